@@ -1,0 +1,39 @@
+#pragma once
+
+#include "sorvandine_rules.h"
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace nimbra::sorvandine_text_convertor {
+
+// Custom rules can multiply a text's length (an empty pattern inserts its replacement between
+// all characters, the next rule doubles that, ...). No result may be longer than this many
+// characters (code points): 2^28, that is 1 GiB as UTF-32 and up to 1 GiB as UTF-8.
+inline constexpr std::size_t max_result_length = std::size_t{1} << 28;
+
+// Thrown instead of returning a result that would pass the length limit.
+class ResultTooLong : public std::length_error {
+public:
+    explicit ResultTooLong(std::size_t limit);
+    std::size_t limit() const noexcept { return limit_; }
+
+private:
+    std::size_t limit_;
+};
+
+// Applies `table` rule after rule; each rule replaces every non-overlapping occurrence of its
+// pattern, found left to right, in the output of the previous rule. An empty pattern inserts its
+// replacement before every character and after the last.
+// Throws ResultTooLong when an intermediate or final text would exceed `limit` characters.
+std::u32string apply(std::u32string_view text, const sorvandine_rules::RuleTable& table,
+                     std::size_t limit = max_result_length);
+
+// lang: "ua", "rus" or "eng"; rule: "default" (built-in table of lang) or "custom".
+// Unknown codes return `text` unchanged. Throws ResultTooLong as apply() does.
+std::u32string convert(std::u32string_view text, std::string_view lang, std::string_view rule,
+                       std::size_t limit = max_result_length);
+
+} // namespace nimbra::sorvandine_text_convertor
