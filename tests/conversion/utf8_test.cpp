@@ -1,0 +1,68 @@
+#include "utf8.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace nimbra;
+
+TEST(Utf8, RoundTripsEveryEncodedLength) {
+    const std::u32string text = U"a\u00e9\u0457\u2116\U0001F600\U0010FFFF z";
+    const std::string bytes = "a\xC3\xA9\xD1\x97\xE2\x84\x96\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF z";
+    EXPECT_EQ(utf8::encode(text), bytes);
+    EXPECT_EQ(utf8::decode(bytes), text);
+    EXPECT_EQ(utf8::count_code_points(bytes), text.size());
+    EXPECT_EQ(utf8::find_invalid(bytes), utf8::npos);
+}
+
+TEST(Utf8, LongAsciiAndEmptyText) {
+    const std::string ascii(1000, 'x');
+    EXPECT_EQ(utf8::decode(ascii), std::u32string(1000, U'x'));
+    EXPECT_EQ(utf8::decode(""), U"");
+    EXPECT_EQ(utf8::encode(U""), "");
+}
+
+struct BadCase {
+    const char* name;
+    std::string bytes;
+    std::size_t offset;
+};
+
+class Utf8Invalid : public testing::TestWithParam<BadCase> {};
+
+TEST_P(Utf8Invalid, ReportsTheFirstBadByte) {
+    const BadCase& c = GetParam();
+    EXPECT_EQ(utf8::find_invalid(c.bytes), c.offset);
+    try {
+        (void)utf8::decode(c.bytes);
+        FAIL() << "decoded";
+    } catch (const utf8::InvalidUtf8& e) {
+        EXPECT_EQ(e.offset(), c.offset);
+        EXPECT_NE(std::string(e.what()).find(std::to_string(c.offset)), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Invalid,
+    testing::Values(
+        BadCase{"lone_continuation", "\x80", 0}, BadCase{"overlong_two_bytes", "ab\xC0\xAF", 2},
+        BadCase{"overlong_three_bytes", "\xE0\x80\xAF", 0},
+        BadCase{"surrogate", "x\xED\xA0\x80", 1}, BadCase{"past_10ffff", "\xF4\x90\x80\x80", 0},
+        BadCase{"f5_lead", "\xF5\x80\x80\x80", 0}, BadCase{"cut_short_at_end", "abc\xE2\x82", 3},
+        BadCase{"lead_then_ascii", "\xD0(", 0},
+        BadCase{"after_valid_cyrillic", "\xD0\xBF\xD1\x80\xFF", 4},
+        // past the eight-byte ASCII blocks, and inside one that is not all ASCII
+        BadCase{"after_ascii_blocks", std::string(17, 'a') + "\xC3", 17},
+        BadCase{"inside_block",
+                "abcd\xC3"
+                "fghijk",
+                4}),
+    [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
+
+TEST(Utf8, EncodesNonScalarsAsReplacementCharacter) {
+    EXPECT_EQ(utf8::encode(std::u32string{0xD800, U'a', 0x110000}), "\xEF\xBF\xBD"
+                                                                    "a\xEF\xBF\xBD");
+}
+
+} // namespace

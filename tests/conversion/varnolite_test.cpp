@@ -1,0 +1,118 @@
+#include "utf8.h"
+#include "varnolite_convertor.h"
+#include "varnolite_rules.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace nimbra;
+using varnolite_convertor::get_text;
+using varnolite_rules::logic;
+using varnolite_rules::logic_eng;
+
+struct LayoutCase {
+    std::string mode;
+    std::u32string input;
+    std::u32string expected;
+};
+
+class Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, MapsKeyForKey) {
+    const LayoutCase& c = GetParam();
+    EXPECT_EQ(get_text(c.input, c.mode), c.expected);
+    // The UTF-8 walk gives the same text.
+    EXPECT_EQ(varnolite_convertor::get_text_utf8(utf8::encode(c.input), c.mode),
+              utf8::encode(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnglishToUkrainian, Layout,
+    testing::Values(LayoutCase{"0", U"ghbdsn", U"привіт"}, LayoutCase{"0", U"ljhjuf", U"дорога"},
+                    // "?" is Shift+"/" (a comma), "," is the "б" key, "!" has no entry
+                    LayoutCase{"0", U"Ghbdsn? cdsn!", U"Привіт, світ!"},
+                    LayoutCase{"0", U"Ghbdsn, cdsn!", U"Привітб світ!"},
+                    // shifted forms of the punctuation-key letters are not keys
+                    LayoutCase{"0", U"{}<>:\"0123456789", U"{}<>:\"0123456789"},
+                    LayoutCase{"0", U"/?@#$^&", U".,\"№;:?"}, LayoutCase{"0", U"[];',.", U"хїжєбю"},
+                    LayoutCase{"0", U"QWERTYUIOPASDFGHJKLZXCVBNM", U"ЙЦУКЕНГШЩЗФІВАПРОЛДЯЧСМИТЬ"},
+                    LayoutCase{"0", U"line one\n\tline 2 \r\n", U"дшту щту\n\tдшту 2 \r\n"},
+                    LayoutCase{"0", U"", U""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    UkrainianToEnglish, Layout,
+    testing::Values(
+        LayoutCase{"1", U"руддщ", U"hello"}, LayoutCase{"1", U"Руддщ цщкдв", U"Hello world"},
+        // each character is mapped once, although the result is again a key
+        LayoutCase{"1", U"б", U","}, LayoutCase{"1", U"ю", U"."}, LayoutCase{"1", U"ж", U";"},
+        LayoutCase{"1", U",", U"?"}, LayoutCase{"1", U".", U"/"}, LayoutCase{"1", U"?", U"&"},
+        LayoutCase{"1", U"бю,.", U",.?/"}, LayoutCase{"1", U"№1", U"#1"},
+        LayoutCase{"1", U"Привіт, світ!", U"Ghbdsn? cdsn!"}, LayoutCase{"1", U"Бґ", U"Бґ"},
+        // characters past the dense range (emoji, "№"'s neighbours) pass or map alone
+        LayoutCase{"1", U"\U0001F600№\u2115\u2117", U"\U0001F600#\u2115\u2117"},
+        LayoutCase{"1", U"", U""}));
+
+INSTANTIATE_TEST_SUITE_P(UnknownDirection, Layout,
+                         testing::Values(LayoutCase{"2", U"ghbdsn руддщ", U"ghbdsn руддщ"},
+                                         LayoutCase{"", U"ghbdsn", U"ghbdsn"},
+                                         LayoutCase{"01", U"ghbdsn", U"ghbdsn"},
+                                         LayoutCase{"0 ", U"руддщ", U"руддщ"}));
+
+TEST(LayoutTables, ReverseIsEveryRowReadRightToLeftInOrder) {
+    ASSERT_EQ(logic.size(), 65U);
+    ASSERT_EQ(logic_eng.size(), 65U);
+    std::set<char32_t> keys;
+    std::set<char32_t> values;
+    for (std::size_t i = 0; i < logic.size(); ++i) {
+        EXPECT_EQ(logic_eng[i].first, logic[i].second) << i;
+        EXPECT_EQ(logic_eng[i].second, logic[i].first) << i;
+        keys.insert(logic[i].first);
+        values.insert(logic[i].second);
+    }
+    EXPECT_EQ(keys.size(), 65U);
+    EXPECT_EQ(values.size(), 65U);
+    EXPECT_EQ(logic.front(), (varnolite_rules::KeyPair{U'q', U'й'}));
+    EXPECT_EQ(logic.back(), (varnolite_rules::KeyPair{U'&', U'?'}));
+}
+
+TEST(LayoutProperties, KeysOfLogicComeBackAfterBothDirections) {
+    std::u32string keys;
+    for (const auto& [key, value] : logic) {
+        keys += key;
+    }
+    keys += keys; // each key also after every other
+    EXPECT_EQ(get_text(get_text(keys, "0"), "1"), keys);
+}
+
+TEST(LayoutProperties, LengthIsKeptForEveryCodePoint) {
+    std::u32string all;
+    for (char32_t c = 0; c < 0x3000; ++c) {
+        all += c;
+    }
+    all += U"\U0001F600\U0010FFFF";
+    for (const char* mode : {"0", "1"}) {
+        const std::u32string converted = get_text(all, mode);
+        ASSERT_EQ(converted.size(), all.size()) << mode;
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            changed += converted[i] != all[i] ? 1 : 0;
+        }
+        EXPECT_EQ(changed, 65U) << mode; // exactly the keys, each once
+        EXPECT_EQ(varnolite_convertor::get_text_utf8(utf8::encode(all), mode),
+                  utf8::encode(converted));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LayoutUtf8, CopiesBytesThatFormNoCharacter) {
+    EXPECT_EQ(nimbra::varnolite_convertor::get_text_utf8("g\xFFh\xD0", "0"),
+              "\xD0\xBF\xFF\xD1\x80\xD0");
+}
+
+} // namespace
