@@ -1,0 +1,119 @@
+#include "nimbra_app.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+#include <cstdio>
+
+namespace nimbra {
+
+namespace {
+
+// The window icon is looked up beside the program's working directory first, as shipped, and
+// falls back to the embedded copy so the icon shows wherever the program is started from.
+QIcon window_icon() {
+    const QString shipped = QStringLiteral("img/logo.png");
+    return QIcon(QFileInfo::exists(shipped) ? shipped : QStringLiteral(":/img/logo.png"));
+}
+
+} // namespace
+
+NIMBRAApp::NIMBRAApp() : window_(std::make_unique<QWidget>()) {
+    window_->setObjectName(QStringLiteral("nimbra_window"));
+    window_->setFixedSize(window_size);
+    window_->setWindowIcon(window_icon());
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont([] {
+        QFont font(field_font_family());
+        font.setBold(true);
+        return font;
+    }());
+    build();
+}
+
+NIMBRAApp::~NIMBRAApp() {
+    if (qApp != nullptr) {
+        qApp->removeEventFilter(this);
+    }
+}
+
+FreeContainer* NIMBRAApp::build() {
+    window_->installEventFilter(this);
+    qApp->installEventFilter(this);
+
+    varnolite_replace_languages_counter = 0;
+    varnolite_mode = 0;
+    sorvandine_current_lang = "ua";
+    sorvandine_current_rule = "default";
+
+    root = new FreeContainer(window_.get());
+    root->setObjectName(QStringLiteral("main_root_screen"));
+    root->setGeometry(window_->rect());
+    main_bg_image = new Picture(resource_path(u"img/background.png"), Picture::Fit::Stretch, 1.0);
+    main_bg_image->setObjectName(QStringLiteral("main_bg_image"));
+    main_bg_dark_image =
+        new Picture(resource_path(u"img/background_dark.png"), Picture::Fit::Stretch, 1.0);
+    main_bg_dark_image->setObjectName(QStringLiteral("main_bg_dark_image"));
+    main_bg_dark_image->setParent(root);
+    main_bg_dark_image->hide();
+    root->add_widget(main_bg_image, Box{0, 0, 1, 1});
+    root->set_box(main_bg_dark_image, Box{0, 0, 1, 1});
+
+    build_varnolite_screen();
+    build_sorvandine_screen();
+    build_settings_screen();
+
+    for (FreeContainer* screen :
+         {varnolite_main_screen, sorvandine_main_screen, sorvandine_settings_screen}) {
+        screen->setParent(root);
+        screen->hide();
+        root->set_box(screen, Box{0, 0, 1, 1});
+    }
+    root->add_widget(varnolite_main_screen);
+    return root;
+}
+
+void NIMBRAApp::show_screen(FreeContainer* screen, Picture* background) {
+    const auto& items = root->items();
+    if (items.empty() || items.front() != background) {
+        if (!items.empty()) {
+            root->remove_widget(items.front());
+        }
+        root->add_widget(background);
+    }
+    for (QWidget* item : std::vector<QWidget*>(root->items())) {
+        if (item != background) {
+            root->remove_widget(item);
+        }
+    }
+    root->add_widget(screen);
+}
+
+void NIMBRAApp::on_window_resize(QWidget* /*window*/, QSize size) {
+    std::printf("%d\n", size.width());
+    std::fflush(stdout);
+}
+
+bool NIMBRAApp::_on_keyboard_settings(QWidget* /*window*/, QKeyEvent* /*event*/) {
+    return true;  // handled: there is no settings panel to open
+}
+
+bool NIMBRAApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get() && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        root->setGeometry(QRect(QPoint(0, 0), resize->size()));
+        on_window_resize(window_.get(), resize->size());
+    } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_F1 && widget != nullptr && widget->window() == window_.get()) {
+            return _on_keyboard_settings(window_.get(), key);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace nimbra

@@ -1,0 +1,193 @@
+// Settings of the explainer: language, rule set and the five custom rules.
+
+#include "nimbra_app.h"
+#include "sorvandine_rules.h"
+
+namespace nimbra {
+
+namespace {
+
+QColor selected() { return night(alpha::resting); }
+QColor deselected() { return umber(alpha::hidden); }
+
+constexpr std::array<double, 5> row_y{0.61, 0.52, 0.43, 0.34, 0.25};
+constexpr double from_x = 0.03;
+constexpr double to_x = 0.51;
+constexpr double field_w = 0.46;
+constexpr double field_h = 0.075;
+constexpr int rule_field_margin = 10;
+
+FlatButton* make_option(const QString& text, double fill_alpha, const char* name) {
+    auto* button = new FlatButton(text, 20, night(fill_alpha), white());
+    button->setObjectName(QLatin1String(name));
+    update_rect_light(button);
+    return button;
+}
+
+} // namespace
+
+void NIMBRAApp::build_settings_screen() {
+    auto* screen = new FreeContainer;
+    screen->setObjectName(QStringLiteral("sorvandine_settings_screen"));
+    sorvandine_settings_screen = screen;
+
+    sorvandine_settings_screen_settings_label = new Caption(QStringLiteral("SETTINGS"), 40, white());
+    sorvandine_settings_screen_settings_label->setObjectName(
+        QStringLiteral("sorvandine_settings_screen_settings_label"));
+    screen->add_widget(sorvandine_settings_screen_settings_label, Box{0.05, 0.88, 0.2, 0.08});
+
+    sorvandine_settings_screen_expl_lang_label =
+        new Caption(QStringLiteral("EXPLANATION LANGUAGE"), 20, white());
+    sorvandine_settings_screen_expl_lang_label->setObjectName(
+        QStringLiteral("sorvandine_settings_screen_expl_lang_label"));
+    screen->add_widget(sorvandine_settings_screen_expl_lang_label, Box{0.03, 0.81, 0.3, 0.07});
+
+    sorvandine_settings_screen_ua_lang_button =
+        make_option(QStringLiteral("UA"), alpha::resting, "sorvandine_settings_screen_ua_lang_button");
+    connect(sorvandine_settings_screen_ua_lang_button, &FlatButton::release, this,
+            &NIMBRAApp::sorvandine_select_ua_lang);
+    screen->add_widget(sorvandine_settings_screen_ua_lang_button, Box{0.52, 0.81, 0.15, 0.07});
+
+    sorvandine_settings_screen_rus_lang_button = make_option(
+        QStringLiteral("RUS"), alpha::hidden, "sorvandine_settings_screen_rus_lang_button");
+    connect(sorvandine_settings_screen_rus_lang_button, &FlatButton::release, this,
+            &NIMBRAApp::sorvandine_select_rus_lang);
+    screen->add_widget(sorvandine_settings_screen_rus_lang_button, Box{0.67, 0.81, 0.15, 0.07});
+
+    sorvandine_settings_screen_eng_lang_button = make_option(
+        QStringLiteral("ENG"), alpha::hidden, "sorvandine_settings_screen_eng_lang_button");
+    connect(sorvandine_settings_screen_eng_lang_button, &FlatButton::release, this,
+            &NIMBRAApp::sorvandine_select_eng_lang);
+    screen->add_widget(sorvandine_settings_screen_eng_lang_button, Box{0.82, 0.81, 0.15, 0.07});
+
+    sorvandine_settings_screen_rule_label =
+        new Caption(QStringLiteral("EXPLANATION RULE"), 20, white());
+    sorvandine_settings_screen_rule_label->setObjectName(
+        QStringLiteral("sorvandine_settings_screen_rule_label"));
+    screen->add_widget(sorvandine_settings_screen_rule_label, Box{0.025, 0.71, 0.25, 0.07});
+
+    sorvandine_settings_screen_default_rule_button = make_option(
+        QStringLiteral("OFFICIAL"), alpha::resting, "sorvandine_settings_screen_default_rule_button");
+    connect(sorvandine_settings_screen_default_rule_button, &FlatButton::release, this,
+            &NIMBRAApp::sorvandine_select_default_rule);
+    screen->add_widget(sorvandine_settings_screen_default_rule_button, Box{0.57, 0.71, 0.2, 0.07});
+
+    sorvandine_settings_screen_custom_rule_button = make_option(
+        QStringLiteral("CUSTOM"), alpha::hidden, "sorvandine_settings_screen_custom_rule_button");
+    connect(sorvandine_settings_screen_custom_rule_button, &FlatButton::release, this,
+            &NIMBRAApp::sorvandine_select_custom_rule);
+    screen->add_widget(sorvandine_settings_screen_custom_rule_button, Box{0.77, 0.71, 0.2, 0.07});
+
+    build_credits();
+    screen->add_widget(sorvandine_settings_screen_credits_designer_label,
+                       Box{0.015, 0.075, 0.2, 0.08});
+    screen->add_widget(sorvandine_settings_screen_credits_developer_label,
+                       Box{0.015, 0.005, 0.3, 0.08});
+
+    sorvandine_settings_screen_save_button = make_option(
+        QStringLiteral("SAVE & QUIT"), alpha::resting, "sorvandine_settings_screen_save_button");
+    connect(sorvandine_settings_screen_save_button, &FlatButton::press, this,
+            &NIMBRAApp::sorvandine_change_button_bg);
+    connect(sorvandine_settings_screen_save_button, &FlatButton::release, this,
+            &NIMBRAApp::sorvandine_save_custom);
+    connect(sorvandine_settings_screen_save_button, &FlatButton::cancel, this,
+            &NIMBRAApp::sorvandine_release_elsewhere);
+    screen->add_widget(sorvandine_settings_screen_save_button, Box{0.67, 0.02, 0.3, 0.07});
+
+    screen->add_widget(sorvandine_settings_screen_credits_uix_designer_label,
+                       Box{0.015, 0.04, 0.27, 0.08});
+    screen->add_widget(sorvandine_settings_screen_go_to_dravosk_link_button,
+                       Box{0.0, 0.06, 0.3, 0.04});
+    screen->add_widget(sorvandine_settings_screen_go_to_kestravel_link_button,
+                       Box{0.0, 0.02, 0.33, 0.04});
+    screen->add_widget(sorvandine_settings_screen_go_to_pelunka_link_button,
+                       Box{0.0, 0.1, 0.23, 0.04});
+
+    // The rule rows exist for the whole run but are on the screen only while CUSTOM is chosen.
+    const FieldLook look{selected(), white(), white(alpha::hint)};
+    for (std::size_t row = 0; row < sorvandine_settings_screen_rule_rows.size(); ++row) {
+        const QString name = QStringLiteral("sorvandine_settings_screen_rule_") +
+                             QChar(u'a' + static_cast<char16_t>(row));
+        auto& fields = sorvandine_settings_screen_rule_rows[row];
+        fields.from = new LineField(QStringLiteral("from..."), look, rule_field_margin, screen);
+        fields.from->setObjectName(name);
+        fields.to = new LineField(QStringLiteral("to..."), look, rule_field_margin, screen);
+        fields.to->setObjectName(name + QStringLiteral("_a"));
+        for (LineField* field : {fields.from, fields.to}) {
+            update_rect_light(field);
+            field->hide();
+        }
+        screen->set_box(fields.from, Box{from_x, row_y[row], field_w, field_h});
+        screen->set_box(fields.to, Box{to_x, row_y[row], field_w, field_h});
+    }
+}
+
+void NIMBRAApp::sorvandine_go_to_settings_screen(FlatButton* /*button*/) {
+    show_screen(sorvandine_settings_screen, main_bg_dark_image);
+}
+
+void NIMBRAApp::sorvandine_go_to_main_screen(FlatButton* button) {
+    button->set_fill(selected());
+    show_screen(sorvandine_main_screen, main_bg_dark_image);
+}
+
+void NIMBRAApp::select_lang(FlatButton* chosen, const char* code, const QString& caption) {
+    for (FlatButton* option :
+         {sorvandine_settings_screen_ua_lang_button, sorvandine_settings_screen_rus_lang_button,
+          sorvandine_settings_screen_eng_lang_button}) {
+        option->set_fill(option == chosen ? selected() : deselected());
+    }
+    sorvandine_main_screen_lang_label->set_text(caption);
+    sorvandine_current_lang = code;
+}
+
+void NIMBRAApp::sorvandine_select_ua_lang(FlatButton* /*button*/) {
+    select_lang(sorvandine_settings_screen_ua_lang_button, "ua", QStringLiteral("LANG: UA"));
+}
+
+void NIMBRAApp::sorvandine_select_rus_lang(FlatButton* /*button*/) {
+    select_lang(sorvandine_settings_screen_rus_lang_button, "rus", QStringLiteral("LANG: RUS"));
+}
+
+void NIMBRAApp::sorvandine_select_eng_lang(FlatButton* /*button*/) {
+    select_lang(sorvandine_settings_screen_eng_lang_button, "eng", QStringLiteral("LANG: ENG"));
+}
+
+void NIMBRAApp::sorvandine_select_default_rule(FlatButton* /*button*/) {
+    sorvandine_settings_screen_default_rule_button->set_fill(selected());
+    sorvandine_settings_screen_custom_rule_button->set_fill(deselected());
+    sorvandine_main_screen_rule_label->set_text(QStringLiteral("RULE: OFFICIAL 2025"));
+    sorvandine_current_rule = "default";
+    for (const auto& row : sorvandine_settings_screen_rule_rows) {
+        sorvandine_settings_screen->remove_widget(row.from);
+        sorvandine_settings_screen->remove_widget(row.to);
+    }
+}
+
+void NIMBRAApp::sorvandine_select_custom_rule(FlatButton* /*button*/) {
+    sorvandine_settings_screen_custom_rule_button->set_fill(selected());
+    sorvandine_settings_screen_default_rule_button->set_fill(deselected());
+    sorvandine_main_screen_rule_label->set_text(QStringLiteral("RULE: CUSTOM"));
+    sorvandine_current_rule = "custom";
+    for (const auto& row : sorvandine_settings_screen_rule_rows) {
+        sorvandine_settings_screen->add_widget(row.from);
+        sorvandine_settings_screen->add_widget(row.to);
+    }
+}
+
+void NIMBRAApp::sorvandine_change_button_bg(FlatButton* button) {
+    button->set_fill(night(alpha::held));
+}
+
+void NIMBRAApp::sorvandine_save_custom(FlatButton* button) {
+    button->set_fill(selected());
+    sorvandine_rules::CustomRows rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].from = sorvandine_settings_screen_rule_rows[i].from->text().toStdU32String();
+        rows[i].to = sorvandine_settings_screen_rule_rows[i].to->text().toStdU32String();
+    }
+    sorvandine_rules::replace_custom(rows);
+    sorvandine_go_to_main_screen(button);
+}
+
+} // namespace nimbra

@@ -1,0 +1,109 @@
+// The smiley explainer, and the two switches between the tools.
+
+#include "nimbra_app.h"
+#include "panels.h"
+#include "sorvandine_text_convertor.h"
+
+namespace nimbra {
+
+namespace {
+QColor resting() { return night(alpha::resting); }
+} // namespace
+
+void NIMBRAApp::build_sorvandine_screen() {
+    auto* screen = new FreeContainer;
+    screen->setObjectName(QStringLiteral("sorvandine_main_screen"));
+    sorvandine_main_screen = screen;
+
+    sorvandine_main_screen_rule_label = new Caption(QStringLiteral("RULE: OFFICIAL 2025"), 22, white());
+    sorvandine_main_screen_rule_label->setObjectName(QStringLiteral("sorvandine_main_screen_rule_label"));
+    screen->add_widget(sorvandine_main_screen_rule_label, Box{0.7, 0.01, 0.3, 0.08});
+
+    sorvandine_main_screen_lang_label = new Caption(QStringLiteral("LANG: UA"), 22, white());
+    sorvandine_main_screen_lang_label->setObjectName(QStringLiteral("sorvandine_main_screen_lang_label"));
+    screen->add_widget(sorvandine_main_screen_lang_label, Box{0.58, 0.01, 0.1, 0.08});
+
+    constexpr Box wheel_box{0.01, 0.02, 0.07, 0.07};
+    auto* settings = make_hotspot(sand(alpha::hidden), QStringLiteral("Settings"));
+    sorvandine_main_screen_change_settings_button = settings;
+    settings->setObjectName(QStringLiteral("sorvandine_main_screen_change_settings_button"));
+    connect(settings, &FlatButton::release, this, &NIMBRAApp::sorvandine_go_to_settings_screen);
+    screen->add_widget(settings, wheel_box);
+
+    const FieldLook look{resting(), white(), white(alpha::hint)};
+    const ConverterPanel panel = make_converter_panel(
+        QStringLiteral("basic text..."), QStringLiteral("explained text..."), look, resting());
+
+    sorvandine_main_screen_original_text_textinput = panel.source;
+    panel.source->setObjectName(QStringLiteral("sorvandine_main_screen_original_text_textinput"));
+    update_rect_light(panel.source);
+    screen->add_widget(panel.source, converter_panel::source_box);
+
+    sorvandine_main_screen_translated_text_textinput = panel.result;
+    panel.result->setObjectName(QStringLiteral("sorvandine_main_screen_translated_text_textinput"));
+    update_rect_light(panel.result);
+    screen->add_widget(panel.result, converter_panel::result_box);
+
+    sorvandine_main_screen_convert_button = panel.convert;
+    panel.convert->setObjectName(QStringLiteral("sorvandine_main_screen_convert_button"));
+    update_rect_light(panel.convert);
+    connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::sorvandine_change_dtn_state);
+    connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::sorvandine_convert);
+    connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::sorvandine_release_elsewhere);
+    screen->add_widget(panel.convert, converter_panel::convert_box);
+
+    sorvandine_main_screen_go_to_varnolite_label = make_go_to_column(
+        {QStringLiteral("VAR"), QStringLiteral("NOL"), QStringLiteral("ITE")}, white(),
+        QStringLiteral("sorvandine_main_screen_go_to_varnolite_label_part_"));
+    for (std::size_t i = 0; i < 5; ++i) {
+        screen->add_widget(sorvandine_main_screen_go_to_varnolite_label[i],
+                           go_to_column::part_boxes[i]);
+    }
+
+    sorvandine_main_screen_title_label = new Caption(QStringLiteral("SORVANDINE"), 40, white());
+    sorvandine_main_screen_title_label->setObjectName(
+        QStringLiteral("sorvandine_main_screen_title_label"));
+    screen->add_widget(sorvandine_main_screen_title_label, Box{0.57, 0.88, 0.5, 0.08});
+
+    sorvandine_main_screen_change_settings_image =
+        new Picture(resource_path(u"img/wheel.png"), Picture::Fit::KeepAspect, 0.7);
+    sorvandine_main_screen_change_settings_image->setObjectName(
+        QStringLiteral("sorvandine_main_screen_change_settings_image"));
+    screen->add_widget(sorvandine_main_screen_change_settings_image, wheel_box);
+
+    auto* go_to = make_hotspot(sand(alpha::hidden), QStringLiteral("Go to VARNOLITE"));
+    sorvandine_main_screen_go_to_varnolite_button = go_to;
+    go_to->setObjectName(QStringLiteral("sorvandine_main_screen_go_to_varnolite_button"));
+    connect(go_to, &FlatButton::release, this, &NIMBRAApp::sorvandine_go_to_varnolite);
+    screen->add_widget(go_to, go_to_column::hotspot_box);
+}
+
+void NIMBRAApp::sorvandine_change_dtn_state(FlatButton* button) {
+    button->set_fill(night(alpha::held));
+}
+
+void NIMBRAApp::sorvandine_convert(FlatButton* button) {
+    const std::u32string source =
+        sorvandine_main_screen_original_text_textinput->text().toStdU32String();
+    QString explained;
+    try {
+        explained = QString::fromStdU32String(sorvandine_text_convertor::convert(
+            source, sorvandine_current_lang, sorvandine_current_rule, explainer_result_limit));
+    } catch (const sorvandine_text_convertor::ResultTooLong&) {
+        explained = QString::fromLatin1(too_long_message);
+    }
+    sorvandine_main_screen_translated_text_textinput->set_text(explained);
+    button->set_fill(resting());
+}
+
+void NIMBRAApp::sorvandine_release_elsewhere(FlatButton* button) { button->set_fill(resting()); }
+
+void NIMBRAApp::varnolite_go_to_sorvandine(FlatButton* /*button*/) {
+    show_screen(sorvandine_main_screen, main_bg_dark_image);
+}
+
+void NIMBRAApp::sorvandine_go_to_varnolite(FlatButton* /*button*/) {
+    show_screen(varnolite_main_screen, main_bg_image);
+}
+
+} // namespace nimbra

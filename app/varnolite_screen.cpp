@@ -1,0 +1,124 @@
+// The layout converter: English-layout text in, Ukrainian-layout text out, and back.
+
+#include "nimbra_app.h"
+#include "panels.h"
+#include "varnolite_convertor.h"
+
+namespace nimbra {
+
+namespace {
+constexpr Box eng_upper{0.01, 0.1, 0.1, 0.1};
+constexpr Box ua_lower{0.0, 0.01, 0.1, 0.1};
+constexpr Box eng_lower{0.01, 0.01, 0.1, 0.1};
+constexpr Box ua_upper{0.0, 0.1, 0.1, 0.1};
+
+QColor resting() { return sand(alpha::resting); }
+} // namespace
+
+void NIMBRAApp::build_varnolite_screen() {
+    auto* screen = new FreeContainer;
+    screen->setObjectName(QStringLiteral("varnolite_main_screen"));
+    varnolite_main_screen = screen;
+
+    const FieldLook look{resting(), black(), black(alpha::hint)};
+    const ConverterPanel panel = make_converter_panel(QStringLiteral("english..."),
+                                                      QStringLiteral("ukrainian..."), look,
+                                                      resting());
+
+    varnolite_main_screen_base_text_textinput = panel.source;
+    panel.source->setObjectName(QStringLiteral("varnolite_main_screen_base_text_textinput"));
+    update_rect(panel.source);
+    screen->add_widget(panel.source, converter_panel::source_box);
+
+    varnolite_main_screen_converted_text_textinput = panel.result;
+    panel.result->setObjectName(QStringLiteral("varnolite_main_screen_converted_text_textinput"));
+    update_rect(panel.result);
+    screen->add_widget(panel.result, converter_panel::result_box);
+
+    varnolite_main_screen_convert_button = panel.convert;
+    panel.convert->setObjectName(QStringLiteral("varnolite_main_screen_convert_button"));
+    update_rect(panel.convert);
+    connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::varnolite_change_button_bg);
+    connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::varnolite_convert);
+    connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::varnolite_release_elsewhere);
+    screen->add_widget(panel.convert, converter_panel::convert_box);
+
+    auto* replace = make_hotspot(sand(alpha::hidden), QStringLiteral("Swap direction"));
+    varnolite_main_screen_replace_button = replace;
+    replace->setObjectName(QStringLiteral("varnolite_main_screen_replace_button"));
+    connect(replace, &FlatButton::press, this, &NIMBRAApp::varnolite_nothing);
+    connect(replace, &FlatButton::release, this, &NIMBRAApp::varnolite_replace_languages);
+    screen->add_widget(replace, Box{0.01, 0.01, 0.12, 0.2});
+
+    varnolite_main_screen_eng_label = new Caption(QStringLiteral("ENG"), 30, black());
+    varnolite_main_screen_eng_label->setObjectName(QStringLiteral("varnolite_main_screen_eng_label"));
+    screen->add_widget(varnolite_main_screen_eng_label, eng_upper);
+
+    varnolite_main_screen_ua_label = new Caption(QStringLiteral("UA"), 30, black());
+    varnolite_main_screen_ua_label->setObjectName(QStringLiteral("varnolite_main_screen_ua_label"));
+    screen->add_widget(varnolite_main_screen_ua_label, ua_lower);
+
+    varnolite_main_screen_title_label = new Caption(QStringLiteral("VARNOLITE"), 40, black());
+    varnolite_main_screen_title_label->setObjectName(
+        QStringLiteral("varnolite_main_screen_title_label"));
+    screen->add_widget(varnolite_main_screen_title_label, Box{0.58, 0.88, 0.5, 0.08});
+
+    varnolite_main_screen_go_to_sorvandine_label = make_go_to_column(
+        {QStringLiteral("SOR"), QStringLiteral("VAND"), QStringLiteral("INE")}, black(),
+        QStringLiteral("varnolite_main_screen_go_to_sorvandine_label_part_"));
+    for (std::size_t i = 0; i < 5; ++i) {
+        screen->add_widget(varnolite_main_screen_go_to_sorvandine_label[i],
+                           go_to_column::part_boxes[i]);
+    }
+
+    auto* go_to = make_hotspot(sand(alpha::hidden), QStringLiteral("Go to SORVANDINE"));
+    varnolite_main_screen_go_to_sorvandine_button = go_to;
+    go_to->setObjectName(QStringLiteral("varnolite_main_screen_go_to_sorvandine_button"));
+    connect(go_to, &FlatButton::press, this, &NIMBRAApp::varnolite_nothing);
+    connect(go_to, &FlatButton::release, this, &NIMBRAApp::varnolite_go_to_sorvandine);
+    screen->add_widget(go_to, go_to_column::hotspot_box);
+
+    varnolite_lang_arrow_image =
+        new Picture(resource_path(u"img/arrow.png"), Picture::Fit::Stretch, 0.3);
+    varnolite_lang_arrow_image->setObjectName(QStringLiteral("varnolite_lang_arrow_image"));
+    screen->add_widget(varnolite_lang_arrow_image, Box{0.025, 0.09, 0.07, 0.03});
+}
+
+void NIMBRAApp::varnolite_change_button_bg(FlatButton* button) {
+    button->set_fill(sand(alpha::held));
+}
+
+void NIMBRAApp::varnolite_convert(FlatButton* button) {
+    button->set_fill(resting());
+    const std::u32string source =
+        varnolite_main_screen_base_text_textinput->text().toStdU32String();
+    const std::string mode = std::to_string(varnolite_mode);
+    varnolite_main_screen_converted_text_textinput->set_text(
+        QString::fromStdU32String(varnolite_convertor::get_text(source, mode)));
+}
+
+void NIMBRAApp::varnolite_release_elsewhere(FlatButton* button) { button->set_fill(resting()); }
+
+void NIMBRAApp::varnolite_nothing(FlatButton* button) { button->set_fill(sand(alpha::hidden)); }
+
+void NIMBRAApp::varnolite_replace_languages(FlatButton* button) {
+    button->set_fill(sand(alpha::hidden));
+    varnolite_main_screen_base_text_textinput->clear();
+    varnolite_main_screen_converted_text_textinput->clear();
+    if (varnolite_replace_languages_counter % 2 == 0) {
+        varnolite_main_screen->set_box(varnolite_main_screen_eng_label, eng_lower);
+        varnolite_main_screen->set_box(varnolite_main_screen_ua_label, ua_upper);
+        varnolite_main_screen_base_text_textinput->set_hint(QStringLiteral("UKRAINIAN..."));
+        varnolite_main_screen_converted_text_textinput->set_hint(QStringLiteral("ENGLISH..."));
+        varnolite_mode = 1;
+    } else {
+        varnolite_main_screen->set_box(varnolite_main_screen_eng_label, eng_upper);
+        varnolite_main_screen->set_box(varnolite_main_screen_ua_label, ua_lower);
+        varnolite_main_screen_base_text_textinput->set_hint(QStringLiteral("ENGLISH..."));
+        varnolite_main_screen_converted_text_textinput->set_hint(QStringLiteral("UKRAINIAN..."));
+        varnolite_mode = 0;
+    }
+    ++varnolite_replace_languages_counter;
+}
+
+} // namespace nimbra

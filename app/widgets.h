@@ -1,0 +1,185 @@
+#pragma once
+// The program's small set of widget styles, each painting itself so its look can be tested.
+
+#include "theme.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace nimbra {
+
+// Places each item in its fractional box; later items are drawn on top. Adding an item that is
+// already there, or removing one that is not, does nothing. Removed items stay children (hidden)
+// so their contents survive until they are added again.
+class FreeContainer : public QWidget {
+    Q_OBJECT
+public:
+    explicit FreeContainer(QWidget* parent = nullptr);
+
+    void add_widget(QWidget* widget, const Box& box);
+    void add_widget(QWidget* widget);  // with the box it was last given
+    void remove_widget(QWidget* widget);
+    void set_box(QWidget* widget, const Box& box);
+
+    bool contains(const QWidget* widget) const;
+    const std::vector<QWidget*>& items() const { return items_; }
+    static Box box_of(const QWidget* widget);
+    void relayout();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place(QWidget* widget);
+    std::vector<QWidget*> items_;
+};
+
+// Centred text with bold, italic, underline and strikethrough; takes no pointer input.
+// Text wider or taller than the box overflows it evenly on both sides instead of being cut.
+class Caption : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE set_text)
+    Q_PROPERTY(QColor color READ color)
+public:
+    Caption(const QString& text, int pixel_size, const QColor& color, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void set_text(const QString& text);
+    QColor color() const { return color_; }
+    // The caption's own box in its parent, without the overflow margin.
+    QRect box_rect() const { return box_rect_; }
+    void set_box_rect(const QRect& rect);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void fit();
+    QString text_;
+    QColor color_;
+    QRect box_rect_;
+};
+
+// One plain fill with caption-style text. Emits press when the pointer goes down on it, release
+// when it is let go over it, and cancel when it is let go elsewhere.
+class FlatButton : public QAbstractButton {
+    Q_OBJECT
+    Q_PROPERTY(QColor fill READ fill WRITE set_fill)
+    Q_PROPERTY(QColor text_color READ text_color)
+public:
+    FlatButton(const QString& text, int pixel_size, const QColor& fill, const QColor& text_color,
+               QWidget* parent = nullptr);
+
+    QColor fill() const { return fill_; }
+    void set_fill(const QColor& fill);
+    QColor text_color() const { return text_color_; }
+
+signals:
+    void press(nimbra::FlatButton* button);
+    void release(nimbra::FlatButton* button);
+    void cancel(nimbra::FlatButton* button);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QColor fill_;
+    QColor text_color_;
+};
+
+// An invisible button laid over captions or pictures to make them clickable.
+FlatButton* make_hotspot(const QColor& transparent_fill, const QString& accessible_name,
+                         QWidget* parent = nullptr);
+
+// Look shared by the text fields of a screen.
+struct FieldLook {
+    QColor fill;
+    QColor text;
+    QColor hint;
+};
+
+// Multi-line text field.
+class TextField : public QPlainTextEdit {
+    Q_OBJECT
+    Q_PROPERTY(QColor fill READ fill)
+public:
+    TextField(const QString& hint, const FieldLook& look, int margin, QWidget* parent = nullptr);
+    QColor fill() const { return look_.fill; }
+    QString text() const { return toPlainText(); }
+    void set_text(const QString& text) { setPlainText(text); }
+    QString hint() const { return placeholderText(); }
+    void set_hint(const QString& hint) { setPlaceholderText(hint); }
+
+private:
+    FieldLook look_;
+};
+
+// Single-line text field.
+class LineField : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(QColor fill READ fill)
+public:
+    LineField(const QString& hint, const FieldLook& look, int margin, QWidget* parent = nullptr);
+    QColor fill() const { return look_.fill; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FieldLook look_;
+};
+
+// An image drawn into its box, stretched or with its aspect ratio kept, at an opacity; takes no
+// pointer input so clicks reach whatever lies beneath.
+class Picture : public QWidget {
+    Q_OBJECT
+public:
+    enum class Fit { Stretch, KeepAspect };
+    Picture(const QString& path, Fit fit, double opacity, QWidget* parent = nullptr);
+
+    QString path() const { return path_; }
+    Fit fit() const { return fit_; }
+    double opacity() const { return opacity_; }
+    bool loaded() const { return !pixmap_.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString path_;
+    QPixmap pixmap_;
+    Fit fit_;
+    double opacity_;
+};
+
+// A 1.2 px rectangle drawn above a widget's content, always on the widget's current box.
+class Outline : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ color)
+public:
+    static Outline* attach(QWidget* target, const QColor& color);
+    QColor color() const { return color_; }
+    static constexpr double line_width = 1.2;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Outline(QWidget* target, const QColor& color);
+    QColor color_;
+};
+
+// The dark and the light outline.
+Outline* update_rect(QWidget* target);
+Outline* update_rect_light(QWidget* target);
+
+} // namespace nimbra

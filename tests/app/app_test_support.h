@@ -1,0 +1,79 @@
+#pragma once
+// Shared helpers for the window tests: a fresh application per test, lookups by object name and
+// input delivered the way a user's pointer would reach the widgets.
+
+#include "nimbra_app.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace nimbra::testing {
+
+inline std::unique_ptr<NIMBRAApp> make_shown_app() {
+    auto app = std::make_unique<NIMBRAApp>();
+    app->window()->show();
+    if (!QTest::qWaitForWindowExposed(app->window())) {
+        qWarning("window was not exposed");
+    }
+    return app;
+}
+
+template <class T> T* find(const NIMBRAApp& app, const QString& name) {
+    return app.window()->findChild<T*>(name);
+}
+
+// The widget a pointer at window position `pos` would reach.
+inline QWidget* widget_at(const NIMBRAApp& app, QPoint pos) {
+    return app.window()->childAt(pos);
+}
+
+inline QPoint centre_in_window(const NIMBRAApp& app, const QWidget* widget) {
+    return widget->mapTo(app.window(), widget->rect().center());
+}
+
+// Presses at a window position and hands the press to whatever widget is there.
+inline QWidget* press_at(const NIMBRAApp& app, QPoint pos) {
+    QWidget* target = widget_at(app, pos);
+    if (target != nullptr) {
+        QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(app.window(), pos));
+    }
+    return target;
+}
+
+inline QWidget* release_at(const NIMBRAApp& app, QPoint pos, QWidget* pressed) {
+    if (pressed != nullptr) {
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->mapFrom(app.window(), pos));
+    }
+    return pressed;
+}
+
+inline QWidget* click_at(const NIMBRAApp& app, QPoint pos) {
+    return release_at(app, pos, press_at(app, pos));
+}
+
+// Clicks the centre of `widget` through whatever lies on top there.
+inline QWidget* click(const NIMBRAApp& app, const QWidget* widget) {
+    return click_at(app, centre_in_window(app, widget));
+}
+
+// Types `text` into `widget` key by key, Cyrillic and emoji included, as a keyboard would.
+inline void type_text(QWidget* widget, const QString& text) {
+    for (const char32_t cp : text.toStdU32String()) {
+        if (cp == U'\n') {
+            QTest::keyClick(widget, Qt::Key_Return);
+        } else {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&cp, 1),
+                                Qt::NoModifier);
+        }
+    }
+}
+
+inline bool same_colour(const QColor& a, const QColor& b) {
+    constexpr double eps = 1.0 / 4096;
+    return std::abs(a.redF() - b.redF()) < eps && std::abs(a.greenF() - b.greenF()) < eps &&
+           std::abs(a.blueF() - b.blueF()) < eps && std::abs(a.alphaF() - b.alphaF()) < eps;
+}
+
+} // namespace nimbra::testing
