@@ -1,0 +1,164 @@
+#include "options.h"
+
+#include "sorvandine_text_convertor.h"
+#include "utf8.h"
+
+#include <string_view>
+
+namespace nimbra::cli {
+
+namespace {
+
+std::u32string rule_text(const std::string& arg) {
+    if (const std::size_t bad = utf8::find_invalid(arg); bad != utf8::npos) {
+        throw UsageError("--rule argument is not valid UTF-8 (byte offset " + std::to_string(bad) +
+                         ")");
+    }
+    return utf8::decode(arg);
+}
+
+// Reads the arguments after the command word, one at a time.
+class Parser {
+public:
+    Parser(const std::vector<std::string>& args, Options& options)
+        : args_(args), options_(options) {}
+
+    void run() {
+        bool files_only = false;
+        while (next_ < args_.size()) {
+            const std::string& arg = args_[next_++];
+            if (files_only || arg == "-" || arg.empty() || arg[0] != '-') {
+                options_.files.push_back(arg);
+            } else if (arg == "--") {
+                files_only = true;
+            } else if (arg == "-h" || arg == "--help") {
+                options_.command = Command::help;
+                return;
+            } else if (!(options_.command == Command::layout ? layout_option(arg)
+                                                             : explain_option(arg))) {
+                throw UsageError("unknown option '" + arg + "' for '" + command_word() + "'");
+            }
+        }
+    }
+
+private:
+    std::string command_word() const {
+        return options_.command == Command::layout ? "layout" : "explain";
+    }
+
+    const std::string& value_of(const std::string& option) {
+        if (next_ >= args_.size()) {
+            throw UsageError("option '" + option + "' needs an argument");
+        }
+        return args_[next_++];
+    }
+
+    bool layout_option(const std::string& arg) {
+        if (arg == "-r" || arg == "--reverse") {
+            options_.reverse = true;
+            return true;
+        }
+        return false;
+    }
+
+    bool explain_option(const std::string& arg) {
+        static constexpr std::string_view lang_eq = "--lang=";
+        if (arg == "-l" || arg == "--lang") {
+            set_lang(value_of(arg));
+        } else if (arg.starts_with(lang_eq)) {
+            set_lang(arg.substr(lang_eq.size()));
+        } else if (arg == "--rule") {
+            // Always the next two arguments, whatever they look like: "" and "-x" are texts too.
+            if (args_.size() - next_ < 2) {
+                throw UsageError("option '--rule' needs two arguments, FROM and TO");
+            }
+            if (options_.rules.size() == sorvandine_rules::custom_row_count) {
+                throw UsageError("at most " + std::to_string(sorvandine_rules::custom_row_count) +
+                                 " --rule options");
+            }
+            sorvandine_rules::CustomRow row;
+            row.from = rule_text(args_[next_++]);
+            row.to = rule_text(args_[next_++]);
+            options_.rules.push_back(std::move(row));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void set_lang(const std::string& lang) {
+        if (lang != "ua" && lang != "rus" && lang != "eng") {
+            throw UsageError("unknown language '" + lang + "' (use ua, rus or eng)");
+        }
+        options_.lang = lang;
+    }
+
+    const std::vector<std::string>& args_;
+    Options& options_;
+    std::size_t next_ = 1;
+};
+
+} // namespace
+
+Options parse(const std::vector<std::string>& args) {
+    Options options;
+    if (args.empty()) {
+        throw UsageError("missing command: layout or explain (see --help)");
+    }
+    const std::string& word = args[0];
+    if (word == "-h" || word == "--help") {
+        options.command = Command::help;
+        return options;
+    }
+    if (word == "--version") {
+        options.command = Command::version;
+        return options;
+    }
+    if (word == "layout") {
+        options.command = Command::layout;
+    } else if (word == "explain") {
+        options.command = Command::explain;
+    } else if (!word.empty() && word[0] == '-') {
+        throw UsageError("unknown option '" + word + "' (see --help)");
+    } else {
+        throw UsageError("unknown command '" + word + "': use layout or explain");
+    }
+    Parser(args, options).run();
+    return options;
+}
+
+std::string help_text() {
+    std::string text = R"help(Usage: nimbra-text layout [-r] [FILE...]
+       nimbra-text explain [--lang ua|rus|eng] [--rule FROM TO]... [FILE...]
+       nimbra-text --help | --version
+
+Repairs chat text typed with the wrong keyboard layout, or explains its smileys.
+Reads the FILEs one after another (standard input when there are none, and for "-"),
+and writes the result to standard output. Text is UTF-8 both ways.
+
+layout               map text typed on the US-English layout to what the same keys give
+                     on the Ukrainian layout: "ghbdsn" becomes "привіт"
+  -r, --reverse      the other way round: "руддщ" becomes "hello"
+
+explain              replace every run of ")" by a bracketed phrase saying what it means
+  -l, --lang LANG    language of the phrases: ua (the default), rus or eng
+  --rule FROM TO     apply your own rule instead of the phrases: replace FROM by TO.
+                     Up to five, applied in the order given, each on the text the one
+                     before left. A FROM given again keeps its first place and takes the
+                     later TO. An empty FROM puts TO before every character and after the
+                     last. FROM and TO are taken as they are, even when empty or when
+                     they begin with "-".
+
+  -h, --help         show this help
+  --version          show the version
+
+Exit status: 0 on success; 1 when an input cannot be read, is not valid UTF-8, or the
+result would be longer than LIMIT characters (nothing is written then); 2 for a wrong
+command line.
+)help";
+    const std::string limit = std::to_string(sorvandine_text_convertor::max_result_length);
+    text.replace(text.find("LIMIT"), 5, limit);
+    return text;
+}
+
+} // namespace nimbra::cli

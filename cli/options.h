@@ -1,0 +1,34 @@
+#pragma once
+// The command line of nimbra-text.
+
+#include "sorvandine_rules.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nimbra::cli {
+
+enum class Command { help, version, layout, explain };
+
+struct Options {
+    Command command = Command::help;
+    bool reverse = false;                           // layout: Ukrainian -> English
+    std::string lang = "ua";                        // explain
+    std::vector<sorvandine_rules::CustomRow> rules; // explain --rule, in order given
+    std::vector<std::string> files; // "-" is standard input; none means standard input
+};
+
+// A command line that cannot be carried out; the message is one line without the program name.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// args: the arguments after the program name.
+Options parse(const std::vector<std::string>& args);
+
+// The text --help prints.
+std::string help_text();
+
+} // namespace nimbra::cli

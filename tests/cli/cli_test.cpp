@@ -1,0 +1,251 @@
+// nimbra-text run as a real process: arguments, standard input through a pipe, files, and what
+// comes out on standard output and standard error with which exit status.
+
+#include "sorvandine_text_convertor.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class NimbraText : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "nimbra-text-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        // A program that quits before reading all its input must not kill the test with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path file(const std::string& name, const std::string& bytes) const {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Runs nimbra-text with `args`, feeding `input` through a pipe to its standard input.
+    Result run(const std::vector<std::string>& args, const std::string& input = "") const {
+        const fs::path out = dir_ / "stdout";
+        const fs::path err = dir_ / "stderr";
+        int pipe_fds[2];
+        if (::pipe(pipe_fds) != 0) {
+            ADD_FAILURE() << "pipe";
+            return {};
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> argv_text{NIMBRA_TEXT};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argv_text) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned =
+            ::posix_spawn(&pid, NIMBRA_TEXT, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe_fds[0]);
+        if (spawned != 0) {
+            ::close(pipe_fds[1]);
+            ADD_FAILURE() << "posix_spawn: " << spawned;
+            return {};
+        }
+        // The program reads all its input before it writes, so feeding it all first is safe.
+        const char* p = input.data();
+        std::size_t left = input.size();
+        while (left > 0) {
+            const ssize_t put = ::write(pipe_fds[1], p, left);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put < 0) {
+                break; // the program quit early; its status tells
+            }
+            p += put;
+            left -= static_cast<std::size_t>(put);
+        }
+        ::close(pipe_fds[1]);
+        int wait_status = 0;
+        while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+        }
+        Result result;
+        result.status =
+            WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        result.out = slurp(out);
+        result.err = slurp(err);
+        return result;
+    }
+
+    static void expect_one_line_error(const Result& r, int status, const std::string& part) {
+        EXPECT_EQ(r.status, status) << r.err;
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(NimbraText, LayoutBothWaysThroughAPipe) {
+    Result r = run({"layout"}, "Ghbdsn? cdsn!\nghbdsn\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Привіт, світ!\nпривіт\n");
+    EXPECT_EQ(r.err, "");
+    for (const char* flag : {"-r", "--reverse"}) {
+        r = run({"layout", flag}, "Руддщ цщкдв №1");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "Hello world #1");
+    }
+}
+
+TEST_F(NimbraText, ExplainConcatenatesFilesAndStandardInput) {
+    const fs::path a = file("a.txt", "hi)");
+    const fs::path b = file("b.txt", ")))))))))))))\n");
+    Result r = run({"explain", "--lang", "eng", a, "-", b}, " ok)) ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hi[smile] ok[I love you] [wow, bravo boss! bravo!][smile]\n");
+    r = run({"explain"}, "дякую)))");
+    EXPECT_EQ(r.out, "дякую[хочу тебе]");
+    r = run({"explain", "--lang=rus", "--", "-"}, ")");
+    EXPECT_EQ(r.out, "[улыбка]");
+}
+
+TEST_F(NimbraText, RuleTakesTheNextTwoArgumentsAsTheyAre) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"--rule", "-x", "", "--rule", "", "|"}, "a-xb", "|a|b|"},
+        {{"--rule", "--lang", "-r", "--rule", "--", "="}, "a--b --lang", "a=b -r"},
+        {{"--rule", "a", "b", "--rule", "b", "c"}, "abc", "ccc"},
+        // a FROM given again keeps its place and takes the later TO
+        {{"--rule", "hi", "yo", "--rule", "x", "y", "--rule", "hi", "hey"}, "hi x", "hey y"},
+        {{"--rule", "😀", ")", "--rule", "", ""}, "😀😀", "))"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"explain"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = run(args, c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.input;
+    }
+}
+
+TEST_F(NimbraText, InvalidUtf8IsRejectedBeforeAnythingIsWritten) {
+    const fs::path good = file("good.txt", "ghbdsn\n");
+    const fs::path bad = file("bad.txt", "ok\n\xD0\xBF\xFF rest");
+    Result r = run({"layout", good, bad});
+    expect_one_line_error(r, 1, "bad.txt");
+    EXPECT_NE(r.err.find("offset 5"), std::string::npos) << r.err;
+    r = run({"explain"}, std::string(100, ')') + "\xE2\x82");
+    expect_one_line_error(r, 1, "standard input");
+    EXPECT_NE(r.err.find("offset 100"), std::string::npos) << r.err;
+}
+
+TEST_F(NimbraText, UnreadableFileIsNamed) {
+    const fs::path good = file("good.txt", "ghbdsn\n");
+    expect_one_line_error(run({"layout", good, (dir_ / "missing.txt").string()}), 1, "missing.txt");
+    expect_one_line_error(run({"explain", dir_.string()}), 1, dir_.string());
+}
+
+TEST_F(NimbraText, UsageErrorsExitWithTwo) {
+    std::vector<std::string> six{"explain"};
+    for (int i = 0; i < 6; ++i) {
+        six.insert(six.end(), {"--rule", std::to_string(i), "x"});
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"translate"},
+        {"--frobnicate"},
+        {"layout", "--bogus"},
+        {"layout", "--lang", "eng"},
+        {"explain", "--reverse"},
+        {"explain", "--lang"},
+        {"explain", "--lang", "de"},
+        {"explain", "--lang="},
+        {"explain", "--rule"},
+        {"explain", "--rule", "a"},
+        {"explain", "--rule", "\xFF", "a"},
+        six,
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        expect_one_line_error(run(args, "input"), 2, "nimbra-text: ");
+    }
+}
+
+TEST_F(NimbraText, HelpAndVersion) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"-h"},
+                                                 {"layout", "--help"},
+                                                 {"explain", "--rule", "a", "b", "-h"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("Usage: nimbra-text", 0), 0U) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    const Result r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("nimbra-text ", 0), 0U);
+}
+
+TEST_F(NimbraText, RunawayRulesStopWithAMessage) {
+    const Result r = run({"explain", "--rule", "", "ab", "--rule", "a", std::string(16, 'b'),
+                          "--rule", "b", std::string(16, 'c'), "--rule", "c", std::string(16, 'd'),
+                          "--rule", "d", std::string(256, 'e')},
+                         std::string(1000, 'z'));
+    expect_one_line_error(r, 1,
+                          std::to_string(nimbra::sorvandine_text_convertor::max_result_length));
+}
+
+TEST_F(NimbraText, SeveralMegabytesThroughThePipe) {
+    std::string input;
+    for (int i = 0; input.size() < (3U << 20); ++i) {
+        input +=
+            "ghbdsn cdsn " + std::string(static_cast<std::size_t>(i % 15 + 1), ')') + " дякую\n";
+    }
+    const Result r = run({"explain", "--lang", "eng"}, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, nimbra::sorvandine_text_convertor::convert_utf8(input, "eng", "default"));
+}
+
+} // namespace
