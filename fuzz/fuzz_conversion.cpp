@@ -1,0 +1,305 @@
+// Checks get_text, apply/convert (both the UTF-32 and the UTF-8 ways) and the UTF-8 codec
+// against reference code that is as plain as it can be: loops over characters, no tables, no
+// shortcuts. The fuzzer draws the texts and the rule tables from small alphabets, so that
+// matches, runs, chains and the length limit all come up often.
+
+#include "sorvandine_rules.h"
+#include "sorvandine_text_convertor.h"
+#include "utf8.h"
+#include "varnolite_convertor.h"
+#include "varnolite_rules.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nimbra;
+using sorvandine_rules::CustomRow;
+using sorvandine_rules::CustomRows;
+using sorvandine_rules::Rule;
+using sorvandine_rules::RuleTable;
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "mismatch: %s\n", what);
+        std::abort();
+    }
+}
+
+// ---- reference code ---------------------------------------------------------------------------
+
+std::u32string reference_layout(const std::u32string& text, const std::string& mode) {
+    const varnolite_rules::Table* table = nullptr;
+    if (mode == "0") {
+        table = &varnolite_rules::logic;
+    } else if (mode == "1") {
+        table = &varnolite_rules::logic_eng;
+    } else {
+        return text;
+    }
+    std::u32string out;
+    for (const char32_t c : text) {
+        char32_t mapped = c;
+        for (const auto& [key, value] : *table) {
+            if (key == c) {
+                mapped = value;
+                break;
+            }
+        }
+        out += mapped;
+    }
+    return out;
+}
+
+// The text after all rules, or nothing when the text after some rule would be longer than
+// `limit`. Stopping as soon as the text being built passes the limit is fine: it only grows.
+std::optional<std::u32string> reference_apply(const std::u32string& text, const RuleTable& table,
+                                              std::size_t limit) {
+    std::u32string current = text;
+    for (const Rule& rule : table) {
+        const std::u32string& p = rule.pattern;
+        const std::u32string& r = rule.replacement;
+        std::u32string out;
+        if (p.empty()) {
+            for (const char32_t c : current) {
+                out += r;
+                out += c;
+                if (out.size() > limit) {
+                    return std::nullopt;
+                }
+            }
+            out += r;
+        } else {
+            std::size_t i = 0;
+            while (i < current.size()) {
+                if (current.compare(i, p.size(), p) == 0) {
+                    out += r;
+                    i += p.size();
+                } else {
+                    out += current[i];
+                    ++i;
+                }
+                if (out.size() > limit) {
+                    return std::nullopt;
+                }
+            }
+        }
+        if (out.size() > limit) {
+            return std::nullopt;
+        }
+        current = out;
+    }
+    return current;
+}
+
+RuleTable reference_build_custom(const std::vector<CustomRow>& rows) {
+    RuleTable table;
+    for (const CustomRow& row : rows) {
+        bool found = false;
+        for (Rule& rule : table) {
+            if (rule.pattern == row.from) {
+                rule.replacement = row.to;
+                found = true;
+            }
+        }
+        if (!found) {
+            table.push_back({row.from, row.to});
+        }
+    }
+    return table;
+}
+
+// ---- drawing cases ----------------------------------------------------------------------------
+
+// Few characters, so patterns match often; one, two, three and four UTF-8 bytes each.
+constexpr char32_t alphabet[] = {U')', U'a', U'b', U'(', U'\u0416', U'\u2116', U'\U0001F600'};
+constexpr std::size_t alphabet_size = sizeof alphabet / sizeof alphabet[0];
+
+std::u32string draw_text(FuzzedDataProvider& in, std::size_t max_length,
+                         std::optional<char32_t> without = std::nullopt) {
+    const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, max_length);
+    std::u32string text;
+    for (std::size_t i = 0; i < length && in.remaining_bytes() > 0; ++i) {
+        char32_t c = alphabet[in.ConsumeIntegralInRange<std::size_t>(0, alphabet_size - 1)];
+        if (without && c == *without) {
+            c = U'-';
+        }
+        text += c;
+    }
+    return text;
+}
+
+// Any code point that is a Unicode scalar, with the keys of the layouts more likely.
+char32_t draw_scalar(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+        return in.ConsumeIntegralInRange<char32_t>(0, 0x7F);
+    case 1:
+        return in.ConsumeIntegralInRange<char32_t>(0x400, 0x45F);
+    case 2:
+        return in.ConsumeIntegralInRange<char32_t>(0x2110, 0x2120);
+    default: {
+        const char32_t c = in.ConsumeIntegralInRange<char32_t>(0, 0x10FFFF);
+        return utf8::is_scalar(c) ? c : U'?';
+    }
+    }
+}
+
+RuleTable draw_general_table(FuzzedDataProvider& in) {
+    RuleTable table;
+    const std::size_t rules = in.ConsumeIntegralInRange<std::size_t>(0, 5);
+    for (std::size_t i = 0; i < rules; ++i) {
+        std::u32string pattern = draw_text(in, 3);
+        std::u32string replacement = draw_text(in, 6);
+        table.push_back({std::move(pattern), std::move(replacement)});
+    }
+    return table;
+}
+
+// Runs of one character, replacements mostly without it: the shape of the built-in tables.
+RuleTable draw_run_table(FuzzedDataProvider& in) {
+    const char32_t c = alphabet[in.ConsumeIntegralInRange<std::size_t>(0, alphabet_size - 1)];
+    const bool leak = in.ConsumeIntegralInRange<int>(0, 7) == 0; // a replacement holding c
+    RuleTable table;
+    const std::size_t rules = in.ConsumeIntegralInRange<std::size_t>(1, 6);
+    for (std::size_t i = 0; i < rules; ++i) {
+        const std::size_t run = in.ConsumeIntegralInRange<std::size_t>(1, 13);
+        std::u32string replacement = draw_text(in, 5, leak ? std::nullopt : std::optional(c));
+        table.push_back({std::u32string(run, c), std::move(replacement)});
+    }
+    return table;
+}
+
+std::size_t draw_limit(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+        return in.ConsumeIntegralInRange<std::size_t>(0, 40);
+    case 1:
+        return in.ConsumeIntegralInRange<std::size_t>(0, 400);
+    default:
+        return 4096;
+    }
+}
+
+// ---- checks -----------------------------------------------------------------------------------
+
+void check_layout(FuzzedDataProvider& in) {
+    static const char* const modes[] = {"0", "1", "2", ""};
+    const std::string mode = modes[in.ConsumeIntegralInRange<int>(0, 3)];
+    std::u32string text;
+    const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, 64);
+    for (std::size_t i = 0; i < length && in.remaining_bytes() > 0; ++i) {
+        text += draw_scalar(in);
+    }
+    const std::u32string expected = reference_layout(text, mode);
+    require(varnolite_convertor::get_text(text, mode) == expected, "get_text");
+    require(varnolite_convertor::get_text_utf8(utf8::encode(text), mode) == utf8::encode(expected),
+            "get_text_utf8");
+}
+
+// apply() and apply_utf8() against the reference: the same text, or both too long.
+void check_apply(const std::u32string& text, const RuleTable& table, std::size_t limit) {
+    const std::optional<std::u32string> expected = reference_apply(text, table, limit);
+    try {
+        const std::u32string got = sorvandine_text_convertor::apply(text, table, limit);
+        require(expected.has_value(), "apply returned where the result is too long");
+        require(got == *expected, "apply");
+    } catch (const sorvandine_text_convertor::ResultTooLong& e) {
+        require(!expected.has_value(), "apply threw ResultTooLong for a result within the limit");
+        require(e.limit() == limit, "ResultTooLong::limit");
+    }
+    try {
+        const std::string got =
+            sorvandine_text_convertor::apply_utf8(utf8::encode(text), table, limit);
+        require(expected.has_value(), "apply_utf8 returned where the result is too long");
+        require(got == utf8::encode(*expected), "apply_utf8");
+    } catch (const sorvandine_text_convertor::ResultTooLong&) {
+        require(!expected.has_value(), "apply_utf8 threw for a result within the limit");
+    }
+}
+
+void check_custom(FuzzedDataProvider& in, const std::u32string& text, std::size_t limit) {
+    std::vector<CustomRow> rows(sorvandine_rules::custom_row_count);
+    for (CustomRow& row : rows) {
+        row.from = draw_text(in, 2);
+        row.to = draw_text(in, 4);
+    }
+    CustomRows fixed;
+    std::copy(rows.begin(), rows.end(), fixed.begin());
+    sorvandine_rules::replace_custom(fixed);
+    const RuleTable expected_table = reference_build_custom(rows);
+    require(sorvandine_rules::custom() == expected_table, "replace_custom");
+    const std::optional<std::u32string> expected = reference_apply(text, expected_table, limit);
+    try {
+        const std::u32string got = sorvandine_text_convertor::convert(text, "eng", "custom", limit);
+        require(expected && got == *expected, "convert custom");
+    } catch (const sorvandine_text_convertor::ResultTooLong&) {
+        require(!expected.has_value(), "convert custom threw");
+    }
+}
+
+void check_codec(const std::string& bytes) {
+    const std::size_t bad = utf8::find_invalid(bytes);
+    if (bad == utf8::npos) {
+        const std::u32string text = utf8::decode(bytes);
+        require(utf8::encode(text) == bytes, "UTF-8 round trip");
+        require(utf8::count_code_points(bytes) == text.size(), "count_code_points");
+        return;
+    }
+    require(bad < bytes.size(), "offset inside the bytes");
+    require(utf8::find_invalid(bytes.substr(0, bad)) == utf8::npos, "well-formed before offset");
+    try {
+        (void)utf8::decode(bytes);
+        require(false, "decode accepted bad bytes");
+    } catch (const utf8::InvalidUtf8& e) {
+        require(e.offset() == bad, "InvalidUtf8::offset");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+    case 0:
+        check_layout(in);
+        break;
+    case 1: {
+        const std::size_t limit = draw_limit(in);
+        const RuleTable table = draw_general_table(in);
+        check_apply(draw_text(in, 48), table, limit);
+        break;
+    }
+    case 2: {
+        const std::size_t limit = draw_limit(in);
+        const RuleTable table = draw_run_table(in);
+        check_apply(draw_text(in, 64), table, limit);
+        break;
+    }
+    case 3: {
+        static const RuleTable* const defaults[] = {&sorvandine_rules::default_ua(),
+                                                    &sorvandine_rules::default_rus(),
+                                                    &sorvandine_rules::default_eng()};
+        const std::size_t limit = draw_limit(in);
+        const RuleTable& table = *defaults[in.ConsumeIntegralInRange<int>(0, 2)];
+        check_apply(draw_text(in, 96), table, limit);
+        break;
+    }
+    case 4: {
+        const std::size_t limit = draw_limit(in);
+        const std::u32string text = draw_text(in, 32);
+        check_custom(in, text, limit);
+        break;
+    }
+    default:
+        check_codec(in.ConsumeRemainingBytesAsString());
+        break;
+    }
+    return 0;
+}
