@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nimbra::sorvandine_text_convertor {
 
@@ -34,6 +39,50 @@ constexpr std::size_t resize_sat(std::size_t length, std::size_t count, std::siz
     return to >= from ? add_sat(length, mul_sat(count, to - from)) : length - count * (from - to);
 }
 
+// ---- scanning for one unit, sixteen at a time ------------------------------------------------
+
+// Bit i is set when p[i] == c, for i in 0..15.
+#if defined(__SSE2__)
+inline std::uint32_t equal_mask16(const char* p, char c) noexcept {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+}
+inline std::uint32_t equal_mask16(const char32_t* p, char32_t c) noexcept {
+    const __m128i needle = _mm_set1_epi32(static_cast<int>(c));
+    const auto equal = [&](int i) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i)),
+                               needle);
+    };
+    const __m128i low = _mm_packs_epi32(equal(0), equal(1));
+    const __m128i high = _mm_packs_epi32(equal(2), equal(3));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+#else
+template <class CharT> inline std::uint32_t equal_mask16(const CharT* p, CharT c) noexcept {
+    std::uint32_t mask = 0;
+    for (int i = 0; i < 16; ++i) {
+        mask |= static_cast<std::uint32_t>(p[i] == c) << i;
+    }
+    return mask;
+}
+#endif
+
+// First unit in [p, end) equal to c (or, with `equal` false, different from c), or end.
+template <bool equal, class CharT>
+inline const CharT* find_unit(const CharT* p, const CharT* end, CharT c) noexcept {
+    while (end - p >= 16) {
+        const std::uint32_t mask = equal ? equal_mask16(p, c) : ~equal_mask16(p, c) & 0xFFFFU;
+        if (mask != 0) {
+            return p + std::countr_zero(mask);
+        }
+        p += 16;
+    }
+    while (p != end && (*p == c) != equal) {
+        ++p;
+    }
+    return p;
+}
+
 // The two text encodings the engine runs on: UTF-32, where a unit is a character, and UTF-8,
 // where a character is a lead byte with its continuation bytes. For well-formed UTF-8 a match of
 // a pattern's bytes is a match of its characters, so only counting and the empty pattern (which
@@ -44,14 +93,6 @@ template <> struct Encoding<char32_t> {
     static std::size_t characters(std::u32string_view text) noexcept { return text.size(); }
     static bool starts_character(char32_t) noexcept { return true; }
     static std::size_t first_character_units(std::u32string_view) noexcept { return 1; }
-    static const char32_t* find(const char32_t* first, const char32_t* last, char32_t c) noexcept {
-        for (; first != last; ++first) {
-            if (*first == c) {
-                return first;
-            }
-        }
-        return last;
-    }
 };
 
 template <> struct Encoding<char> {
@@ -64,10 +105,6 @@ template <> struct Encoding<char> {
     static std::size_t first_character_units(std::string_view text) noexcept {
         return utf8::sequence_length(reinterpret_cast<const unsigned char*>(text.data()),
                                      text.size());
-    }
-    static const char* find(const char* first, const char* last, char c) noexcept {
-        const void* hit = std::memchr(first, c, static_cast<std::size_t>(last - first));
-        return hit != nullptr ? static_cast<const char*>(hit) : last;
     }
 };
 
@@ -107,7 +144,7 @@ public:
         const CharT* p = first;
         while (p != last) {
             if (matched == 0) {
-                p = Encoding<CharT>::find(p, last, pattern_[0]);
+                p = find_unit<true>(p, last, pattern_[0]);
                 if (p == last) {
                     return last;
                 }
@@ -283,43 +320,102 @@ private:
 
     // Calls visit(start, n) for each maximal run of n >= 1 copies of `symbol`, left to right.
     template <class Visit> static void for_each_run(View text, View symbol, Visit&& visit) {
+        if (symbol.size() == 1) {
+            for_each_unit_run(text, symbol[0], visit);
+            return;
+        }
+        // A character of several UTF-8 bytes: find its lead byte, then compare the rest.
         const CharT* p = text.data();
         const CharT* const end = p + text.size();
         const std::size_t k = symbol.size();
-        const CharT lead = symbol[0];
         const auto symbol_at = [&](const CharT* q) {
             return static_cast<std::size_t>(end - q) >= k &&
                    std::equal(symbol.begin(), symbol.end(), q);
         };
         while (true) {
-            const CharT* const hit = Encoding<CharT>::find(p, end, lead);
+            const CharT* const hit = find_unit<true>(p, end, symbol[0]);
             if (hit == end) {
                 return;
             }
-            if (k > 1 && !symbol_at(hit)) {
+            if (!symbol_at(hit)) {
                 p = hit + 1;
                 continue;
             }
             const CharT* q = hit + k;
             std::size_t n = 1;
-            if (k == 1) {
-                while (q != end && *q == lead) {
-                    ++q;
-                }
-                n = static_cast<std::size_t>(q - hit);
-            } else {
-                while (symbol_at(q)) {
-                    q += k;
-                    ++n;
-                }
+            while (symbol_at(q)) {
+                q += k;
+                ++n;
             }
             visit(hit, n);
             p = q;
         }
     }
 
+    // for_each_run() for a one-unit symbol: 64 units at a time as a bit mask, each run read off
+    // the mask with a few bit operations.
+    template <class Visit> static void for_each_unit_run(View text, CharT c, Visit&& visit) {
+        const CharT* const data = text.data();
+        const std::size_t size = text.size();
+        constexpr std::size_t none = SIZE_MAX;
+        std::size_t open = none; // start of a run that reached the end of the last block
+        std::size_t i = 0;
+        for (; size - i >= 64; i += 64) {
+            std::uint64_t mask = equal_mask16(data + i, c) |
+                                 std::uint64_t{equal_mask16(data + i + 16, c)} << 16 |
+                                 std::uint64_t{equal_mask16(data + i + 32, c)} << 32 |
+                                 std::uint64_t{equal_mask16(data + i + 48, c)} << 48;
+            if (open != none) {
+                const int length = std::countr_one(mask);
+                if (length == 64) {
+                    continue;
+                }
+                visit(data + open, i + static_cast<std::size_t>(length) - open);
+                open = none;
+                mask &= ~std::uint64_t{0} << length;
+            }
+            while (mask != 0) {
+                const int start = std::countr_zero(mask);
+                const int length = std::countr_one(mask >> start);
+                if (start + length == 64) {
+                    open = i + static_cast<std::size_t>(start);
+                    break;
+                }
+                visit(data + i + start, static_cast<std::size_t>(length));
+                mask &= ~std::uint64_t{0} << (start + length);
+            }
+        }
+        for (; i < size; ++i) {
+            if (data[i] == c) {
+                if (open == none) {
+                    open = i;
+                }
+            } else if (open != none) {
+                visit(data + open, i - open);
+                open = none;
+            }
+        }
+        if (open != none) {
+            visit(data + open, size - open);
+        }
+    }
+
     // Runs shorter than this are counted in a histogram and get their result from a cache.
     static constexpr std::size_t short_run = 128;
+
+    // Short copies move a fixed block of this many units (128 bytes) whatever their length, which
+    // saves the mispredicted branches of a length-dependent loop; the source must be readable
+    // and the destination writable for a whole block.
+    static constexpr std::size_t block = 128 / sizeof(CharT);
+
+    static CharT* copy_block(CharT* out, const CharT* from, std::size_t n) noexcept {
+        if (n <= block) {
+            std::memcpy(out, from, block * sizeof(CharT));
+        } else {
+            std::memcpy(out, from, n * sizeof(CharT));
+        }
+        return out + n;
+    }
 
     static String apply_runs(View text, Rules rules, View symbol, std::size_t limit) {
         const std::size_t k = symbol.size();
@@ -348,50 +444,83 @@ private:
             }
         }
 
-        // The length after each rule, as the rules one by one would leave it.
-        std::size_t chars = Encoding<CharT>::characters(text);
-        std::size_t units = text.size();
-        for (std::size_t i = 0; i < rules.size(); ++i) {
-            const RuleView<CharT>& rule = rules[i];
-            chars = resize_sat(chars, uses[i], rule.pattern_chars, rule.replacement_chars);
-            units = resize_sat(units, uses[i], rule.pattern.size(), rule.replacement.size());
-            check(chars, units, limit);
+        // The length after each rule, as the rules one by one would leave it. A text has no more
+        // characters than units, so the characters need counting only if the units pass.
+        const auto lengths_fit = [&](bool count_chars) {
+            std::size_t chars = count_chars ? Encoding<CharT>::characters(text) : 0;
+            std::size_t units = text.size();
+            for (std::size_t i = 0; i < rules.size(); ++i) {
+                const RuleView<CharT>& rule = rules[i];
+                units = resize_sat(units, uses[i], rule.pattern.size(), rule.replacement.size());
+                if (units == SIZE_MAX) {
+                    return false;
+                }
+                if (count_chars) {
+                    chars = resize_sat(chars, uses[i], rule.pattern_chars, rule.replacement_chars);
+                }
+                if ((count_chars ? chars : units) > limit) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!lengths_fit(false) && !lengths_fit(true)) {
+            throw ResultTooLong(limit);
         }
         if (!any_run) {
             return String(text);
         }
+        std::size_t units = text.size();
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            units =
+                resize_sat(units, uses[i], rules[i].pattern.size(), rules[i].replacement.size());
+        }
 
-        const auto expand = [&](String& out, std::size_t n) {
+        const auto expand = [&](auto&& append, std::size_t n) {
             for (const RuleView<CharT>& rule : rules) {
                 for (std::size_t copies = n / rule.pattern_chars; copies > 0; --copies) {
-                    out.append(rule.replacement);
+                    append(rule.replacement);
                 }
                 n %= rule.pattern_chars;
             }
             for (; n > 0; --n) {
-                out.append(symbol);
+                append(symbol);
             }
         };
-        std::array<String, short_run> cache;
+        // The results for the short runs that occur, one after another with a block of slack each.
+        std::vector<CharT> cache;
+        std::array<std::size_t, short_run> cache_at{};
+        std::array<std::size_t, short_run> cache_size{};
         for (std::size_t n = 1; n < short_run; ++n) {
             if (histogram[n] != 0) {
-                expand(cache[n], n);
+                cache_at[n] = cache.size();
+                expand([&](View piece) { cache.insert(cache.end(), piece.begin(), piece.end()); },
+                       n);
+                cache_size[n] = cache.size() - cache_at[n];
+                cache.resize(cache.size() + block);
             }
         }
 
-        String result;
-        result.reserve(units);
+        String result(units + block, CharT{});
+        CharT* out = result.data();
         const CharT* p = text.data();
+        const CharT* const end = p + text.size();
         for_each_run(text, symbol, [&](const CharT* start, std::size_t n) {
-            result.append(p, start);
-            if (n < short_run) {
-                result.append(cache[n]);
+            const std::size_t before = static_cast<std::size_t>(start - p);
+            if (static_cast<std::size_t>(end - p) >= block) {
+                out = copy_block(out, p, before);
             } else {
-                expand(result, n);
+                out = std::copy(p, start, out);
+            }
+            if (n < short_run) {
+                out = copy_block(out, cache.data() + cache_at[n], cache_size[n]);
+            } else {
+                expand([&](View piece) { out = std::copy(piece.begin(), piece.end(), out); }, n);
             }
             p = start + n * k;
         });
-        result.append(p, text.data() + text.size());
+        std::copy(p, end, out);
+        result.resize(units);
         return result;
     }
 };
