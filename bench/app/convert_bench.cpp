@@ -22,6 +22,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -178,29 +181,36 @@ void BM_Part_ResultToQString(benchmark::State& state) {
     }
 }
 
-constexpr int iterations = 10;
-constexpr int repetitions = 5;
-
+// Each click and each set is one repetition of one iteration, so the reported median is the
+// median of single measurements. Repetitions of the two run interleaved in random order (see
+// main), so a change in machine load hits both sides alike.
+constexpr int measurements = 30;
 BENCHMARK(BM_ClickConvertToResultShown)
     ->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(iterations)->Repetitions(repetitions)->DisplayAggregatesOnly();
+    ->Iterations(1)->Repetitions(measurements)->DisplayAggregatesOnly();
 BENCHMARK(BM_SetResultTextAlone)
     ->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(iterations)->Repetitions(repetitions)->DisplayAggregatesOnly();
+    ->Iterations(1)->Repetitions(measurements)->DisplayAggregatesOnly();
+
+constexpr int part_iterations = 10;
+constexpr int part_repetitions = 5;
 BENCHMARK(BM_Part_ReadSourceField)
     ->UseRealTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(iterations)->Repetitions(repetitions)->DisplayAggregatesOnly();
+    ->Iterations(part_iterations)->Repetitions(part_repetitions)->DisplayAggregatesOnly();
 BENCHMARK(BM_Part_LayoutMapping)
     ->UseRealTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(iterations)->Repetitions(repetitions)->DisplayAggregatesOnly();
+    ->Iterations(part_iterations)->Repetitions(part_repetitions)->DisplayAggregatesOnly();
 BENCHMARK(BM_Part_ResultToQString)
     ->UseRealTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(iterations)->Repetitions(repetitions)->DisplayAggregatesOnly();
+    ->Iterations(part_iterations)->Repetitions(part_repetitions)->DisplayAggregatesOnly();
 
 // The console report, followed by the click's overhead over setting the text alone, from the
 // medians of the repetitions.
 class OverheadReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so a saved report stays plain text.
+    OverheadReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -236,8 +246,13 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication qt_app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    // Interleaved repetitions unless the command line says otherwise (later flags win).
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int arg_count = static_cast<int>(args.size());
+    benchmark::Initialize(&arg_count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(arg_count, args.data())) {
         return 1;
     }
 
