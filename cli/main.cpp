@@ -8,6 +8,7 @@
 #include "utf8.h"
 #include "varnolite_convertor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,12 +38,28 @@ int put(std::string_view text) {
     return exit_ok;
 }
 
-std::string transform(const cli::Options& options, std::string_view text) {
-    if (options.command == cli::Command::layout) {
-        return varnolite_convertor::get_text_utf8(
-            text, options.reverse ? varnolite_convertor::ukrainian_to_english
-                                  : varnolite_convertor::english_to_ukrainian);
+// The layout is mapped character by character, so a long text goes through in pieces of a few
+// megabytes (cut between characters), each written when it is ready: less memory, and what is
+// written is still only text that has been checked in full.
+int write_layout(const cli::Options& options, std::string_view text) {
+    constexpr std::size_t piece = std::size_t{4} << 20;
+    const std::string_view mode = options.reverse ? varnolite_convertor::ukrainian_to_english
+                                                  : varnolite_convertor::english_to_ukrainian;
+    while (!text.empty()) {
+        std::size_t cut = std::min(piece, text.size());
+        while (cut < text.size() && utf8::is_continuation(static_cast<unsigned char>(text[cut]))) {
+            --cut;
+        }
+        if (const int status = put(varnolite_convertor::get_text_utf8(text.substr(0, cut), mode));
+            status != exit_ok) {
+            return status;
+        }
+        text.remove_prefix(cut);
     }
+    return exit_ok;
+}
+
+std::string explain(const cli::Options& options, std::string_view text) {
     if (options.rules.empty()) {
         return sorvandine_text_convertor::convert_utf8(text, options.lang, "default");
     }
@@ -87,9 +104,12 @@ int run(const std::vector<std::string>& args) {
         }
     }
 
+    if (options.command == cli::Command::layout) {
+        return write_layout(options, input.view());
+    }
     std::string output;
     try {
-        output = transform(options, input.view());
+        output = explain(options, input.view());
     } catch (const sorvandine_text_convertor::ResultTooLong& e) {
         return complain(exit_failure, "the rules would make the text longer than " +
                                           std::to_string(e.limit()) +

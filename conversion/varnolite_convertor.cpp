@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <optional>
 
 namespace nimbra::varnolite_convertor {
 
@@ -16,8 +18,18 @@ using varnolite_rules::Table;
 // it ("№", U+2116), which is checked on its own.
 constexpr char32_t dense_limit = 0x460;
 
+// Every character below this (all of one or two UTF-8 bytes) also has its result ready as UTF-8.
+constexpr char32_t utf8_table_limit = 0x800;
+
 class Lookup {
 public:
+    // A result as UTF-8: its bytes, then their number. Four bytes in all, so that writing it is
+    // one fixed-size copy; the fourth byte lands in room that the next write or the end trims.
+    struct Utf8 {
+        char bytes[3] = {};
+        unsigned char length = 0;
+    };
+
     constexpr explicit Lookup(const Table& table) {
         for (char32_t c = 0; c < dense_limit; ++c) {
             dense_[c] = c;
@@ -31,12 +43,17 @@ public:
                 far_value_ = value;
             }
         }
-        // The ASCII part again, as ready-made UTF-8, for the byte-level walk.
-        for (char32_t c = 0; c < 0x80; ++c) {
-            const char32_t mapped = dense_[c];
-            Utf8Entry& entry = ascii_utf8_[c];
-            entry.length = static_cast<unsigned char>(utf8::encoded_length(mapped));
-            encode_constexpr(mapped, entry.bytes);
+        for (char32_t c = 0; c < utf8_table_limit; ++c) {
+            utf8_[c] = encode_short((*this)(c));
+        }
+        for (unsigned b = 0; b < 0x100; ++b) {
+            byte_utf8_[b] = b < 0x80 ? utf8_[b] : Utf8{{static_cast<char>(b), 0, 0}, 1};
+        }
+        ascii_keys_only_ = true;
+        never_grows_ = true;
+        for (const auto& [key, value] : table) {
+            ascii_keys_only_ = ascii_keys_only_ && key < 0x80;
+            never_grows_ = never_grows_ && utf8::encoded_length(value) <= utf8::encoded_length(key);
         }
     }
 
@@ -49,28 +66,43 @@ public:
 
     constexpr int far_keys() const noexcept { return far_keys_; }
 
-    struct Utf8Entry {
-        unsigned char length = 0;
-        char bytes[4] = {};
-    };
-    const Utf8Entry& ascii_utf8(unsigned char byte) const noexcept { return ascii_utf8_[byte]; }
+    // The result for a character below utf8_table_limit, as UTF-8.
+    const Utf8& utf8(char32_t c) const noexcept { return utf8_[c]; }
+
+    // For ASCII the result of the character, for any other byte that byte alone. When only
+    // ASCII characters are keys, mapping byte by byte with this is the whole conversion.
+    const Utf8& byte_utf8(unsigned char byte) const noexcept { return byte_utf8_[byte]; }
+    constexpr bool ascii_keys_only() const noexcept { return ascii_keys_only_; }
+
+    // Whether no result takes more UTF-8 bytes than its key, so the text cannot grow.
+    constexpr bool never_grows() const noexcept { return never_grows_; }
 
 private:
-    static constexpr void encode_constexpr(char32_t c, char (&out)[4]) {
+    static constexpr Utf8 encode_short(char32_t c) {
+        Utf8 out;
         if (c < 0x80U) {
-            out[0] = static_cast<char>(c);
+            out.bytes[0] = static_cast<char>(c);
+            out.length = 1;
         } else if (c < 0x800U) {
-            out[0] = static_cast<char>(0xC0U | (c >> 6));
-            out[1] = static_cast<char>(0x80U | (c & 0x3FU));
+            out.bytes[0] = static_cast<char>(0xC0U | (c >> 6));
+            out.bytes[1] = static_cast<char>(0x80U | (c & 0x3FU));
+            out.length = 2;
+        } else if (c < 0x10000U) {
+            out.bytes[0] = static_cast<char>(0xE0U | (c >> 12));
+            out.bytes[1] = static_cast<char>(0x80U | ((c >> 6) & 0x3FU));
+            out.bytes[2] = static_cast<char>(0x80U | (c & 0x3FU));
+            out.length = 3;
         } else {
-            out[0] = static_cast<char>(0xE0U | (c >> 12));
-            out[1] = static_cast<char>(0x80U | ((c >> 6) & 0x3FU));
-            out[2] = static_cast<char>(0x80U | (c & 0x3FU));
+            throw "a key below U+0800 maps past U+FFFF"; // stops the constant evaluation
         }
+        return out;
     }
 
     std::array<char32_t, dense_limit> dense_{};
-    std::array<Utf8Entry, 0x80> ascii_utf8_{};
+    std::array<Utf8, utf8_table_limit> utf8_{};
+    std::array<Utf8, 0x100> byte_utf8_{};
+    bool ascii_keys_only_ = false;
+    bool never_grows_ = false;
     int far_keys_ = 0;
     char32_t far_key_ = 0;
     char32_t far_value_ = 0;
@@ -81,6 +113,8 @@ constexpr Lookup to_english{varnolite_rules::logic_eng};
 static_assert(to_ukrainian.far_keys() <= 1 && to_english.far_keys() <= 1,
               "the lookup keeps a single key outside the dense range");
 static_assert(to_ukrainian(U'g') == U'\u043F' && to_english(U'\u2116') == U'#');
+static_assert(to_ukrainian.ascii_keys_only() && to_english.never_grows(),
+              "the UTF-8 walk has a short way for both directions");
 
 const Lookup* choose(std::string_view mode) noexcept {
     if (mode == english_to_ukrainian) {
@@ -112,52 +146,76 @@ std::string get_text_utf8(std::string_view text, std::string_view mode) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = begin + text.size();
 
-    // Two walks: the first measures the result, the second writes it into place. `step` sees
-    // each character as (its bytes, their length, the mapped code point or nothing when the
-    // bytes stay as they are).
-    const auto walk = [&](auto&& ascii, auto&& other) {
-        for (const unsigned char* p = begin; p != end;) {
-            if (*p < 0x80U) {
-                ascii(lookup->ascii_utf8(*p));
+    // Two walks over the characters: the first adds up the result's size, the second writes the
+    // result into place. `table` gets the ready UTF-8 of a character below U+0800; `other` gets
+    // any other character (mapped, or nothing for bytes that form none) with its bytes.
+    const auto walk = [&](auto&& table, auto&& other) {
+        const unsigned char* p = begin;
+        while (p != end) {
+            const unsigned char lead = *p;
+            if (lead < 0x80U) {
+                table(lookup->utf8(lead));
                 ++p;
-                continue;
+            } else if (lead >= 0xC2U && lead < 0xE0U && end - p >= 2 &&
+                       utf8::is_continuation(p[1])) {
+                table(lookup->utf8(static_cast<char32_t>((lead & 0x1FU) << 6 | (p[1] & 0x3FU))));
+                p += 2;
+            } else {
+                const std::size_t length =
+                    utf8::sequence_length(p, static_cast<std::size_t>(end - p));
+                if (length == 0) {
+                    other(std::optional<char32_t>(), p, 1);
+                    ++p;
+                } else {
+                    other(std::optional<char32_t>((*lookup)(utf8::decode_sequence(p, length))), p,
+                          length);
+                    p += length;
+                }
             }
-            std::size_t length = utf8::sequence_length(p, static_cast<std::size_t>(end - p));
-            if (length == 0) {
-                other(p, 1, false, U'\0');
-                ++p;
-                continue;
-            }
-            const char32_t c = utf8::decode_sequence(p, length);
-            const char32_t mapped = (*lookup)(c);
-            other(p, length, mapped != c, mapped);
-            p += length;
         }
     };
 
-    std::size_t size = 0;
-    walk([&](const Lookup::Utf8Entry& entry) { size += entry.length; },
-         [&](const unsigned char*, std::size_t length, bool changed, char32_t mapped) {
-             size += changed ? utf8::encoded_length(mapped) : length;
-         });
+    // Writing a result copies sizeof(Utf8) bytes, so the text has that much room at its end.
+    if (lookup->ascii_keys_only()) {
+        std::size_t size = 0;
+        for (const unsigned char* p = begin; p != end; ++p) {
+            size += lookup->byte_utf8(*p).length;
+        }
+        std::string result(size + sizeof(Lookup::Utf8), '\0');
+        char* out = result.data();
+        for (const unsigned char* p = begin; p != end; ++p) {
+            const Lookup::Utf8& entry = lookup->byte_utf8(*p);
+            std::memcpy(out, &entry, sizeof entry);
+            out += entry.length;
+        }
+        result.resize(size);
+        return result;
+    }
 
-    std::string result(size, '\0');
+    std::size_t size = text.size();
+    if (!lookup->never_grows()) {
+        size = 0;
+        walk([&](const Lookup::Utf8& entry) { size += entry.length; },
+             [&](std::optional<char32_t> mapped, const unsigned char*, std::size_t length) {
+                 size += mapped ? utf8::encoded_length(*mapped) : length;
+             });
+    }
+    std::string result(size + sizeof(Lookup::Utf8), '\0');
     char* out = result.data();
     walk(
-        [&](const Lookup::Utf8Entry& entry) {
-            for (unsigned char k = 0; k < entry.length; ++k) {
-                *out++ = entry.bytes[k];
-            }
+        [&](const Lookup::Utf8& entry) {
+            std::memcpy(out, &entry, sizeof entry);
+            out += entry.length;
         },
-        [&](const unsigned char* p, std::size_t length, bool changed, char32_t mapped) {
-            if (changed) {
-                out = utf8::encode_to(mapped, out);
+        [&](std::optional<char32_t> mapped, const unsigned char* p, std::size_t length) {
+            if (mapped) {
+                out = utf8::encode_to(*mapped, out);
             } else {
-                for (std::size_t k = 0; k < length; ++k) {
-                    *out++ = static_cast<char>(p[k]);
-                }
+                *out++ = static_cast<char>(*p);
             }
+            (void)length;
         });
+    result.resize(static_cast<std::size_t>(out - result.data()));
     return result;
 }
 
