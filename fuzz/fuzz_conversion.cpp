@@ -98,6 +98,48 @@ std::optional<std::u32string> reference_apply(const std::u32string& text, const 
     return current;
 }
 
+// Offset of the first byte that does not start a well-formed character, or npos: the rules of
+// UTF-8 written out one by one.
+std::size_t reference_find_invalid(const std::string& bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 0;
+        char32_t value = 0;
+        if (lead < 0x80) {
+            length = 1;
+            value = lead;
+        } else if (lead >= 0xC0 && lead < 0xE0) {
+            length = 2;
+            value = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3;
+            value = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead < 0xF8) {
+            length = 4;
+            value = lead & 0x07;
+        } else {
+            return i;
+        }
+        if (i + length > bytes.size()) {
+            return i;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned byte = static_cast<unsigned char>(bytes[i + k]);
+            if (byte < 0x80 || byte > 0xBF) {
+                return i;
+            }
+            value = value << 6 | (byte & 0x3F);
+        }
+        const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            return i;
+        }
+        i += length;
+    }
+    return utf8::npos;
+}
+
 RuleTable reference_build_custom(const std::vector<CustomRow>& rows) {
     RuleTable table;
     for (const CustomRow& row : rows) {
@@ -246,6 +288,7 @@ void check_custom(FuzzedDataProvider& in, const std::u32string& text, std::size_
 
 void check_codec(const std::string& bytes) {
     const std::size_t bad = utf8::find_invalid(bytes);
+    require(bad == reference_find_invalid(bytes), "find_invalid");
     if (bad == utf8::npos) {
         const std::u32string text = utf8::decode(bytes);
         require(utf8::encode(text) == bytes, "UTF-8 round trip");
@@ -297,9 +340,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_custom(in, text, limit);
         break;
     }
-    default:
-        check_codec(in.ConsumeRemainingBytesAsString());
+    default: {
+        // Mostly well-formed text (long enough for the 64-byte blocks) with a few bytes changed.
+        std::u32string text;
+        const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, 200);
+        for (std::size_t i = 0; i < length && in.remaining_bytes() > 0; ++i) {
+            text += draw_scalar(in);
+        }
+        std::string bytes = utf8::encode(text);
+        const std::size_t changes = in.ConsumeIntegralInRange<std::size_t>(0, 3);
+        for (std::size_t i = 0; i < changes && !bytes.empty(); ++i) {
+            bytes[in.ConsumeIntegralInRange<std::size_t>(0, bytes.size() - 1)] =
+                static_cast<char>(in.ConsumeIntegral<unsigned char>());
+        }
+        check_codec(bytes + in.ConsumeRemainingBytesAsString());
         break;
+    }
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // comes out on standard output and standard error with which exit status.
 
 #include "sorvandine_text_convertor.h"
+#include "varnolite_convertor.h"
 
 #include <cerrno>
 #include <csignal>
@@ -243,9 +244,17 @@ TEST_F(NimbraText, SeveralMegabytesThroughThePipe) {
         input +=
             "ghbdsn cdsn " + std::string(static_cast<std::size_t>(i % 15 + 1), ')') + " дякую\n";
     }
-    const Result r = run({"explain", "--lang", "eng"}, input);
+    Result r = run({"explain", "--lang", "eng"}, input);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, nimbra::sorvandine_text_convertor::convert_utf8(input, "eng", "default"));
+    // Past the 4 MB pieces the layout is written in, cut between two-byte characters.
+    std::string cyrillic;
+    while (cyrillic.size() < (9U << 20)) {
+        cyrillic += "руддщ, цщкдв! ";
+    }
+    r = run({"layout", "-r"}, cyrillic);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, nimbra::varnolite_convertor::get_text_utf8(cyrillic, "1"));
 }
 
 } // namespace

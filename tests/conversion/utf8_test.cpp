@@ -60,6 +60,40 @@ INSTANTIATE_TEST_SUITE_P(
                 4}),
     [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
+// Inputs past 64 bytes go through the block check; the bad byte sits near block edges.
+TEST(Utf8, BlocksOfSixtyFourBytes) {
+    const std::string cyrillic_63 = std::string(61, 'a') + "\xD0\xBF"; // 63 bytes
+    const std::string tail(70, 'z');
+    struct Case {
+        std::string bytes;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        // a two-byte character across the edge of the first block
+        {cyrillic_63 + "\xD1\x80" + tail, utf8::npos},
+        {cyrillic_63 + "\xD1" + tail, 63},
+        // a continuation byte first in the second block, without a lead
+        {std::string(64, 'a') + "\x80" + tail, 64},
+        // three- and four-byte characters send the block to the careful check
+        {std::string(62, 'a') + "\xE2\x84\x96" + tail, utf8::npos},
+        {std::string(60, 'a') + "\xF0\x9F\x98\x80\xF0\x9F\x98" + tail, 64},
+        {std::string(40, 'a') + "\xC0\xAF" + tail, 40},
+        {std::string(100, 'a') + "\xED\xA0\x80" + tail, 100},
+        // Cyrillic throughout, then a lead cut short at the very end
+        {[] {
+             std::string s;
+             for (int i = 0; i < 100; ++i) {
+                 s += "\xD0\xBF";
+             }
+             return s + "\xD0";
+         }(),
+         200},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8::find_invalid(c.bytes), c.offset) << c.bytes.size();
+    }
+}
+
 TEST(Utf8, EncodesNonScalarsAsReplacementCharacter) {
     EXPECT_EQ(utf8::encode(std::u32string{0xD800, U'a', 0x110000}), "\xEF\xBF\xBD"
                                                                     "a\xEF\xBF\xBD");
