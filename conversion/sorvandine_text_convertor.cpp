@@ -49,13 +49,14 @@ inline std::uint32_t equal_mask16(const char* p, char c) noexcept {
 }
 inline std::uint32_t equal_mask16(const char32_t* p, char32_t c) noexcept {
     const __m128i needle = _mm_set1_epi32(static_cast<int>(c));
-    const auto equal = [&](int i) {
-        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i)),
-                               needle);
-    };
-    const __m128i low = _mm_packs_epi32(equal(0), equal(1));
-    const __m128i high = _mm_packs_epi32(equal(2), equal(3));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    const auto* const blocks = reinterpret_cast<const __m128i*>(p);
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(blocks), needle);
+    const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(blocks + 1), needle);
+    const __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(blocks + 2), needle);
+    const __m128i e = _mm_cmpeq_epi32(_mm_loadu_si128(blocks + 3), needle);
+    // Each lane is all ones or all zeros, so packing with saturation keeps one byte per lane.
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(d, e))));
 }
 #else
 template <class CharT> inline std::uint32_t equal_mask16(const CharT* p, CharT c) noexcept {
@@ -257,13 +258,23 @@ private:
         String result(units, CharT{});
         CharT* out = result.data();
         const View r = rule.replacement;
+        const auto insert = [&] {
+            // A short replacement unit by unit: cheaper than a library call per character.
+            if (r.size() <= 8) {
+                for (const CharT unit : r) {
+                    *out++ = unit;
+                }
+            } else {
+                out = std::copy(r.begin(), r.end(), out);
+            }
+        };
         for (const CharT unit : text) {
             if (Encoding<CharT>::starts_character(unit)) {
-                out = std::copy(r.begin(), r.end(), out);
+                insert();
             }
             *out++ = unit;
         }
-        std::copy(r.begin(), r.end(), out);
+        insert();
         chars = new_chars;
         return result;
     }

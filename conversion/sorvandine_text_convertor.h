@@ -42,7 +42,7 @@ const sorvandine_rules::RuleTable* table_for(std::string_view lang, std::string_
 // apply() and convert() over UTF-8, for callers that hold UTF-8 text (the command-line filter).
 // `text` must be well-formed UTF-8 (check it with utf8::find_invalid first); the result is then
 // the UTF-8 of what apply()/convert() return for the decoded text, with the limit counting
-// characters (code points) in the same way. Other bytes give some unspecified text, safely.
+// characters (code points) in the same way. Other bytes give some other text, safely.
 std::string apply_utf8(std::string_view text, const sorvandine_rules::RuleTable& table,
                        std::size_t limit = max_result_length);
 std::string convert_utf8(std::string_view text, std::string_view lang, std::string_view rule,
