@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QResizeEvent>
 
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 // falls back to the embedded copy so the icon shows wherever the program is started from.
 QIcon window_icon() {
     const QString shipped = QStringLiteral("img/logo.png");
-    return QIcon(QFileInfo::exists(shipped) ? shipped : QStringLiteral(":/img/logo.png"));
+    return QIcon(QPixmap(QFileInfo::exists(shipped) ? shipped : QStringLiteral(":/img/logo.png")));
 }
 
 } // namespace
@@ -105,7 +106,11 @@ bool NIMBRAApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.get() && event->type() == QEvent::Resize) {
         const auto* resize = static_cast<QResizeEvent*>(event);
         root->setGeometry(QRect(QPoint(0, 0), resize->size()));
-        on_window_resize(window_.get(), resize->size());
+        // Qt may deliver the same size twice while the window first appears.
+        if (resize->size() != reported_size_) {
+            reported_size_ = resize->size();
+            on_window_resize(window_.get(), resize->size());
+        }
     } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);

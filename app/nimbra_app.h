@@ -154,6 +154,7 @@ private:
     void select_lang(FlatButton* chosen, const char* code, const QString& caption);
 
     std::unique_ptr<QWidget> window_;
+    QSize reported_size_;
 };
 
 } // namespace nimbra

@@ -1,6 +1,7 @@
 // Settings of the explainer: language, rule set and the five custom rules.
 
 #include "nimbra_app.h"
+#include "text_bridge.h"
 #include "sorvandine_rules.h"
 
 namespace nimbra {
@@ -183,8 +184,8 @@ void NIMBRAApp::sorvandine_save_custom(FlatButton* button) {
     button->set_fill(selected());
     sorvandine_rules::CustomRows rows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i].from = sorvandine_settings_screen_rule_rows[i].from->text().toStdU32String();
-        rows[i].to = sorvandine_settings_screen_rule_rows[i].to->text().toStdU32String();
+        rows[i].from = to_u32(sorvandine_settings_screen_rule_rows[i].from->text());
+        rows[i].to = to_u32(sorvandine_settings_screen_rule_rows[i].to->text());
     }
     sorvandine_rules::replace_custom(rows);
     sorvandine_go_to_main_screen(button);

@@ -1,6 +1,7 @@
 // The smiley explainer, and the two switches between the tools.
 
 #include "nimbra_app.h"
+#include "text_bridge.h"
 #include "panels.h"
 #include "sorvandine_text_convertor.h"
 
@@ -84,10 +85,10 @@ void NIMBRAApp::sorvandine_change_dtn_state(FlatButton* button) {
 
 void NIMBRAApp::sorvandine_convert(FlatButton* button) {
     const std::u32string source =
-        sorvandine_main_screen_original_text_textinput->text().toStdU32String();
+        to_u32(sorvandine_main_screen_original_text_textinput->text());
     QString explained;
     try {
-        explained = QString::fromStdU32String(sorvandine_text_convertor::convert(
+        explained = from_u32(sorvandine_text_convertor::convert(
             source, sorvandine_current_lang, sorvandine_current_rule, explainer_result_limit));
     } catch (const sorvandine_text_convertor::ResultTooLong&) {
         explained = QString::fromLatin1(too_long_message);

@@ -1,6 +1,7 @@
 // The layout converter: English-layout text in, Ukrainian-layout text out, and back.
 
 #include "nimbra_app.h"
+#include "text_bridge.h"
 #include "panels.h"
 #include "varnolite_convertor.h"
 
@@ -91,10 +92,10 @@ void NIMBRAApp::varnolite_change_button_bg(FlatButton* button) {
 void NIMBRAApp::varnolite_convert(FlatButton* button) {
     button->set_fill(resting());
     const std::u32string source =
-        varnolite_main_screen_base_text_textinput->text().toStdU32String();
+        to_u32(varnolite_main_screen_base_text_textinput->text());
     const std::string mode = std::to_string(varnolite_mode);
     varnolite_main_screen_converted_text_textinput->set_text(
-        QString::fromStdU32String(varnolite_convertor::get_text(source, mode)));
+        from_u32(varnolite_convertor::get_text(source, mode)));
 }
 
 void NIMBRAApp::varnolite_release_elsewhere(FlatButton* button) { button->set_fill(resting()); }

@@ -256,13 +256,22 @@ void LineField::paintEvent(QPaintEvent* event) {
 // Picture
 
 Picture::Picture(const QString& path, Fit fit, double opacity, QWidget* parent)
-    : QWidget(parent), path_(path), pixmap_(path), fit_(fit), opacity_(opacity) {
+    : QWidget(parent), path_(path), fit_(fit), opacity_(opacity) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
 }
 
+const QPixmap& Picture::pixmap() const {
+    if (!decoded_) {
+        pixmap_.load(path_);
+        decoded_ = true;
+    }
+    return pixmap_;
+}
+
 void Picture::paintEvent(QPaintEvent*) {
-    if (pixmap_.isNull()) {
+    const QPixmap& image = pixmap();
+    if (image.isNull()) {
         return;  // a missing picture leaves its box empty
     }
     QPainter painter(this);
@@ -270,11 +279,11 @@ void Picture::paintEvent(QPaintEvent*) {
     painter.setOpacity(opacity_);
     QRect target = rect();
     if (fit_ == Fit::KeepAspect) {
-        const QSize scaled = pixmap_.size().scaled(size(), Qt::KeepAspectRatio);
+        const QSize scaled = image.size().scaled(size(), Qt::KeepAspectRatio);
         target = QRect(QPoint(0, 0), scaled);
         target.moveCenter(rect().center());
     }
-    painter.drawPixmap(target, pixmap_);
+    painter.drawPixmap(target, image);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -148,14 +148,17 @@ public:
     QString path() const { return path_; }
     Fit fit() const { return fit_; }
     double opacity() const { return opacity_; }
-    bool loaded() const { return !pixmap_.isNull(); }
+    // Decodes the picture on first use, so pictures off screen cost nothing at start.
+    const QPixmap& pixmap() const;
+    bool loaded() const { return !pixmap().isNull(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString path_;
-    QPixmap pixmap_;
+    mutable QPixmap pixmap_;
+    mutable bool decoded_ = false;
     Fit fit_;
     double opacity_;
 };

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Walks one full user journey through the real nimbra binary in a real X server: typing with the
+# keyboard, clicking with the mouse and reading results back through the clipboard.
+# Usage: journey.sh NIMBRA_BINARY SCREENSHOT_DIR
+set -uo pipefail
+
+nimbra_bin=$1
+shots=$2
+mkdir -p "$shots"
+work=$(mktemp -d)
+passed=0
+failed=0
+
+cleanup() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail_now() {
+    echo "FATAL: $*" >&2
+    echo "e2e: $passed passed, $((failed + 1)) failed"
+    exit 1
+}
+
+check() {  # name expected actual
+    if [ "$2" == "$3" ]; then
+        echo "PASS  $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL  $1: expected «$2», got «$3»"
+        failed=$((failed + 1))
+    fi
+}
+
+# --- a private X server on a free display
+for n in $(seq 90 190); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=":$n"
+        break
+    fi
+done
+[ -n "${display:-}" ] || fail_now "no free X display number"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail_now "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+# --- the program, started from an unrelated directory
+(cd "$work" && exec "$nimbra_bin") >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+for _ in $(seq 200); do
+    [ -s "$work/stdout" ] && break
+    sleep 0.05
+done
+check "prints the window width first" "800" "$(head -n 1 "$work/stdout")"
+window=$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail_now "no window appeared"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+check "window size" "800x600" "${WIDTH}x${HEIGHT}"
+
+# Pointer positions are given in window pixels (top-left origin).
+click() {
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    sleep 0.25
+}
+type_text() {
+    xdotool type --delay 25 -- "$1"
+    sleep 0.2
+}
+# Copies the whole text of the field at (x, y) through the clipboard. An empty field copies
+# nothing, which the sentinel shows.
+read_field() {
+    printf "%s" "<nothing copied>" | xclip -selection clipboard -i >/dev/null 2>&1
+    sleep 0.1
+    click "$1" "$2"
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    xclip -selection clipboard -o 2>/dev/null
+}
+screenshot() {
+    import -window "$window" "$shots/$1.png"
+}
+
+# Places on the screens, in window pixels.
+source_field=(550 190)
+result_field=(550 440)
+convert_button=(704 315)
+swap_hotspot=(56 537)
+go_to_hotspot=(68 108)
+settings_wheel=(36 567)
+eng_option=(716 93)
+custom_option=(696 153)
+save_button=(656 567)
+rule_a_from=(208 211)
+rule_a_to=(592 211)
+rule_b_from=(208 265)
+rule_b_to=(592 265)
+
+# --- VARNOLITE: repair English-layout typing, then swap and repair the other way
+click "${source_field[@]}"
+type_text "Ghbdsn? cdsn!"
+click "${convert_button[@]}"
+check "english layout to ukrainian" "Привіт, світ!" "$(read_field "${result_field[@]}")"
+check "source kept" "Ghbdsn? cdsn!" "$(read_field "${source_field[@]}")"
+
+click "${swap_hotspot[@]}"
+check "swap empties the source" "<nothing copied>" "$(read_field "${source_field[@]}")"
+check "swap empties the result" "<nothing copied>" "$(read_field "${result_field[@]}")"
+click "${source_field[@]}"
+type_text "Руддщ цщкдв"
+click "${convert_button[@]}"
+check "ukrainian layout to english" "Hello world" "$(read_field "${result_field[@]}")"
+screenshot varnolite
+
+# --- SORVANDINE with the start-up settings
+click "${go_to_hotspot[@]}"
+click "${source_field[@]}"
+type_text "дякую)))"
+click "${convert_button[@]}"
+check "explained in ukrainian" "дякую[хочу тебе]" "$(read_field "${result_field[@]}")"
+screenshot sorvandine
+
+# --- settings: English, custom rules
+click "${settings_wheel[@]}"
+click "${eng_option[@]}"
+click "${custom_option[@]}"
+click "${rule_a_from[@]}"
+type_text ")"
+click "${rule_a_to[@]}"
+type_text ":-)"
+click "${rule_b_from[@]}"
+type_text "дякую"
+click "${rule_b_to[@]}"
+type_text "thanks"
+screenshot settings
+click "${save_button[@]}"
+
+click "${convert_button[@]}"
+check "explained by the custom rules" "thanks:-):-):-)" "$(read_field "${result_field[@]}")"
+check "explainer source kept" "дякую)))" "$(read_field "${source_field[@]}")"
+screenshot sorvandine_custom
+
+# --- back to VARNOLITE: its texts are untouched
+click "${go_to_hotspot[@]}"
+check "layout converter source kept" "Руддщ цщкдв" "$(read_field "${source_field[@]}")"
+check "layout converter result kept" "Hello world" "$(read_field "${result_field[@]}")"
+
+kill -0 "$app_pid" 2>/dev/null
+check "still running" "0" "$?"
+check "nothing but the width on standard output" "800" "$(tr '\n' ' ' <"$work/stdout" | sed 's/ $//')"
+
+echo "e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
