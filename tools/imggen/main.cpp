@@ -7,7 +7,6 @@
 #include <QString>
 #include <cstdio>
 #include <functional>
-#include <utility>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -24,17 +23,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
-    const std::pair<const char*, std::function<QImage()>> pictures[] = {
-        {"background.png", imggen::light_background},
-        {"background_dark.png", imggen::dark_background},
-        {"arrow.png", imggen::arrow},
-        {"wheel.png", imggen::wheel},
-        {"logo.png", imggen::logo},
+    // The full-window backgrounds are stored without compression (quality 100): the shown one
+    // is decoded while the window opens, and inflating its grain took twice as long as reading
+    // it plain. The small pictures get the strongest compression (quality 0). PNG stays lossless.
+    struct Picture {
+        const char* name;
+        std::function<QImage()> draw;
+        int quality;
     };
-    for (const auto& [name, draw] : pictures) {
+    const Picture pictures[] = {
+        {"background.png", imggen::light_background, 100},
+        {"background_dark.png", imggen::dark_background, 100},
+        {"arrow.png", imggen::arrow, 0},
+        {"wheel.png", imggen::wheel, 0},
+        {"logo.png", imggen::logo, 0},
+    };
+    for (const auto& [name, draw, quality] : pictures) {
         const QString path = out.filePath(QString::fromLatin1(name));
-        // Quality 0 asks for the strongest PNG compression; PNG stays lossless.
-        if (!draw().save(path, "PNG", 0)) {
+        if (!draw().save(path, "PNG", quality)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
