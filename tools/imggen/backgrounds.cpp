@@ -220,8 +220,8 @@ QImage dark_background() {
     p.setRenderHint(QPainter::Antialiasing);
 
     QLinearGradient sky(0, 0, width * 0.4, height);
-    sky.setColorAt(0, QColor(14, 52, 58));
-    sky.setColorAt(1, QColor(7, 31, 36));
+    sky.setColorAt(0, QColor(27, 80, 88));
+    sky.setColorAt(1, QColor(15, 52, 59));
     p.fillRect(image.rect(), sky);
 
     // Two soft glows: teal behind the left motifs, a trace of sand low on the right that ties
@@ -276,7 +276,7 @@ QImage dark_background() {
         p.restore();
     }
 
-    vignette(p, QColor(1, 8, 10), 0.45);
+    vignette(p, QColor(1, 8, 10), 0.35);
     p.end();
 
     QImage result = image.convertToFormat(QImage::Format_RGB32);
