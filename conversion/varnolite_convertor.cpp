@@ -207,13 +207,12 @@ std::string get_text_utf8(std::string_view text, std::string_view mode) {
             std::memcpy(out, &entry, sizeof entry);
             out += entry.length;
         },
-        [&](std::optional<char32_t> mapped, const unsigned char* p, std::size_t length) {
+        [&](std::optional<char32_t> mapped, const unsigned char* p, std::size_t /*length*/) {
             if (mapped) {
                 out = utf8::encode_to(*mapped, out);
             } else {
-                *out++ = static_cast<char>(*p);
+                *out++ = static_cast<char>(*p); // a byte that forms no character
             }
-            (void)length;
         });
     result.resize(static_cast<std::size_t>(out - result.data()));
     return result;
