@@ -21,9 +21,14 @@ FlatButton* make_link(const char* accessible_name, const char* name) {
     return hotspot;
 }
 
+void ignore_message(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 void open_link(const char* address) {
     // Hands the address to the desktop's browser and returns; whether one opens is its business.
+    // With no browser installed Qt would print a warning; the program reports nothing.
+    const QtMessageHandler previous = qInstallMessageHandler(ignore_message);
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(address)));
+    qInstallMessageHandler(previous);
 }
 
 } // namespace

@@ -301,6 +301,24 @@ private slots:
         QCOMPARE(app->root->items().back(), static_cast<QWidget*>(app->sorvandine_settings_screen));
     }
 
+    void no_browser_is_reported_nowhere() {
+        QDesktopServices::unsetUrlHandler("https");
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");  // no browser to be found
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
+        app->go_to_kestravel_link(app->sorvandine_settings_screen_go_to_kestravel_link_button);
+        qInstallMessageHandler(previous);
+        qputenv("PATH", path);
+        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(app->root->items().back(), static_cast<QWidget*>(app->varnolite_main_screen));
+    }
+
 private:
     void open_explainer() {
         if (app->root->items().back() == app->varnolite_main_screen) {
