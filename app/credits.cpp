@@ -45,8 +45,8 @@ void NIMBRAApp::build_credits() {
         make_link("PELUNKA, graphics", "sorvandine_settings_screen_go_to_pelunka_link_button");
     sorvandine_settings_screen_go_to_dravosk_link_button = make_link(
         "DRAVOSK, graphic design", "sorvandine_settings_screen_go_to_dravosk_link_button");
-    sorvandine_settings_screen_go_to_kestravel_link_button = make_link(
-        "KESTRAVEL, developer", "sorvandine_settings_screen_go_to_kestravel_link_button");
+    sorvandine_settings_screen_go_to_kestravel_link_button =
+        make_link("KESTRAVEL, developer", "sorvandine_settings_screen_go_to_kestravel_link_button");
 
     connect(sorvandine_settings_screen_go_to_pelunka_link_button, &FlatButton::release, this,
             &NIMBRAApp::go_to_pelunka_link);
@@ -56,8 +56,14 @@ void NIMBRAApp::build_credits() {
             &NIMBRAApp::go_to_kestravel_link);
 }
 
-void NIMBRAApp::go_to_pelunka_link(FlatButton* /*button*/) { open_link(links::pelunka); }
-void NIMBRAApp::go_to_dravosk_link(FlatButton* /*button*/) { open_link(links::dravosk); }
-void NIMBRAApp::go_to_kestravel_link(FlatButton* /*button*/) { open_link(links::kestravel); }
+void NIMBRAApp::go_to_pelunka_link(FlatButton* /*button*/) {
+    open_link(links::pelunka);
+}
+void NIMBRAApp::go_to_dravosk_link(FlatButton* /*button*/) {
+    open_link(links::dravosk);
+}
+void NIMBRAApp::go_to_kestravel_link(FlatButton* /*button*/) {
+    open_link(links::kestravel);
+}
 
 } // namespace nimbra

@@ -3,7 +3,6 @@
 #include "nimbra_app.h"
 
 #include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 

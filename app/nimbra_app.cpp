@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QResizeEvent>
-
 #include <cstdio>
 
 namespace nimbra {
@@ -99,7 +98,7 @@ void NIMBRAApp::on_window_resize(QWidget* /*window*/, QSize size) {
 }
 
 bool NIMBRAApp::_on_keyboard_settings(QWidget* /*window*/, QKeyEvent* /*event*/) {
-    return true;  // handled: there is no settings panel to open
+    return true; // handled: there is no settings panel to open
 }
 
 bool NIMBRAApp::eventFilter(QObject* watched, QEvent* event) {

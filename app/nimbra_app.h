@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -152,6 +151,9 @@ private:
     void build_settings_screen();
     void build_credits();
     void select_lang(FlatButton* chosen, const char* code, const QString& caption);
+    FlatButton* add_option(FreeContainer* screen, const QString& text, double fill_alpha,
+                           const char* name, void (NIMBRAApp::*on_release)(FlatButton*),
+                           const Box& box);
 
     std::unique_ptr<QWidget> window_;
     QSize reported_size_;

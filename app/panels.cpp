@@ -2,20 +2,30 @@
 
 namespace nimbra {
 
-ConverterPanel make_converter_panel(const QString& source_hint, const QString& result_hint,
-                                    const FieldLook& look, const QColor& button_fill) {
+ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSpec& spec) {
     ConverterPanel panel;
-    panel.source = new TextField(source_hint, look, converter_panel::field_margin);
-    panel.result = new TextField(result_hint, look, converter_panel::field_margin);
+    panel.source = new TextField(spec.source_hint, spec.look, converter_panel::field_margin);
+    panel.source->setObjectName(spec.source_name);
+    spec.outline(panel.source);
+    screen->add_widget(panel.source, converter_panel::source_box);
+
+    panel.result = new TextField(spec.result_hint, spec.look, converter_panel::field_margin);
+    panel.result->setObjectName(spec.result_name);
+    spec.outline(panel.result);
+    screen->add_widget(panel.result, converter_panel::result_box);
+
     panel.convert = new FlatButton(QStringLiteral("CONVERT"), converter_panel::button_font,
-                                   button_fill, look.text);
+                                   spec.look.fill, spec.look.text);
+    panel.convert->setObjectName(spec.convert_name);
+    spec.outline(panel.convert);
+    screen->add_widget(panel.convert, converter_panel::convert_box);
     return panel;
 }
 
 std::array<Caption*, 5> make_go_to_column(const std::array<QString, 3>& title_pieces,
                                           const QColor& color, const QString& name_prefix) {
-    const std::array<QString, 5> texts{QStringLiteral("GO"), QStringLiteral("TO"),
-                                       title_pieces[0], title_pieces[1], title_pieces[2]};
+    const std::array<QString, 5> texts{QStringLiteral("GO"), QStringLiteral("TO"), title_pieces[0],
+                                       title_pieces[1], title_pieces[2]};
     std::array<Caption*, 5> parts{};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         parts[i] = new Caption(texts[i], go_to_column::font, color);

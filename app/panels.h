@@ -22,9 +22,19 @@ struct ConverterPanel {
     FlatButton* convert = nullptr;
 };
 
-// Creates the source field, the result field and CONVERT; the caller adds them to its screen.
-ConverterPanel make_converter_panel(const QString& source_hint, const QString& result_hint,
-                                    const FieldLook& look, const QColor& button_fill);
+struct ConverterPanelSpec {
+    QString source_name;
+    QString source_hint;
+    QString result_name;
+    QString result_hint;
+    QString convert_name;
+    FieldLook look;                // of both fields; CONVERT takes its fill and text colour
+    Outline* (*outline)(QWidget*); // update_rect or update_rect_light
+};
+
+// Creates the source field, the result field and CONVERT, outlined, and adds them to `screen`
+// in that order.
+ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSpec& spec);
 
 namespace go_to_column {
 inline constexpr std::array<Box, 5> part_boxes{{

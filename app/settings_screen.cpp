@@ -1,15 +1,19 @@
 // Settings of the explainer: language, rule set and the five custom rules.
 
 #include "nimbra_app.h"
-#include "text_bridge.h"
 #include "sorvandine_rules.h"
+#include "text_bridge.h"
 
 namespace nimbra {
 
 namespace {
 
-QColor selected() { return night(alpha::resting); }
-QColor deselected() { return umber(alpha::hidden); }
+QColor selected() {
+    return night(alpha::resting);
+}
+QColor deselected() {
+    return umber(alpha::hidden);
+}
 
 constexpr std::array<double, 5> row_y{0.61, 0.52, 0.43, 0.34, 0.25};
 constexpr double from_x = 0.03;
@@ -18,21 +22,26 @@ constexpr double field_w = 0.46;
 constexpr double field_h = 0.075;
 constexpr int rule_field_margin = 10;
 
-FlatButton* make_option(const QString& text, double fill_alpha, const char* name) {
+} // namespace
+
+FlatButton* NIMBRAApp::add_option(FreeContainer* screen, const QString& text, double fill_alpha,
+                                  const char* name, void (NIMBRAApp::*on_release)(FlatButton*),
+                                  const Box& box) {
     auto* button = new FlatButton(text, 20, night(fill_alpha), white());
     button->setObjectName(QLatin1String(name));
     update_rect_light(button);
+    connect(button, &FlatButton::release, this, on_release);
+    screen->add_widget(button, box);
     return button;
 }
-
-} // namespace
 
 void NIMBRAApp::build_settings_screen() {
     auto* screen = new FreeContainer;
     screen->setObjectName(QStringLiteral("sorvandine_settings_screen"));
     sorvandine_settings_screen = screen;
 
-    sorvandine_settings_screen_settings_label = new Caption(QStringLiteral("SETTINGS"), 40, white());
+    sorvandine_settings_screen_settings_label =
+        new Caption(QStringLiteral("SETTINGS"), 40, white());
     sorvandine_settings_screen_settings_label->setObjectName(
         QStringLiteral("sorvandine_settings_screen_settings_label"));
     screen->add_widget(sorvandine_settings_screen_settings_label, Box{0.05, 0.88, 0.2, 0.08});
@@ -43,23 +52,17 @@ void NIMBRAApp::build_settings_screen() {
         QStringLiteral("sorvandine_settings_screen_expl_lang_label"));
     screen->add_widget(sorvandine_settings_screen_expl_lang_label, Box{0.03, 0.81, 0.3, 0.07});
 
-    sorvandine_settings_screen_ua_lang_button =
-        make_option(QStringLiteral("UA"), alpha::resting, "sorvandine_settings_screen_ua_lang_button");
-    connect(sorvandine_settings_screen_ua_lang_button, &FlatButton::release, this,
-            &NIMBRAApp::sorvandine_select_ua_lang);
-    screen->add_widget(sorvandine_settings_screen_ua_lang_button, Box{0.52, 0.81, 0.15, 0.07});
+    sorvandine_settings_screen_ua_lang_button = add_option(
+        screen, QStringLiteral("UA"), alpha::resting, "sorvandine_settings_screen_ua_lang_button",
+        &NIMBRAApp::sorvandine_select_ua_lang, Box{0.52, 0.81, 0.15, 0.07});
 
-    sorvandine_settings_screen_rus_lang_button = make_option(
-        QStringLiteral("RUS"), alpha::hidden, "sorvandine_settings_screen_rus_lang_button");
-    connect(sorvandine_settings_screen_rus_lang_button, &FlatButton::release, this,
-            &NIMBRAApp::sorvandine_select_rus_lang);
-    screen->add_widget(sorvandine_settings_screen_rus_lang_button, Box{0.67, 0.81, 0.15, 0.07});
+    sorvandine_settings_screen_rus_lang_button = add_option(
+        screen, QStringLiteral("RUS"), alpha::hidden, "sorvandine_settings_screen_rus_lang_button",
+        &NIMBRAApp::sorvandine_select_rus_lang, Box{0.67, 0.81, 0.15, 0.07});
 
-    sorvandine_settings_screen_eng_lang_button = make_option(
-        QStringLiteral("ENG"), alpha::hidden, "sorvandine_settings_screen_eng_lang_button");
-    connect(sorvandine_settings_screen_eng_lang_button, &FlatButton::release, this,
-            &NIMBRAApp::sorvandine_select_eng_lang);
-    screen->add_widget(sorvandine_settings_screen_eng_lang_button, Box{0.82, 0.81, 0.15, 0.07});
+    sorvandine_settings_screen_eng_lang_button = add_option(
+        screen, QStringLiteral("ENG"), alpha::hidden, "sorvandine_settings_screen_eng_lang_button",
+        &NIMBRAApp::sorvandine_select_eng_lang, Box{0.82, 0.81, 0.15, 0.07});
 
     sorvandine_settings_screen_rule_label =
         new Caption(QStringLiteral("EXPLANATION RULE"), 20, white());
@@ -67,17 +70,15 @@ void NIMBRAApp::build_settings_screen() {
         QStringLiteral("sorvandine_settings_screen_rule_label"));
     screen->add_widget(sorvandine_settings_screen_rule_label, Box{0.025, 0.71, 0.25, 0.07});
 
-    sorvandine_settings_screen_default_rule_button = make_option(
-        QStringLiteral("OFFICIAL"), alpha::resting, "sorvandine_settings_screen_default_rule_button");
-    connect(sorvandine_settings_screen_default_rule_button, &FlatButton::release, this,
-            &NIMBRAApp::sorvandine_select_default_rule);
-    screen->add_widget(sorvandine_settings_screen_default_rule_button, Box{0.57, 0.71, 0.2, 0.07});
+    sorvandine_settings_screen_default_rule_button =
+        add_option(screen, QStringLiteral("OFFICIAL"), alpha::resting,
+                   "sorvandine_settings_screen_default_rule_button",
+                   &NIMBRAApp::sorvandine_select_default_rule, Box{0.57, 0.71, 0.2, 0.07});
 
-    sorvandine_settings_screen_custom_rule_button = make_option(
-        QStringLiteral("CUSTOM"), alpha::hidden, "sorvandine_settings_screen_custom_rule_button");
-    connect(sorvandine_settings_screen_custom_rule_button, &FlatButton::release, this,
-            &NIMBRAApp::sorvandine_select_custom_rule);
-    screen->add_widget(sorvandine_settings_screen_custom_rule_button, Box{0.77, 0.71, 0.2, 0.07});
+    sorvandine_settings_screen_custom_rule_button =
+        add_option(screen, QStringLiteral("CUSTOM"), alpha::hidden,
+                   "sorvandine_settings_screen_custom_rule_button",
+                   &NIMBRAApp::sorvandine_select_custom_rule, Box{0.77, 0.71, 0.2, 0.07});
 
     build_credits();
     screen->add_widget(sorvandine_settings_screen_credits_designer_label,
@@ -85,15 +86,14 @@ void NIMBRAApp::build_settings_screen() {
     screen->add_widget(sorvandine_settings_screen_credits_developer_label,
                        Box{0.015, 0.005, 0.3, 0.08});
 
-    sorvandine_settings_screen_save_button = make_option(
-        QStringLiteral("SAVE & QUIT"), alpha::resting, "sorvandine_settings_screen_save_button");
+    sorvandine_settings_screen_save_button =
+        add_option(screen, QStringLiteral("SAVE & QUIT"), alpha::resting,
+                   "sorvandine_settings_screen_save_button", &NIMBRAApp::sorvandine_save_custom,
+                   Box{0.67, 0.02, 0.3, 0.07});
     connect(sorvandine_settings_screen_save_button, &FlatButton::press, this,
             &NIMBRAApp::sorvandine_change_button_bg);
-    connect(sorvandine_settings_screen_save_button, &FlatButton::release, this,
-            &NIMBRAApp::sorvandine_save_custom);
     connect(sorvandine_settings_screen_save_button, &FlatButton::cancel, this,
             &NIMBRAApp::sorvandine_release_elsewhere);
-    screen->add_widget(sorvandine_settings_screen_save_button, Box{0.67, 0.02, 0.3, 0.07});
 
     screen->add_widget(sorvandine_settings_screen_credits_uix_designer_label,
                        Box{0.015, 0.04, 0.27, 0.08});

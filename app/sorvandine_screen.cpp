@@ -1,14 +1,16 @@
 // The smiley explainer, and the two switches between the tools.
 
 #include "nimbra_app.h"
-#include "text_bridge.h"
 #include "panels.h"
 #include "sorvandine_text_convertor.h"
+#include "text_bridge.h"
 
 namespace nimbra {
 
 namespace {
-QColor resting() { return night(alpha::resting); }
+QColor resting() {
+    return night(alpha::resting);
+}
 } // namespace
 
 void NIMBRAApp::build_sorvandine_screen() {
@@ -16,12 +18,15 @@ void NIMBRAApp::build_sorvandine_screen() {
     screen->setObjectName(QStringLiteral("sorvandine_main_screen"));
     sorvandine_main_screen = screen;
 
-    sorvandine_main_screen_rule_label = new Caption(QStringLiteral("RULE: OFFICIAL 2025"), 22, white());
-    sorvandine_main_screen_rule_label->setObjectName(QStringLiteral("sorvandine_main_screen_rule_label"));
+    sorvandine_main_screen_rule_label =
+        new Caption(QStringLiteral("RULE: OFFICIAL 2025"), 22, white());
+    sorvandine_main_screen_rule_label->setObjectName(
+        QStringLiteral("sorvandine_main_screen_rule_label"));
     screen->add_widget(sorvandine_main_screen_rule_label, Box{0.7, 0.01, 0.3, 0.08});
 
     sorvandine_main_screen_lang_label = new Caption(QStringLiteral("LANG: UA"), 22, white());
-    sorvandine_main_screen_lang_label->setObjectName(QStringLiteral("sorvandine_main_screen_lang_label"));
+    sorvandine_main_screen_lang_label->setObjectName(
+        QStringLiteral("sorvandine_main_screen_lang_label"));
     screen->add_widget(sorvandine_main_screen_lang_label, Box{0.58, 0.01, 0.1, 0.08});
 
     constexpr Box wheel_box{0.01, 0.02, 0.07, 0.07};
@@ -31,27 +36,19 @@ void NIMBRAApp::build_sorvandine_screen() {
     connect(settings, &FlatButton::release, this, &NIMBRAApp::sorvandine_go_to_settings_screen);
     screen->add_widget(settings, wheel_box);
 
-    const FieldLook look{resting(), white(), white(alpha::hint)};
-    const ConverterPanel panel = make_converter_panel(
-        QStringLiteral("basic text..."), QStringLiteral("explained text..."), look, resting());
-
+    const ConverterPanel panel = add_converter_panel(
+        screen, {QStringLiteral("sorvandine_main_screen_original_text_textinput"),
+                 QStringLiteral("basic text..."),
+                 QStringLiteral("sorvandine_main_screen_translated_text_textinput"),
+                 QStringLiteral("explained text..."),
+                 QStringLiteral("sorvandine_main_screen_convert_button"),
+                 FieldLook{resting(), white(), white(alpha::hint)}, update_rect_light});
     sorvandine_main_screen_original_text_textinput = panel.source;
-    panel.source->setObjectName(QStringLiteral("sorvandine_main_screen_original_text_textinput"));
-    update_rect_light(panel.source);
-    screen->add_widget(panel.source, converter_panel::source_box);
-
     sorvandine_main_screen_translated_text_textinput = panel.result;
-    panel.result->setObjectName(QStringLiteral("sorvandine_main_screen_translated_text_textinput"));
-    update_rect_light(panel.result);
-    screen->add_widget(panel.result, converter_panel::result_box);
-
     sorvandine_main_screen_convert_button = panel.convert;
-    panel.convert->setObjectName(QStringLiteral("sorvandine_main_screen_convert_button"));
-    update_rect_light(panel.convert);
     connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::sorvandine_change_dtn_state);
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::sorvandine_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::sorvandine_release_elsewhere);
-    screen->add_widget(panel.convert, converter_panel::convert_box);
 
     sorvandine_main_screen_go_to_varnolite_label = make_go_to_column(
         {QStringLiteral("VAR"), QStringLiteral("NOL"), QStringLiteral("ITE")}, white(),
@@ -84,8 +81,7 @@ void NIMBRAApp::sorvandine_change_dtn_state(FlatButton* button) {
 }
 
 void NIMBRAApp::sorvandine_convert(FlatButton* button) {
-    const std::u32string source =
-        to_u32(sorvandine_main_screen_original_text_textinput->text());
+    const std::u32string source = to_u32(sorvandine_main_screen_original_text_textinput->text());
     QString explained;
     try {
         explained = from_u32(sorvandine_text_convertor::convert(
@@ -97,7 +93,9 @@ void NIMBRAApp::sorvandine_convert(FlatButton* button) {
     button->set_fill(resting());
 }
 
-void NIMBRAApp::sorvandine_release_elsewhere(FlatButton* button) { button->set_fill(resting()); }
+void NIMBRAApp::sorvandine_release_elsewhere(FlatButton* button) {
+    button->set_fill(resting());
+}
 
 void NIMBRAApp::varnolite_go_to_sorvandine(FlatButton* /*button*/) {
     show_screen(sorvandine_main_screen, main_bg_dark_image);

@@ -33,7 +33,7 @@ QString from_u32(std::u32string_view text) {
             *dst++ = QChar::highSurrogate(c);
             *dst++ = QChar::lowSurrogate(c);
         } else if (c > 0x10FFFF) {
-            *dst++ = QChar::ReplacementCharacter;  // not a code point; engines never make these
+            *dst++ = QChar::ReplacementCharacter; // not a code point; engines never make these
         } else {
             *dst++ = static_cast<char16_t>(c);
         }

@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <string>
 #include <string_view>
 

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QStringList>
-
 #include <cmath>
 
 namespace nimbra {
@@ -26,14 +25,19 @@ QColor rgba(double r, double g, double b, double a) {
     return color;
 }
 
-QColor sand(double a) { return rgba(palette::sand[0], palette::sand[1], palette::sand[2], a); }
-QColor night(double a) { return rgba(palette::night[0], palette::night[1], palette::night[2], a); }
-QColor umber(double a) { return rgba(palette::umber[0], palette::umber[1], palette::umber[2], a); }
+QColor sand(double a) {
+    return rgba(palette::sand[0], palette::sand[1], palette::sand[2], a);
+}
+QColor night(double a) {
+    return rgba(palette::night[0], palette::night[1], palette::night[2], a);
+}
+QColor umber(double a) {
+    return rgba(palette::umber[0], palette::umber[1], palette::umber[2], a);
+}
 
 QString resource_path(QStringView relative_path) {
-    static const QString base = QFileInfo::exists(QStringLiteral(":/img"))
-                                    ? QStringLiteral(":/")
-                                    : QDir::currentPath();
+    static const QString base =
+        QFileInfo::exists(QStringLiteral(":/img")) ? QStringLiteral(":/") : QDir::currentPath();
     return QDir(base).filePath(relative_path.toString());
 }
 

@@ -33,18 +33,22 @@ inline constexpr double umber[3] = {0.45098039215686275, 0.39215686274509803, 0.
 } // namespace palette
 
 namespace alpha {
-inline constexpr double resting = 0.8;  // visible buttons, text fields, the selected option
-inline constexpr double held = 1.0;     // a button while it is held down
-inline constexpr double hidden = 0.0;   // hotspots and unselected options
-inline constexpr double hint = 0.3;     // placeholder text
-inline constexpr double outline = 0.5;  // the light outline
+inline constexpr double resting = 0.8; // visible buttons, text fields, the selected option
+inline constexpr double held = 1.0;    // a button while it is held down
+inline constexpr double hidden = 0.0;  // hotspots and unselected options
+inline constexpr double hint = 0.3;    // placeholder text
+inline constexpr double outline = 0.5; // the light outline
 } // namespace alpha
 
 QColor sand(double a);
 QColor night(double a);
 QColor umber(double a);
-inline QColor black(double a = 1) { return rgba(0, 0, 0, a); }
-inline QColor white(double a = 1) { return rgba(1, 1, 1, a); }
+inline QColor black(double a = 1) {
+    return rgba(0, 0, 0, a);
+}
+inline QColor white(double a = 1) {
+    return rgba(1, 1, 1, a);
+}
 
 // Window size in px.
 inline constexpr QSize window_size{800, 600};

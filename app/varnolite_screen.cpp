@@ -1,8 +1,8 @@
 // The layout converter: English-layout text in, Ukrainian-layout text out, and back.
 
 #include "nimbra_app.h"
-#include "text_bridge.h"
 #include "panels.h"
+#include "text_bridge.h"
 #include "varnolite_convertor.h"
 
 namespace nimbra {
@@ -13,7 +13,9 @@ constexpr Box ua_lower{0.0, 0.01, 0.1, 0.1};
 constexpr Box eng_lower{0.01, 0.01, 0.1, 0.1};
 constexpr Box ua_upper{0.0, 0.1, 0.1, 0.1};
 
-QColor resting() { return sand(alpha::resting); }
+QColor resting() {
+    return sand(alpha::resting);
+}
 } // namespace
 
 void NIMBRAApp::build_varnolite_screen() {
@@ -21,28 +23,18 @@ void NIMBRAApp::build_varnolite_screen() {
     screen->setObjectName(QStringLiteral("varnolite_main_screen"));
     varnolite_main_screen = screen;
 
-    const FieldLook look{resting(), black(), black(alpha::hint)};
-    const ConverterPanel panel = make_converter_panel(QStringLiteral("english..."),
-                                                      QStringLiteral("ukrainian..."), look,
-                                                      resting());
-
+    const ConverterPanel panel = add_converter_panel(
+        screen,
+        {QStringLiteral("varnolite_main_screen_base_text_textinput"), QStringLiteral("english..."),
+         QStringLiteral("varnolite_main_screen_converted_text_textinput"),
+         QStringLiteral("ukrainian..."), QStringLiteral("varnolite_main_screen_convert_button"),
+         FieldLook{resting(), black(), black(alpha::hint)}, update_rect});
     varnolite_main_screen_base_text_textinput = panel.source;
-    panel.source->setObjectName(QStringLiteral("varnolite_main_screen_base_text_textinput"));
-    update_rect(panel.source);
-    screen->add_widget(panel.source, converter_panel::source_box);
-
     varnolite_main_screen_converted_text_textinput = panel.result;
-    panel.result->setObjectName(QStringLiteral("varnolite_main_screen_converted_text_textinput"));
-    update_rect(panel.result);
-    screen->add_widget(panel.result, converter_panel::result_box);
-
     varnolite_main_screen_convert_button = panel.convert;
-    panel.convert->setObjectName(QStringLiteral("varnolite_main_screen_convert_button"));
-    update_rect(panel.convert);
     connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::varnolite_change_button_bg);
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::varnolite_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::varnolite_release_elsewhere);
-    screen->add_widget(panel.convert, converter_panel::convert_box);
 
     auto* replace = make_hotspot(sand(alpha::hidden), QStringLiteral("Swap direction"));
     varnolite_main_screen_replace_button = replace;
@@ -52,7 +44,8 @@ void NIMBRAApp::build_varnolite_screen() {
     screen->add_widget(replace, Box{0.01, 0.01, 0.12, 0.2});
 
     varnolite_main_screen_eng_label = new Caption(QStringLiteral("ENG"), 30, black());
-    varnolite_main_screen_eng_label->setObjectName(QStringLiteral("varnolite_main_screen_eng_label"));
+    varnolite_main_screen_eng_label->setObjectName(
+        QStringLiteral("varnolite_main_screen_eng_label"));
     screen->add_widget(varnolite_main_screen_eng_label, eng_upper);
 
     varnolite_main_screen_ua_label = new Caption(QStringLiteral("UA"), 30, black());
@@ -91,16 +84,19 @@ void NIMBRAApp::varnolite_change_button_bg(FlatButton* button) {
 
 void NIMBRAApp::varnolite_convert(FlatButton* button) {
     button->set_fill(resting());
-    const std::u32string source =
-        to_u32(varnolite_main_screen_base_text_textinput->text());
+    const std::u32string source = to_u32(varnolite_main_screen_base_text_textinput->text());
     const std::string mode = std::to_string(varnolite_mode);
     varnolite_main_screen_converted_text_textinput->set_text(
         from_u32(varnolite_convertor::get_text(source, mode)));
 }
 
-void NIMBRAApp::varnolite_release_elsewhere(FlatButton* button) { button->set_fill(resting()); }
+void NIMBRAApp::varnolite_release_elsewhere(FlatButton* button) {
+    button->set_fill(resting());
+}
 
-void NIMBRAApp::varnolite_nothing(FlatButton* button) { button->set_fill(sand(alpha::hidden)); }
+void NIMBRAApp::varnolite_nothing(FlatButton* button) {
+    button->set_fill(sand(alpha::hidden));
+}
 
 void NIMBRAApp::varnolite_replace_languages(FlatButton* button) {
     button->set_fill(sand(alpha::hidden));

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QRectF>
-
 #include <algorithm>
 
 namespace nimbra {
@@ -16,7 +15,7 @@ namespace {
 constexpr const char* box_property = "nimbra_box";
 
 QFont caption_font(int pixel_size) {
-    QFont font;  // the application's default family
+    QFont font; // the application's default family
     font.setPixelSize(pixel_size);
     font.setBold(true);
     font.setItalic(true);
@@ -38,9 +37,9 @@ QPalette field_palette(QPalette palette, const FieldLook& look) {
         palette.setColor(group, QPalette::Text, look.text);
         palette.setColor(group, QPalette::PlaceholderText, look.hint);
         palette.setColor(group, QPalette::Highlight, look.text);
-        palette.setColor(group, QPalette::HighlightedText,
-                         QColor(255 - look.text.red(), 255 - look.text.green(),
-                                255 - look.text.blue()));
+        palette.setColor(
+            group, QPalette::HighlightedText,
+            QColor(255 - look.text.red(), 255 - look.text.green(), 255 - look.text.blue()));
     }
     return palette;
 }
@@ -272,7 +271,7 @@ const QPixmap& Picture::pixmap() const {
 void Picture::paintEvent(QPaintEvent*) {
     const QPixmap& image = pixmap();
     if (image.isNull()) {
-        return;  // a missing picture leaves its box empty
+        return; // a missing picture leaves its box empty
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -306,7 +305,7 @@ bool Outline::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Resize) {
             setGeometry(parentWidget()->rect());
         } else if (event->type() == QEvent::ChildAdded) {
-            raise();  // stay above whatever the widget adds later
+            raise(); // stay above whatever the widget adds later
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -323,7 +322,9 @@ void Outline::paintEvent(QPaintEvent*) {
     painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
 }
 
-Outline* update_rect(QWidget* target) { return Outline::attach(target, black(1)); }
+Outline* update_rect(QWidget* target) {
+    return Outline::attach(target, black(1));
+}
 Outline* update_rect_light(QWidget* target) {
     return Outline::attach(target, white(alpha::outline));
 }

@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
-
 #include <vector>
 
 namespace nimbra {
@@ -24,7 +23,7 @@ public:
     explicit FreeContainer(QWidget* parent = nullptr);
 
     void add_widget(QWidget* widget, const Box& box);
-    void add_widget(QWidget* widget);  // with the box it was last given
+    void add_widget(QWidget* widget); // with the box it was last given
     void remove_widget(QWidget* widget);
     void set_box(QWidget* widget, const Box& box);
 

@@ -9,7 +9,7 @@ class Binary : public QObject {
 
 private slots:
     void prints_its_width_first() {
-        QTemporaryDir elsewhere;  // pictures are embedded, so any directory will do
+        QTemporaryDir elsewhere; // pictures are embedded, so any directory will do
         QProcess nimbra;
         nimbra.setWorkingDirectory(elsewhere.path());
         nimbra.start(QStringLiteral(NIMBRA_BINARY), {});

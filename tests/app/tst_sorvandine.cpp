@@ -29,9 +29,7 @@ class Sorvandine : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QDesktopServices::setUrlHandler("https", &catcher, "open");
-    }
+    void initTestCase() { QDesktopServices::setUrlHandler("https", &catcher, "open"); }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler("https"); }
 
     void init() {
@@ -89,7 +87,8 @@ private slots:
                 QCOMPARE(items[0], static_cast<QWidget*>(app->main_bg_dark_image));
                 click(*app, random.bounded(2) == 0
                                 ? app->sorvandine_main_screen_go_to_varnolite_button
-                                : static_cast<QWidget*>(app->sorvandine_main_screen_change_settings_image));
+                                : static_cast<QWidget*>(
+                                      app->sorvandine_main_screen_change_settings_image));
             } else {
                 QCOMPARE(screen, static_cast<QWidget*>(app->sorvandine_settings_screen));
                 QCOMPARE(items[0], static_cast<QWidget*>(app->main_bg_dark_image));
@@ -119,12 +118,15 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("twelve");
-        QTest::newRow("rus") << "sorvandine_settings_screen_rus_lang_button" << "LANG: RUS"
+        QTest::newRow("rus") << "sorvandine_settings_screen_rus_lang_button"
+                             << "LANG: RUS"
                              << "rus" << QString::fromUtf8("[ваау, браво босс ! браво !]");
-        QTest::newRow("eng") << "sorvandine_settings_screen_eng_lang_button" << "LANG: ENG"
+        QTest::newRow("eng") << "sorvandine_settings_screen_eng_lang_button"
+                             << "LANG: ENG"
                              << "eng" << QString("[wow, bravo boss! bravo!]");
-        QTest::newRow("ua") << "sorvandine_settings_screen_ua_lang_button" << "LANG: UA" << "ua"
-                            << QString::fromUtf8("[ваау, браво бос! браво!]");
+        QTest::newRow("ua") << "sorvandine_settings_screen_ua_lang_button"
+                            << "LANG: UA"
+                            << "ua" << QString::fromUtf8("[ваау, браво бос! браво!]");
     }
 
     void choosing_a_language() {
@@ -152,7 +154,8 @@ private slots:
     void custom_rules_end_to_end() {
         open_settings();
         click(*app, app->sorvandine_settings_screen_custom_rule_button);
-        QVERIFY(same_colour(app->sorvandine_settings_screen_custom_rule_button->fill(), night(0.8)));
+        QVERIFY(
+            same_colour(app->sorvandine_settings_screen_custom_rule_button->fill(), night(0.8)));
         QVERIFY(same_colour(app->sorvandine_settings_screen_default_rule_button->fill(), umber(0)));
         QCOMPARE(app->sorvandine_main_screen_rule_label->text(), QString("RULE: CUSTOM"));
         QCOMPARE(app->sorvandine_current_rule, std::string("custom"));
@@ -175,16 +178,13 @@ private slots:
             added << (*it)->objectName();
             QVERIFY((*it)->isVisible());
         }
-        QCOMPARE(added, QStringList({"sorvandine_settings_screen_rule_a",
-                                     "sorvandine_settings_screen_rule_a_a",
-                                     "sorvandine_settings_screen_rule_b",
-                                     "sorvandine_settings_screen_rule_b_a",
-                                     "sorvandine_settings_screen_rule_c",
-                                     "sorvandine_settings_screen_rule_c_a",
-                                     "sorvandine_settings_screen_rule_d",
-                                     "sorvandine_settings_screen_rule_d_a",
-                                     "sorvandine_settings_screen_rule_e",
-                                     "sorvandine_settings_screen_rule_e_a"}));
+        QCOMPARE(added,
+                 QStringList(
+                     {"sorvandine_settings_screen_rule_a", "sorvandine_settings_screen_rule_a_a",
+                      "sorvandine_settings_screen_rule_b", "sorvandine_settings_screen_rule_b_a",
+                      "sorvandine_settings_screen_rule_c", "sorvandine_settings_screen_rule_c_a",
+                      "sorvandine_settings_screen_rule_d", "sorvandine_settings_screen_rule_d_a",
+                      "sorvandine_settings_screen_rule_e", "sorvandine_settings_screen_rule_e_a"}));
         // The rows overlap no other widget of the screen.
         for (auto it = items.begin(); it != items.end() - 10; ++it) {
             for (auto field = items.end() - 10; field != items.end(); ++field) {
@@ -212,7 +212,7 @@ private slots:
         click(*app, app->sorvandine_settings_screen_save_button);
         const sorvandine_rules::RuleTable expected{{U"a", U"b"}, {U"", U""}};
         QCOMPARE(sorvandine_rules::custom() == expected, true);
-        QCOMPARE(explain("a)"), QString::fromUtf8("a[посмішка]"));  // still the built-in table
+        QCOMPARE(explain("a)"), QString::fromUtf8("a[посмішка]")); // still the built-in table
 
         // CUSTOM again shows the same texts, and the saved table applies at once.
         open_settings();
@@ -225,15 +225,17 @@ private slots:
     }
 
     void save_builds_the_table_from_all_rows_data() {
-        QTest::addColumn<QStringList>("rows");  // from, to, from, to, ...
+        QTest::addColumn<QStringList>("rows"); // from, to, from, to, ...
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
-        QTest::newRow("all blank") << QStringList(10, QString()) << "x)" << "x)";
+        QTest::newRow("all blank") << QStringList(10, QString()) << "x)"
+                                   << "x)";
         QTest::newRow("duplicate from-texts")
             << QStringList({"hi", "yo", "hi", "hey", "", "", "", "", "", ""}) << "hi hi"
             << "hey hey";
         QTest::newRow("empty pattern in a later row")
-            << QStringList({"", "", "x", "-", "", "", "", "", "", "X"}) << "axb" << "XaX-XbX";
+            << QStringList({"", "", "x", "-", "", "", "", "", "", "X"}) << "axb"
+            << "XaX-XbX";
         QTest::newRow("cyrillic and emoji")
             << QStringList({")", QString::fromUtf8("😊"), "", "", "", "", "", "",
                             QString::fromUtf8("дякую"), "thanks"})
@@ -304,7 +306,7 @@ private slots:
     void no_browser_is_reported_nowhere() {
         QDesktopServices::unsetUrlHandler("https");
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", "/nonexistent");  // no browser to be found
+        qputenv("PATH", "/nonexistent"); // no browser to be found
         qunsetenv("BROWSER");
         qunsetenv("DEFAULT_BROWSER");
         static QStringList messages;

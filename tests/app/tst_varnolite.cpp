@@ -16,10 +16,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("repaired");
         QTest::newRow("word") << "ghbdsn" << QString::fromUtf8("привіт");
-        QTest::newRow("punctuation and capital") << "Ghbdsn? cdsn!"
-                                                 << QString::fromUtf8("Привіт, світ!");
+        QTest::newRow("punctuation and capital")
+            << "Ghbdsn? cdsn!" << QString::fromUtf8("Привіт, світ!");
         QTest::newRow("two lines") << "ljhjuf\n123" << QString::fromUtf8("дорога\n123");
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void convert_repairs_english_layout_typing() {

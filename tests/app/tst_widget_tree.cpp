@@ -76,7 +76,9 @@ const BoxRow all_boxes[] = {
 
 // Pixel rectangle of a box in the 800 × 600 window, top-left origin, computed independently.
 QRect expected_rect(const Box& b) {
-    const auto px = [](double v) { return static_cast<int>(std::lround(v)); };
+    const auto px = [](double v) {
+        return static_cast<int>(std::lround(v));
+    };
     const int left = px(b.x * 800);
     const int top = px((1 - b.y - b.h) * 600);
     return QRect(left, top, px((b.x + b.w) * 800) - left, px((1 - b.y) * 600) - top);
@@ -114,8 +116,7 @@ private slots:
         QCOMPARE(app->varnolite_replace_languages_counter, 0);
         QCOMPARE(app->sorvandine_current_lang, std::string("ua"));
         QCOMPARE(app->sorvandine_current_rule, std::string("default"));
-        QCOMPARE(item_names(app->root),
-                 QStringList({"main_bg_image", "varnolite_main_screen"}));
+        QCOMPARE(item_names(app->root), QStringList({"main_bg_image", "varnolite_main_screen"}));
         QVERIFY(!app->sorvandine_main_screen->isVisible());
         QVERIFY(!app->sorvandine_settings_screen->isVisible());
     }
@@ -249,10 +250,9 @@ private slots:
         row("sorvandine_settings_screen_expl_lang_label", "EXPLANATION LANGUAGE", 20, true);
         row("sorvandine_settings_screen_rule_label", "EXPLANATION RULE", 20, true);
         row("sorvandine_settings_screen_credits_designer_label", "GRAPHICS: PELUNKA", 15, true);
-        row("sorvandine_settings_screen_credits_uix_designer_label", "GRAPHIC DESIGN: DRAVOSK",
-            15, true);
-        row("sorvandine_settings_screen_credits_developer_label", "DEVELOPER: KESTRAVEL", 15,
+        row("sorvandine_settings_screen_credits_uix_designer_label", "GRAPHIC DESIGN: DRAVOSK", 15,
             true);
+        row("sorvandine_settings_screen_credits_developer_label", "DEVELOPER: KESTRAVEL", 15, true);
     }
 
     void captions() {
@@ -301,10 +301,12 @@ private slots:
         auto* button = find<FlatButton>(*app, name);
         QVERIFY(button != nullptr);
         QCOMPARE(button->text(), text);
-        QVERIFY2(same_colour(button->fill(), fill), qPrintable(button->fill().name(QColor::HexArgb)));
+        QVERIFY2(same_colour(button->fill(), fill),
+                 qPrintable(button->fill().name(QColor::HexArgb)));
         QCOMPARE(button->property("fill").value<QColor>(), button->fill());
         if (text.isEmpty()) {
-            QVERIFY2(!button->accessibleName().isEmpty(), "hotspots need a name for screen readers");
+            QVERIFY2(!button->accessibleName().isEmpty(),
+                     "hotspots need a name for screen readers");
         } else {
             QCOMPARE(button->font().pixelSize(), 20);
             QVERIFY(button->font().bold() && button->font().italic());
@@ -315,7 +317,7 @@ private slots:
     void palette_is_exact() {
         QColor night_colour = night(1);
         QVERIFY(std::abs(night_colour.greenF() - 0.09777777777777778) < 1e-4);
-        QVERIFY(std::abs(night_colour.greenF() * 255 - 25) > 0.05);  // not a whole 255th
+        QVERIFY(std::abs(night_colour.greenF() * 255 - 25) > 0.05); // not a whole 255th
         QCOMPARE(sand(1).toRgb(), QColor(212, 194, 168));
         QCOMPARE(umber(1).toRgb(), QColor(115, 100, 77));
     }
@@ -354,7 +356,8 @@ private slots:
     void rule_fields_are_single_line_and_off_screen() {
         const FreeContainer* screen = app->sorvandine_settings_screen;
         for (const char* row : {"a", "b", "c", "d", "e"}) {
-            for (const auto& [suffix, hint] : {std::pair{"", "from..."}, std::pair{"_a", "to..."}}) {
+            for (const auto& [suffix, hint] :
+                 {std::pair{"", "from..."}, std::pair{"_a", "to..."}}) {
                 const QString name =
                     QStringLiteral("sorvandine_settings_screen_rule_%1%2").arg(row, suffix);
                 auto* field = find<LineField>(*app, name);
@@ -372,10 +375,9 @@ private slots:
     void outlines_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("light");
-        for (const char* name :
-             {"varnolite_main_screen_base_text_textinput",
-              "varnolite_main_screen_converted_text_textinput",
-              "varnolite_main_screen_convert_button"}) {
+        for (const char* name : {"varnolite_main_screen_base_text_textinput",
+                                 "varnolite_main_screen_converted_text_textinput",
+                                 "varnolite_main_screen_convert_button"}) {
             QTest::newRow(name) << QString::fromLatin1(name) << false;
         }
         for (const char* name :
