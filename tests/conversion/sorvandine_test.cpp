@@ -52,6 +52,17 @@ struct ConvertCase {
     std::u32string expected;
 };
 
+// Readable case names in test listings and failure messages.
+void PrintTo(const ConvertCase& c, std::ostream* os) {
+    *os << c.lang << '/' << c.rule << ' ';
+    if (c.input.size() <= 16) {
+        *os << '"' << utf8::encode(c.input) << '"';
+    } else {
+        *os << '"' << utf8::encode(c.input.substr(0, 8)) << "...\" (" << c.input.size()
+            << " characters)";
+    }
+}
+
 class ExplainDefault : public Explain, public testing::WithParamInterface<ConvertCase> {};
 
 TEST_P(ExplainDefault, Converts) {
@@ -153,6 +164,10 @@ struct ApplyCase {
     std::u32string input;
     std::u32string expected;
 };
+
+void PrintTo(const ApplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExplainApply : public Explain, public testing::WithParamInterface<ApplyCase> {};
 

@@ -29,6 +29,10 @@ struct BadCase {
     std::size_t offset;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Utf8Invalid : public testing::TestWithParam<BadCase> {};
 
 TEST_P(Utf8Invalid, ReportsTheFirstBadByte) {

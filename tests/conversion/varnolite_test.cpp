@@ -19,6 +19,11 @@ struct LayoutCase {
     std::u32string expected;
 };
 
+// Readable case names in test listings and failure messages.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << "mode " << c.mode << " \"" << utf8::encode(c.input) << '"';
+}
+
 class Layout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, MapsKeyForKey) {
