@@ -21,6 +21,10 @@ trap cleanup EXIT
 
 fail_now() {
     echo "FATAL: $*" >&2
+    if [ -s "$work/stderr" ]; then
+        echo "--- nimbra's standard error:" >&2
+        tail -n 40 "$work/stderr" >&2
+    fi
     echo "e2e: $passed passed, $((failed + 1)) failed"
     exit 1
 }
@@ -59,9 +63,16 @@ for _ in $(seq 200); do
     [ -s "$work/stdout" ] && break
     sleep 0.05
 done
+kill -0 "$app_pid" 2>/dev/null || fail_now "nimbra exited at start"
 check "prints the window width first" "800" "$(head -n 1 "$work/stdout")"
-window=$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-[ -n "$window" ] || fail_now "no window appeared"
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail_now "nimbra exited before its window appeared"
+    sleep 0.1
+done
+[ -n "$window" ] || fail_now "no window appeared within 10 s"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 check "window size" "800x600" "${WIDTH}x${HEIGHT}"
 
