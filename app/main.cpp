@@ -1,5 +1,6 @@
 // NIMBRA: fixes text typed in the wrong keyboard layout and explains chat smileys.
 
+#include "application_settings.h"
 #include "nimbra_app.h"
 
 #include <QApplication>
@@ -25,9 +26,7 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
-    QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
-    QApplication::setApplicationName(QStringLiteral("NIMBRA"));
-    QApplication::setDesktopFileName(QStringLiteral("nimbra"));
+    nimbra::prepare_application();
     QApplication app(argc, argv);
 
     nimbra::NIMBRAApp nimbra;

@@ -77,18 +77,14 @@ FreeContainer* NIMBRAApp::build() {
 }
 
 void NIMBRAApp::show_screen(FreeContainer* screen, Picture* background) {
-    const auto& items = root->items();
-    if (items.empty() || items.front() != background) {
-        if (!items.empty()) {
-            root->remove_widget(items.front());
-        }
+    // The root always holds [background, screen].
+    QWidget* const shown_background = root->items().front();
+    QWidget* const shown_screen = root->items().back();
+    if (shown_background != background) {
+        root->remove_widget(shown_background);
         root->add_widget(background);
     }
-    for (QWidget* item : std::vector<QWidget*>(root->items())) {
-        if (item != background) {
-            root->remove_widget(item);
-        }
-    }
+    root->remove_widget(shown_screen);
     root->add_widget(screen);
 }
 

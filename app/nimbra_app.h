@@ -151,6 +151,8 @@ private:
     void build_settings_screen();
     void build_credits();
     void select_lang(FlatButton* chosen, const char* code, const QString& caption);
+    void select_rule(FlatButton* chosen, FlatButton* other, const char* code,
+                     const QString& caption);
     FlatButton* add_option(FreeContainer* screen, const QString& text, double fill_alpha,
                            const char* name, void (NIMBRAApp::*on_release)(FlatButton*),
                            const Box& box);

@@ -8,6 +8,9 @@
 
 namespace nimbra {
 
+// An empty screen: a free-placement container named `name`.
+FreeContainer* make_screen(const char* name);
+
 namespace converter_panel {
 inline constexpr Box source_box{0.4, 0.52, 0.58, 0.33};
 inline constexpr Box result_box{0.4, 0.1, 0.58, 0.33};
@@ -48,8 +51,10 @@ inline constexpr Box hotspot_box{0.01, 0.65, 0.15, 0.34};
 inline constexpr int font = 30;
 } // namespace go_to_column
 
-// "GO", "TO" and the other tool's title in three pieces, stacked in a zig-zag column.
-std::array<Caption*, 5> make_go_to_column(const std::array<QString, 3>& title_pieces,
-                                          const QColor& color, const QString& name_prefix);
+// Adds "GO", "TO" and the other tool's title in three pieces to `screen`, stacked in a zig-zag
+// column and named `name_prefix` + "a" … "e".
+std::array<Caption*, 5> add_go_to_column(FreeContainer* screen,
+                                         const std::array<QString, 3>& title_pieces,
+                                         const QColor& color, const QString& name_prefix);
 
 } // namespace nimbra

@@ -1,6 +1,7 @@
 // Settings of the explainer: language, rule set and the five custom rules.
 
 #include "nimbra_app.h"
+#include "panels.h"
 #include "sorvandine_rules.h"
 #include "text_bridge.h"
 
@@ -28,29 +29,20 @@ FlatButton* NIMBRAApp::add_option(FreeContainer* screen, const QString& text, do
                                   const char* name, void (NIMBRAApp::*on_release)(FlatButton*),
                                   const Box& box) {
     auto* button = new FlatButton(text, 20, night(fill_alpha), white());
-    button->setObjectName(QLatin1String(name));
     update_rect_light(button);
     connect(button, &FlatButton::release, this, on_release);
-    screen->add_widget(button, box);
-    return button;
+    return screen->add_named(button, name, box);
 }
 
 void NIMBRAApp::build_settings_screen() {
-    auto* screen = new FreeContainer;
-    screen->setObjectName(QStringLiteral("sorvandine_settings_screen"));
-    sorvandine_settings_screen = screen;
+    auto* screen = sorvandine_settings_screen = make_screen("sorvandine_settings_screen");
 
     sorvandine_settings_screen_settings_label =
-        new Caption(QStringLiteral("SETTINGS"), 40, white());
-    sorvandine_settings_screen_settings_label->setObjectName(
-        QStringLiteral("sorvandine_settings_screen_settings_label"));
-    screen->add_widget(sorvandine_settings_screen_settings_label, Box{0.05, 0.88, 0.2, 0.08});
-
+        screen->add_named(new Caption(QStringLiteral("SETTINGS"), 40, white()),
+                          "sorvandine_settings_screen_settings_label", Box{0.05, 0.88, 0.2, 0.08});
     sorvandine_settings_screen_expl_lang_label =
-        new Caption(QStringLiteral("EXPLANATION LANGUAGE"), 20, white());
-    sorvandine_settings_screen_expl_lang_label->setObjectName(
-        QStringLiteral("sorvandine_settings_screen_expl_lang_label"));
-    screen->add_widget(sorvandine_settings_screen_expl_lang_label, Box{0.03, 0.81, 0.3, 0.07});
+        screen->add_named(new Caption(QStringLiteral("EXPLANATION LANGUAGE"), 20, white()),
+                          "sorvandine_settings_screen_expl_lang_label", Box{0.03, 0.81, 0.3, 0.07});
 
     sorvandine_settings_screen_ua_lang_button = add_option(
         screen, QStringLiteral("UA"), alpha::resting, "sorvandine_settings_screen_ua_lang_button",
@@ -65,10 +57,8 @@ void NIMBRAApp::build_settings_screen() {
         &NIMBRAApp::sorvandine_select_eng_lang, Box{0.82, 0.81, 0.15, 0.07});
 
     sorvandine_settings_screen_rule_label =
-        new Caption(QStringLiteral("EXPLANATION RULE"), 20, white());
-    sorvandine_settings_screen_rule_label->setObjectName(
-        QStringLiteral("sorvandine_settings_screen_rule_label"));
-    screen->add_widget(sorvandine_settings_screen_rule_label, Box{0.025, 0.71, 0.25, 0.07});
+        screen->add_named(new Caption(QStringLiteral("EXPLANATION RULE"), 20, white()),
+                          "sorvandine_settings_screen_rule_label", Box{0.025, 0.71, 0.25, 0.07});
 
     sorvandine_settings_screen_default_rule_button =
         add_option(screen, QStringLiteral("OFFICIAL"), alpha::resting,
@@ -154,11 +144,18 @@ void NIMBRAApp::sorvandine_select_eng_lang(FlatButton* /*button*/) {
     select_lang(sorvandine_settings_screen_eng_lang_button, "eng", QStringLiteral("LANG: ENG"));
 }
 
+void NIMBRAApp::select_rule(FlatButton* chosen, FlatButton* other, const char* code,
+                            const QString& caption) {
+    chosen->set_fill(selected());
+    other->set_fill(deselected());
+    sorvandine_main_screen_rule_label->set_text(caption);
+    sorvandine_current_rule = code;
+}
+
 void NIMBRAApp::sorvandine_select_default_rule(FlatButton* /*button*/) {
-    sorvandine_settings_screen_default_rule_button->set_fill(selected());
-    sorvandine_settings_screen_custom_rule_button->set_fill(deselected());
-    sorvandine_main_screen_rule_label->set_text(QStringLiteral("RULE: OFFICIAL 2025"));
-    sorvandine_current_rule = "default";
+    select_rule(sorvandine_settings_screen_default_rule_button,
+                sorvandine_settings_screen_custom_rule_button, "default",
+                QStringLiteral("RULE: OFFICIAL 2025"));
     for (const auto& row : sorvandine_settings_screen_rule_rows) {
         sorvandine_settings_screen->remove_widget(row.from);
         sorvandine_settings_screen->remove_widget(row.to);
@@ -166,10 +163,9 @@ void NIMBRAApp::sorvandine_select_default_rule(FlatButton* /*button*/) {
 }
 
 void NIMBRAApp::sorvandine_select_custom_rule(FlatButton* /*button*/) {
-    sorvandine_settings_screen_custom_rule_button->set_fill(selected());
-    sorvandine_settings_screen_default_rule_button->set_fill(deselected());
-    sorvandine_main_screen_rule_label->set_text(QStringLiteral("RULE: CUSTOM"));
-    sorvandine_current_rule = "custom";
+    select_rule(sorvandine_settings_screen_custom_rule_button,
+                sorvandine_settings_screen_default_rule_button, "custom",
+                QStringLiteral("RULE: CUSTOM"));
     for (const auto& row : sorvandine_settings_screen_rule_rows) {
         sorvandine_settings_screen->add_widget(row.from);
         sorvandine_settings_screen->add_widget(row.to);

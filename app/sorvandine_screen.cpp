@@ -14,27 +14,21 @@ QColor resting() {
 } // namespace
 
 void NIMBRAApp::build_sorvandine_screen() {
-    auto* screen = new FreeContainer;
-    screen->setObjectName(QStringLiteral("sorvandine_main_screen"));
-    sorvandine_main_screen = screen;
+    auto* screen = sorvandine_main_screen = make_screen("sorvandine_main_screen");
 
     sorvandine_main_screen_rule_label =
-        new Caption(QStringLiteral("RULE: OFFICIAL 2025"), 22, white());
-    sorvandine_main_screen_rule_label->setObjectName(
-        QStringLiteral("sorvandine_main_screen_rule_label"));
-    screen->add_widget(sorvandine_main_screen_rule_label, Box{0.7, 0.01, 0.3, 0.08});
-
-    sorvandine_main_screen_lang_label = new Caption(QStringLiteral("LANG: UA"), 22, white());
-    sorvandine_main_screen_lang_label->setObjectName(
-        QStringLiteral("sorvandine_main_screen_lang_label"));
-    screen->add_widget(sorvandine_main_screen_lang_label, Box{0.58, 0.01, 0.1, 0.08});
+        screen->add_named(new Caption(QStringLiteral("RULE: OFFICIAL 2025"), 22, white()),
+                          "sorvandine_main_screen_rule_label", Box{0.7, 0.01, 0.3, 0.08});
+    sorvandine_main_screen_lang_label =
+        screen->add_named(new Caption(QStringLiteral("LANG: UA"), 22, white()),
+                          "sorvandine_main_screen_lang_label", Box{0.58, 0.01, 0.1, 0.08});
 
     constexpr Box wheel_box{0.01, 0.02, 0.07, 0.07};
-    auto* settings = make_hotspot(sand(alpha::hidden), QStringLiteral("Settings"));
-    sorvandine_main_screen_change_settings_button = settings;
-    settings->setObjectName(QStringLiteral("sorvandine_main_screen_change_settings_button"));
-    connect(settings, &FlatButton::release, this, &NIMBRAApp::sorvandine_go_to_settings_screen);
-    screen->add_widget(settings, wheel_box);
+    sorvandine_main_screen_change_settings_button =
+        screen->add_named(make_hotspot(sand(alpha::hidden), QStringLiteral("Settings")),
+                          "sorvandine_main_screen_change_settings_button", wheel_box);
+    connect(sorvandine_main_screen_change_settings_button, &FlatButton::release, this,
+            &NIMBRAApp::sorvandine_go_to_settings_screen);
 
     const ConverterPanel panel = add_converter_panel(
         screen, {QStringLiteral("sorvandine_main_screen_original_text_textinput"),
@@ -50,30 +44,21 @@ void NIMBRAApp::build_sorvandine_screen() {
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::sorvandine_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::sorvandine_release_elsewhere);
 
-    sorvandine_main_screen_go_to_varnolite_label = make_go_to_column(
-        {QStringLiteral("VAR"), QStringLiteral("NOL"), QStringLiteral("ITE")}, white(),
+    sorvandine_main_screen_go_to_varnolite_label = add_go_to_column(
+        screen, {QStringLiteral("VAR"), QStringLiteral("NOL"), QStringLiteral("ITE")}, white(),
         QStringLiteral("sorvandine_main_screen_go_to_varnolite_label_part_"));
-    for (std::size_t i = 0; i < 5; ++i) {
-        screen->add_widget(sorvandine_main_screen_go_to_varnolite_label[i],
-                           go_to_column::part_boxes[i]);
-    }
+    sorvandine_main_screen_title_label =
+        screen->add_named(new Caption(QStringLiteral("SORVANDINE"), 40, white()),
+                          "sorvandine_main_screen_title_label", Box{0.57, 0.88, 0.5, 0.08});
+    sorvandine_main_screen_change_settings_image = screen->add_named(
+        new Picture(resource_path(u"img/wheel.png"), Picture::Fit::KeepAspect, 0.7),
+        "sorvandine_main_screen_change_settings_image", wheel_box);
 
-    sorvandine_main_screen_title_label = new Caption(QStringLiteral("SORVANDINE"), 40, white());
-    sorvandine_main_screen_title_label->setObjectName(
-        QStringLiteral("sorvandine_main_screen_title_label"));
-    screen->add_widget(sorvandine_main_screen_title_label, Box{0.57, 0.88, 0.5, 0.08});
-
-    sorvandine_main_screen_change_settings_image =
-        new Picture(resource_path(u"img/wheel.png"), Picture::Fit::KeepAspect, 0.7);
-    sorvandine_main_screen_change_settings_image->setObjectName(
-        QStringLiteral("sorvandine_main_screen_change_settings_image"));
-    screen->add_widget(sorvandine_main_screen_change_settings_image, wheel_box);
-
-    auto* go_to = make_hotspot(sand(alpha::hidden), QStringLiteral("Go to VARNOLITE"));
-    sorvandine_main_screen_go_to_varnolite_button = go_to;
-    go_to->setObjectName(QStringLiteral("sorvandine_main_screen_go_to_varnolite_button"));
-    connect(go_to, &FlatButton::release, this, &NIMBRAApp::sorvandine_go_to_varnolite);
-    screen->add_widget(go_to, go_to_column::hotspot_box);
+    sorvandine_main_screen_go_to_varnolite_button = screen->add_named(
+        make_hotspot(sand(alpha::hidden), QStringLiteral("Go to VARNOLITE")),
+        "sorvandine_main_screen_go_to_varnolite_button", go_to_column::hotspot_box);
+    connect(sorvandine_main_screen_go_to_varnolite_button, &FlatButton::release, this,
+            &NIMBRAApp::sorvandine_go_to_varnolite);
 }
 
 void NIMBRAApp::sorvandine_change_dtn_state(FlatButton* button) {

@@ -19,9 +19,7 @@ QColor resting() {
 } // namespace
 
 void NIMBRAApp::build_varnolite_screen() {
-    auto* screen = new FreeContainer;
-    screen->setObjectName(QStringLiteral("varnolite_main_screen"));
-    varnolite_main_screen = screen;
+    auto* screen = varnolite_main_screen = make_screen("varnolite_main_screen");
 
     const ConverterPanel panel = add_converter_panel(
         screen,
@@ -36,46 +34,37 @@ void NIMBRAApp::build_varnolite_screen() {
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::varnolite_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::varnolite_release_elsewhere);
 
-    auto* replace = make_hotspot(sand(alpha::hidden), QStringLiteral("Swap direction"));
-    varnolite_main_screen_replace_button = replace;
-    replace->setObjectName(QStringLiteral("varnolite_main_screen_replace_button"));
-    connect(replace, &FlatButton::press, this, &NIMBRAApp::varnolite_nothing);
-    connect(replace, &FlatButton::release, this, &NIMBRAApp::varnolite_replace_languages);
-    screen->add_widget(replace, Box{0.01, 0.01, 0.12, 0.2});
+    varnolite_main_screen_replace_button =
+        screen->add_named(make_hotspot(sand(alpha::hidden), QStringLiteral("Swap direction")),
+                          "varnolite_main_screen_replace_button", Box{0.01, 0.01, 0.12, 0.2});
+    connect(varnolite_main_screen_replace_button, &FlatButton::press, this,
+            &NIMBRAApp::varnolite_nothing);
+    connect(varnolite_main_screen_replace_button, &FlatButton::release, this,
+            &NIMBRAApp::varnolite_replace_languages);
 
-    varnolite_main_screen_eng_label = new Caption(QStringLiteral("ENG"), 30, black());
-    varnolite_main_screen_eng_label->setObjectName(
-        QStringLiteral("varnolite_main_screen_eng_label"));
-    screen->add_widget(varnolite_main_screen_eng_label, eng_upper);
+    varnolite_main_screen_eng_label =
+        screen->add_named(new Caption(QStringLiteral("ENG"), 30, black()),
+                          "varnolite_main_screen_eng_label", eng_upper);
+    varnolite_main_screen_ua_label = screen->add_named(
+        new Caption(QStringLiteral("UA"), 30, black()), "varnolite_main_screen_ua_label", ua_lower);
+    varnolite_main_screen_title_label =
+        screen->add_named(new Caption(QStringLiteral("VARNOLITE"), 40, black()),
+                          "varnolite_main_screen_title_label", Box{0.58, 0.88, 0.5, 0.08});
 
-    varnolite_main_screen_ua_label = new Caption(QStringLiteral("UA"), 30, black());
-    varnolite_main_screen_ua_label->setObjectName(QStringLiteral("varnolite_main_screen_ua_label"));
-    screen->add_widget(varnolite_main_screen_ua_label, ua_lower);
-
-    varnolite_main_screen_title_label = new Caption(QStringLiteral("VARNOLITE"), 40, black());
-    varnolite_main_screen_title_label->setObjectName(
-        QStringLiteral("varnolite_main_screen_title_label"));
-    screen->add_widget(varnolite_main_screen_title_label, Box{0.58, 0.88, 0.5, 0.08});
-
-    varnolite_main_screen_go_to_sorvandine_label = make_go_to_column(
-        {QStringLiteral("SOR"), QStringLiteral("VAND"), QStringLiteral("INE")}, black(),
+    varnolite_main_screen_go_to_sorvandine_label = add_go_to_column(
+        screen, {QStringLiteral("SOR"), QStringLiteral("VAND"), QStringLiteral("INE")}, black(),
         QStringLiteral("varnolite_main_screen_go_to_sorvandine_label_part_"));
-    for (std::size_t i = 0; i < 5; ++i) {
-        screen->add_widget(varnolite_main_screen_go_to_sorvandine_label[i],
-                           go_to_column::part_boxes[i]);
-    }
-
-    auto* go_to = make_hotspot(sand(alpha::hidden), QStringLiteral("Go to SORVANDINE"));
-    varnolite_main_screen_go_to_sorvandine_button = go_to;
-    go_to->setObjectName(QStringLiteral("varnolite_main_screen_go_to_sorvandine_button"));
-    connect(go_to, &FlatButton::press, this, &NIMBRAApp::varnolite_nothing);
-    connect(go_to, &FlatButton::release, this, &NIMBRAApp::varnolite_go_to_sorvandine);
-    screen->add_widget(go_to, go_to_column::hotspot_box);
+    varnolite_main_screen_go_to_sorvandine_button = screen->add_named(
+        make_hotspot(sand(alpha::hidden), QStringLiteral("Go to SORVANDINE")),
+        "varnolite_main_screen_go_to_sorvandine_button", go_to_column::hotspot_box);
+    connect(varnolite_main_screen_go_to_sorvandine_button, &FlatButton::press, this,
+            &NIMBRAApp::varnolite_nothing);
+    connect(varnolite_main_screen_go_to_sorvandine_button, &FlatButton::release, this,
+            &NIMBRAApp::varnolite_go_to_sorvandine);
 
     varnolite_lang_arrow_image =
-        new Picture(resource_path(u"img/arrow.png"), Picture::Fit::Stretch, 0.3);
-    varnolite_lang_arrow_image->setObjectName(QStringLiteral("varnolite_lang_arrow_image"));
-    screen->add_widget(varnolite_lang_arrow_image, Box{0.025, 0.09, 0.07, 0.03});
+        screen->add_named(new Picture(resource_path(u"img/arrow.png"), Picture::Fit::Stretch, 0.3),
+                          "varnolite_lang_arrow_image", Box{0.025, 0.09, 0.07, 0.03});
 }
 
 void NIMBRAApp::varnolite_change_button_bg(FlatButton* button) {

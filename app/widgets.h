@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QWidget>
 #include <vector>
 
@@ -23,6 +22,12 @@ public:
     explicit FreeContainer(QWidget* parent = nullptr);
 
     void add_widget(QWidget* widget, const Box& box);
+    // Names `widget`, adds it in `box` and hands it back, typed as given.
+    template <class W> W* add_named(W* widget, const char* name, const Box& box) {
+        widget->setObjectName(QLatin1String(name));
+        add_widget(widget, box);
+        return widget;
+    }
     void add_widget(QWidget* widget); // with the box it was last given
     void remove_widget(QWidget* widget);
     void set_box(QWidget* widget, const Box& box);

@@ -9,22 +9,19 @@
 #include "nimbra_app.h"
 #include "varnolite_convertor.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
-
 #include <array>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,13 +31,13 @@ constexpr std::size_t line_chars = 80;
 // Ukrainian chat phrases as typed with the English layout active, plus the odd smiley.
 QString make_chat_text() {
     static constexpr std::array<const char*, 24> words{
-        "ghbdsn", "zr", "cghfdb", "lzre.", "ljhjuf", "vbie", "cmjujlys", "pfdnhf",
-        "ds", "nfr", "yt", "pyf.", "rjkb", "ghjcnj", "lfdfq", "e", "vtyt",
-        "lj", "pecnhsyts", "lhepsd", "jr", "ojcm", "hfpjv", "nfv"};
+        "ghbdsn", "zr",  "cghfdb",    "lzre.",  "ljhjuf", "vbie",   "cmjujlys", "pfdnhf",
+        "ds",     "nfr", "yt",        "pyf.",   "rjkb",   "ghjcnj", "lfdfq",    "e",
+        "vtyt",   "lj",  "pecnhsyts", "lhepsd", "jr",     "ojcm",   "hfpjv",    "nfv"};
     static constexpr std::array<const char*, 6> tails{"", ",", "?", "!", " )))", "."};
     std::uint32_t state = 20240601;
     const auto next = [&state](std::uint32_t bound) {
-        state = state * 1664525u + 1013904223u;  // fixed sequence on every machine
+        state = state * 1664525u + 1013904223u; // fixed sequence on every machine
         return (state >> 8) % bound;
     };
     QString text;
@@ -112,7 +109,9 @@ struct Fixture {
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     }
 
-    void set_result_only() { app.varnolite_main_screen_converted_text_textinput->set_text(expected); }
+    void set_result_only() {
+        app.varnolite_main_screen_converted_text_textinput->set_text(expected);
+    }
 
     // Runs one step and checks it left the expected result on screen.
     bool check(void (Fixture::*step)(), const char* what) {
@@ -186,23 +185,38 @@ void BM_Part_ResultToQString(benchmark::State& state) {
 // main), so a change in machine load hits both sides alike.
 constexpr int measurements = 30;
 BENCHMARK(BM_ClickConvertToResultShown)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(measurements)->DisplayAggregatesOnly();
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(measurements)
+    ->DisplayAggregatesOnly();
 BENCHMARK(BM_SetResultTextAlone)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(measurements)->DisplayAggregatesOnly();
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(measurements)
+    ->DisplayAggregatesOnly();
 
 constexpr int part_iterations = 10;
 constexpr int part_repetitions = 5;
 BENCHMARK(BM_Part_ReadSourceField)
-    ->UseRealTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(part_iterations)->Repetitions(part_repetitions)->DisplayAggregatesOnly();
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(part_iterations)
+    ->Repetitions(part_repetitions)
+    ->DisplayAggregatesOnly();
 BENCHMARK(BM_Part_LayoutMapping)
-    ->UseRealTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(part_iterations)->Repetitions(part_repetitions)->DisplayAggregatesOnly();
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(part_iterations)
+    ->Repetitions(part_repetitions)
+    ->DisplayAggregatesOnly();
 BENCHMARK(BM_Part_ResultToQString)
-    ->UseRealTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(part_iterations)->Repetitions(part_repetitions)->DisplayAggregatesOnly();
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(part_iterations)
+    ->Repetitions(part_repetitions)
+    ->DisplayAggregatesOnly();
 
 // The console report, followed by the click's overhead over setting the text alone, from the
 // medians of the repetitions.
@@ -230,8 +244,9 @@ public:
         const double overhead = (click->second / alone->second - 1.0) * 100.0;
         std::printf("\nmedian click to result shown: %.1f ms\n", click->second);
         std::printf("median set result text alone: %.1f ms\n", alone->second);
-        std::printf("click overhead over setting the text alone: %+.1f %% (target: at most +50 %%)\n",
-                    overhead);
+        std::printf(
+            "click overhead over setting the text alone: %+.1f %% (target: at most +50 %%)\n",
+            overhead);
         std::fflush(stdout);
     }
 

@@ -8,7 +8,7 @@
 
 int main(int argc, char* argv[]) {
     probe::phase("main");
-    probe::prepare_application();
+    nimbra::prepare_application();
     QApplication app(argc, argv);
     probe::phase("qapplication");
     int status = 0;

@@ -5,12 +5,13 @@
 // When NIMBRA_PROBE_SPAWN_NS holds the CLOCK_MONOTONIC time (in ns) at which the driver started
 // the process, every phase is written to stderr as "probe-phase <name> <ns since spawn>".
 
+#include "application_settings.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -70,13 +71,6 @@ inline int show_until_first_paint(QWidget* window) {
     const int status = QApplication::exec();
     qApp->removeEventFilter(&watcher);
     return status;
-}
-
-// The application-wide settings the real program makes before creating its QApplication.
-inline void prepare_application() {
-    QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
-    QApplication::setApplicationName(QStringLiteral("NIMBRA"));
-    QApplication::setDesktopFileName(QStringLiteral("nimbra"));
 }
 
 } // namespace probe
