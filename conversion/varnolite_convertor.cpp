@@ -218,4 +218,65 @@ std::string get_text_utf8(std::string_view text, std::string_view mode) {
     return result;
 }
 
+namespace {
+
+constexpr bool is_latin_letter(char32_t c) noexcept {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+
+// The Cyrillic block also holds a few signs that are no letters (U+0482-U+0489: a thousands sign
+// and combining marks); they do not count.
+constexpr bool is_cyrillic_letter(char32_t c) noexcept {
+    return c >= 0x400 && c <= 0x4FF && !(c >= 0x482 && c <= 0x489);
+}
+
+void count(char32_t c, LetterCounts& counts) noexcept {
+    counts.latin += is_latin_letter(c) ? 1 : 0;
+    counts.cyrillic += is_cyrillic_letter(c) ? 1 : 0;
+}
+
+} // namespace
+
+LetterCounts count_letters(std::u32string_view text) noexcept {
+    LetterCounts counts;
+    for (const char32_t c : text) {
+        count(c, counts);
+    }
+    return counts;
+}
+
+LetterCounts count_letters_utf8(std::string_view text) noexcept {
+    LetterCounts counts;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p != end) {
+        const std::size_t length = utf8::sequence_length(p, static_cast<std::size_t>(end - p));
+        if (length == 0) {
+            ++p;
+            continue;
+        }
+        count(utf8::decode_sequence(p, length), counts);
+        p += length;
+    }
+    return counts;
+}
+
+std::string_view direction_for(const LetterCounts& counts) noexcept {
+    if (counts.latin > counts.cyrillic) {
+        return english_to_ukrainian;
+    }
+    if (counts.cyrillic > counts.latin) {
+        return ukrainian_to_english;
+    }
+    return no_direction;
+}
+
+std::string_view detect_direction(std::u32string_view text) noexcept {
+    return direction_for(count_letters(text));
+}
+
+std::string_view detect_direction_utf8(std::string_view text) noexcept {
+    return direction_for(count_letters_utf8(text));
+}
+
 } // namespace nimbra::varnolite_convertor

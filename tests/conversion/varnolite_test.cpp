@@ -121,3 +121,46 @@ TEST(LayoutUtf8, CopiesBytesThatFormNoCharacter) {
 }
 
 } // namespace
+
+namespace {
+
+using nimbra::varnolite_convertor::detect_direction;
+using nimbra::varnolite_convertor::detect_direction_utf8;
+
+struct DetectCase {
+    std::u32string input;
+    std::string_view direction; // "0", "1" or "" (left as it is)
+    std::u32string repaired;
+};
+
+void PrintTo(const DetectCase& c, std::ostream* os) {
+    *os << '"' << nimbra::utf8::encode(c.input) << '"';
+}
+
+class Detect : public testing::TestWithParam<DetectCase> {};
+
+TEST_P(Detect, ChoosesTheDirectionFromTheLetters) {
+    const DetectCase& c = GetParam();
+    EXPECT_EQ(detect_direction(c.input), c.direction);
+    EXPECT_EQ(detect_direction_utf8(nimbra::utf8::encode(c.input)), c.direction);
+    EXPECT_EQ(get_text(c.input, detect_direction(c.input)), c.repaired);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Detect,
+    testing::Values(
+        DetectCase{U"Ghbdsn? cdsn!", "0", U"Привіт, світ!"},
+        DetectCase{U"Руддщ цщкдв", "1", U"Hello world"},
+        DetectCase{U"GHBDSN", "0", U"ПРИВІТ"}, // capitals count as letters
+        // mostly Latin with a Cyrillic word: the Latin letters win, the Cyrillic word stays
+        DetectCase{U"ghbdsn lheu? Сергію", "0", U"привіт друг, Сергію"},
+        // mostly Cyrillic with one Latin word
+        DetectCase{U"Ш дщму Qt", "1", U"I love Qt"},
+        // a tie and texts without letters are left as they are
+        DetectCase{U"ab вг", "", U"ab вг"}, DetectCase{U"?!.,;'[] 123", "", U"?!.,;'[] 123"},
+        DetectCase{U"", "", U""}, DetectCase{U"\U0001F600\U0001F44D", "", U"\U0001F600\U0001F44D"},
+        // emoji and digits do not outvote the letters
+        DetectCase{U"\U0001F600\U0001F600\U0001F600 ok", "0", U"\U0001F600\U0001F600\U0001F600 щл"},
+        DetectCase{U"їжак 2025", "1", U"];fr 2025"}));
+
+} // namespace
