@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the given lists that are not installed yet.
-# Usage: ensure-deps.sh [LIST...]   LIST is a file in scripts/: run (debian-packages.txt, the
-# default: building and running) or test (debian-packages-test.txt: tests and packaging).
+# Usage: ensure-deps.sh [LIST...]   LIST names a list in scripts/: run (debian-packages.txt,
+# the default: building and running), package (debian-packages-package.txt: the Debian package
+# and its checks) or test (debian-packages-test.txt: tests, benchmarks and fuzzing).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -9,8 +10,9 @@ lists=()
 for name in "${@:-run}"; do
     case $name in
         run) lists+=("$here/debian-packages.txt") ;;
+        package) lists+=("$here/debian-packages-package.txt") ;;
         test) lists+=("$here/debian-packages-test.txt") ;;
-        *) echo "ensure-deps.sh: unknown list '$name' (run or test)" >&2; exit 2 ;;
+        *) echo "ensure-deps.sh: unknown list '$name' (run, package or test)" >&2; exit 2 ;;
     esac
 done
 
