@@ -80,6 +80,10 @@ check "copyright names Roboto's licence" "yes" \
     "$(grep -q '^License: Apache-2.0' "$share/doc/nimbra/copyright" && echo yes || echo no)"
 
 # --- the metadata as desktops and software centres read it
+check "metainfo's newest release is this version" "$version" \
+    "$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$share/metainfo/$id.metainfo.xml" | head -n 1)"
+check "manual page names this version" "yes" \
+    "$(zcat "$share/man/man1/nimbra.1.gz" | grep -q "^\.TH .*\"NIMBRA $version\"" && echo yes || echo no)"
 check_ok "appstreamcli validate" appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
 check_ok "desktop-file-validate" desktop-file-validate "$share/applications/$id.desktop"
 check "desktop file starts nimbra with its icon" "nimbra $id" \
