@@ -1,7 +1,8 @@
-// The five pictures of NIMBRA. Each function draws one picture from scratch; the same build
-// always gives the same pixels.
+// The five pictures of NIMBRA and the icon theme's sizes of its icon. Each function draws one
+// picture from scratch; the same build always gives the same pixels.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 
 namespace imggen {
@@ -16,5 +17,9 @@ QImage arrow();
 QImage wheel();
 // 256 x 256, the application icon, on transparency.
 QImage logo();
+// The application icon drawn at size x size pixels, for the icon theme.
+QImage logo_at(int size);
+// The application icon as an SVG document, for the icon theme's scalable size.
+QByteArray logo_svg();
 
 } // namespace imggen
