@@ -69,10 +69,11 @@ the primary selection (from the clipboard when nothing is selected), converted, 
 pasted over the selection; then the clipboard gets back what it held before.
 
 layout               the default: repair the keyboard layout. Text with more Latin
-                     letters (a-z) than Cyrillic ones was typed on the English layout
-                     and becomes Ukrainian ("ghbdsn" -> "привіт"); text with more
-                     Cyrillic letters becomes English ("руддщ" -> "hello"). Digits,
-                     signs and emoji do not count; a tie changes nothing.
+                     letters (A-Z, a-z) than Cyrillic ones (U+0400-U+04FF) was typed
+                     on the English layout and becomes Ukrainian ("ghbdsn" ->
+                     "привіт"); text with more Cyrillic letters becomes English
+                     ("руддщ" -> "hello"). Digits, signs and emoji do not count; a
+                     tie, or a text without letters, changes nothing.
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct ParseCase {
     std::string lang;
     std::string keys;
 };
+
+// Readable case names in test listings and failure messages.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParseAccepts : public testing::TestWithParam<ParseCase> {};
 
@@ -109,6 +115,10 @@ struct TypeCase {
     std::optional<std::string> text;
     std::optional<std::string> kept;
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClipboardTypes : public testing::TestWithParam<TypeCase> {};
 
