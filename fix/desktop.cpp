@@ -19,6 +19,8 @@ using Args = std::vector<std::string>;
 constexpr auto tool_timeout = 2000ms;
 // How long the focused window gets to read the result after the keys went out.
 constexpr auto paste_timeout = 1500ms;
+// How long a clipboard manager gets to read the result before the keys go out.
+constexpr auto clipboard_manager_time = 10ms;
 constexpr const char* utf8_mime = "text/plain;charset=utf-8";
 
 // The tool's output, or nullopt when it failed (an empty selection, most often).
@@ -70,6 +72,8 @@ public:
         primary_owner_ = own("primary", text);
         wait_until_owned(*clipboard_owner_);
         wait_until_owned(*primary_owner_);
+        // A clipboard manager reads every new clipboard at once; its read is not the paste.
+        pump_owners(Clock::now() + clipboard_manager_time);
         const int answered_before = answered();
 
         try {
@@ -81,9 +85,7 @@ public:
         }
         const auto deadline = Clock::now() + paste_timeout;
         while (answered() == answered_before && Clock::now() < deadline) {
-            for (Process* owner : {clipboard_owner_.get(), primary_owner_.get()}) {
-                owner->pump(std::min(deadline, Clock::now() + 2ms));
-            }
+            pump_owners(std::min(deadline, Clock::now() + 2ms));
         }
         return {answered() > answered_before ? Pasted::Outcome::taken : Pasted::Outcome::not_taken,
                 {}};
@@ -141,6 +143,14 @@ private:
                         [&] { return xclip_requests_answered(owner.errors()) >= 0; })) {
             throw DesktopError("xclip could not take the selection");
         }
+    }
+
+    void pump_owners(Clock::time_point until) {
+        do {
+            for (Process* owner : {clipboard_owner_.get(), primary_owner_.get()}) {
+                owner->pump(std::min(until, Clock::now() + 1ms));
+            }
+        } while (Clock::now() < until);
     }
 
     int answered() const {
