@@ -17,8 +17,10 @@ using Args = std::vector<std::string>;
 // A tool that answers at all answers within this; a selection owner that hangs does not stall
 // the shortcut for longer.
 constexpr auto tool_timeout = 2000ms;
-// How long the focused window gets to read the result after the keys went out.
+// On X11, how long the focused window gets to read the result after the keys went out.
 constexpr auto paste_timeout = 1500ms;
+// On Wayland, how long the focused window gets to read the result after the keys.
+constexpr auto wayland_paste_time = 300ms;
 // How long a clipboard manager gets to read the result before the keys go out.
 constexpr auto clipboard_manager_time = 10ms;
 constexpr const char* utf8_mime = "text/plain;charset=utf-8";
@@ -191,15 +193,15 @@ public:
         return Kept{*type, std::move(*data)};
     }
 
-    // wl-copy returns once the selection is set; its background copy serves one paste and
-    // ends, which empties the clipboard: that is how the paste is seen to be done.
+    // wl-copy returns once the selection is set. No Wayland program can see when another has
+    // read the clipboard (a clipboard manager, weston's own among them, reads and keeps every
+    // new selection at once), so the window gets a fixed time to paste after the keys.
     Pasted paste(const std::string& text, const std::string& keys) override {
-        if (const auto failed = run_tool({"wl-copy", "--paste-once", "--type", utf8_mime}, text)) {
+        if (const auto failed = run_tool({"wl-copy", "--type", utf8_mime}, text)) {
             throw DesktopError(*failed);
         }
         // Compositors without a primary selection refuse this; the clipboard is enough.
-        primary_set_ =
-            !run_tool({"wl-copy", "--primary", "--paste-once", "--type", utf8_mime}, text);
+        primary_set_ = !run_tool({"wl-copy", "--primary", "--type", utf8_mime}, text);
 
         Args type_keys{"wtype"};
         for (std::string& arg : wtype_arguments(keys)) {
@@ -212,14 +214,8 @@ public:
         } catch (const SpawnError& e) {
             return {Pasted::Outcome::no_typing, e.what()};
         }
-        const auto deadline = Clock::now() + paste_timeout;
-        while (Clock::now() < deadline) {
-            if (!read_tool({"wl-paste", "--list-types"})) {
-                return {Pasted::Outcome::taken, {}};
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return {Pasted::Outcome::not_taken, {}};
+        std::this_thread::sleep_for(wayland_paste_time);
+        return {Pasted::Outcome::taken, {}};
     }
 
     void restore(const std::optional<Kept>& kept) override {

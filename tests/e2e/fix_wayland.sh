@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # nimbra-fix on Wayland: a weston compositor (its X11 backend in a private Xvfb, which gives it a
 # seat with a keyboard, and so a clipboard) with wl-clipboard. Weston lets no program type, so
-# wtype is refused and nimbra-fix must leave the result in the clipboard and say so in one line.
+# wtype is refused and nimbra-fix must leave the result in the clipboard and say so in one line;
+# the paste itself is then played by a stand-in for wtype that reads the clipboard.
 # Usage: fix_wayland.sh NIMBRA_FIX
 # Exit status 77 (skipped) when Xvfb, weston, wl-clipboard or wtype is missing or weston does not
 # start.
@@ -118,6 +119,26 @@ else
     printf -- '-Hello @world@ \\ 😀\nhow are you&\n\n' >"$work/expected"
     check_file "refused, several lines: result in the clipboard" "$work/expected" "$work/clipboard"
 fi
+
+# --- a stand-in for wtype that reads the clipboard as the focused window would on Shift+Insert:
+# it gets the result, and afterwards the clipboard has its text back
+mkdir "$work/bin"
+cat >"$work/bin/wtype" <<'STUB'
+#!/bin/sh
+printf '%s\n' "$@" >"$NIMBRA_FIX_TEST_DIR/wtype.args"
+exec wl-paste --no-newline >"$NIMBRA_FIX_TEST_DIR/pasted"
+STUB
+chmod +x "$work/bin/wtype"
+printf 'Ghbdsn? cdsn!\n' >"$work/kept"
+wl-copy <"$work/kept"
+NIMBRA_FIX_TEST_DIR=$work PATH=$work/bin:$PATH "$fix_bin" 2>"$work/errors"
+check "pasted: exit status 0" "0" "$?"
+check "pasted: nothing said" "" "$(cat "$work/errors")"
+check "pasted: the keys" "-M shift -k Insert -m shift" "$(tr '\n' ' ' <"$work/wtype.args" | sed 's/ $//')"
+printf 'Привіт, світ!\n' >"$work/expected"
+check_file "pasted: the window got the result" "$work/expected" "$work/pasted"
+wl-paste --no-newline >"$work/clipboard"
+check_file "pasted: clipboard text back" "$work/kept" "$work/clipboard"
 
 echo "fix wayland e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
