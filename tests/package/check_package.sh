@@ -63,8 +63,8 @@ for needed in libqt6widgets6 qt6-qpa-plugins xclip xdotool; do
 done
 check "version" "$version" "$(dpkg-deb -f "$deb" Version)"
 missing=""
-for file in usr/bin/nimbra usr/bin/nimbra-text \
-    usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix \
+    usr/share/man/man1/nimbra-fix.1.gz usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/nimbra.1.gz \
     usr/share/doc/nimbra/copyright; do
     [ -f "$root/$file" ] || missing+=" $file"
