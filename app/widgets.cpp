@@ -273,6 +273,12 @@ void FlatButton::keyReleaseEvent(QKeyEvent* event) {
     }
 }
 
+void FlatButton::focusInEvent(QFocusEvent* event) {
+    // QAbstractButton would take every other option of a set out of the Tab order here; Tab is
+    // to reach each option, the arrow keys move within a set as well.
+    QWidget::focusInEvent(event); // NOLINT(bugprone-parent-virtual-call)
+}
+
 void FlatButton::focusOutEvent(QFocusEvent* event) {
     key_abort();
     QAbstractButton::focusOutEvent(event);

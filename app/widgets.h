@@ -110,9 +110,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    // Checkable options are checked by their handlers, never by the click itself.
-    void nextCheckState() override {}
 
 private:
     QString label_;
