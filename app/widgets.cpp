@@ -603,6 +603,29 @@ public:
     }
 };
 
+// A scroll area raises its scroll bars each time it lays them out; this puts the outline and the
+// focus ring back above them, the outline last, as they are above the rest of the field.
+class OverlaysOnTop : public QObject {
+public:
+    OverlaysOnTop(QWidget* area) : QObject(area), area_(area) {}
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show) {
+            for (auto* ring : area_->findChildren<FocusRing*>(Qt::FindDirectChildrenOnly)) {
+                ring->raise();
+            }
+            for (auto* outline : area_->findChildren<Outline*>(Qt::FindDirectChildrenOnly)) {
+                outline->raise();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* area_;
+};
+
 } // namespace
 
 void use_thin_scroll_bars(QWidget* area) {
@@ -613,8 +636,11 @@ void use_thin_scroll_bars(QWidget* area) {
     // Widgets do not own their style; this one lives as long as the field.
     auto* style = new ThinScrollBarStyle;
     style->setParent(area);
-    scroll_area->verticalScrollBar()->setStyle(style);
-    scroll_area->horizontalScrollBar()->setStyle(style);
+    auto* on_top = new OverlaysOnTop(area);
+    for (QScrollBar* bar : {scroll_area->verticalScrollBar(), scroll_area->horizontalScrollBar()}) {
+        bar->setStyle(style);
+        bar->parentWidget()->installEventFilter(on_top); // the bar's container
+    }
 }
 
 Outline* update_rect(QWidget* target) {

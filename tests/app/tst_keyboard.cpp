@@ -530,6 +530,8 @@ private slots:
         field->set_text(QString(200, QLatin1Char('\n')));
         QTRY_VERIFY(bar->isVisible());
         QCOMPARE(bar->width(), 8);
+        // The outline stays drawn over the bar.
+        QVERIFY(qobject_cast<Outline*>(field->children().back()) != nullptr);
         const QImage window = app->window()->grab().toImage();
         const QRect box(bar->mapTo(app->window(), QPoint(0, 0)), bar->size());
         // The groove looks like the field beside it; the handle is drawn in the text colour.
