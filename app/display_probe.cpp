@@ -51,14 +51,18 @@ std::vector<std::string> platform_candidates() {
     return candidates;
 }
 
-bool x_display_opens(std::string& tried) {
+// The open connection, or nullptr.
+std::shared_ptr<void> open_x_display(std::string& tried) {
     const std::string display = env("DISPLAY");
     tried =
         display.empty() ? "an X display (DISPLAY is not set)" : "the X display \"" + display + "\"";
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return opened;
+    std::shared_ptr<void> connection(xcb_connect(nullptr, nullptr), [](void* c) {
+        xcb_disconnect(static_cast<xcb_connection_t*>(c));
+    });
+    if (xcb_connection_has_error(static_cast<xcb_connection_t*>(connection.get())) != 0) {
+        return nullptr;
+    }
+    return connection;
 }
 
 // Qt needs one of its Wayland platform plugins as well as the compositor.
@@ -116,8 +120,8 @@ DisplayProbe probe_display() {
     for (const std::string& platform : platform_candidates()) {
         std::string tried;
         if (platform == "xcb") {
-            if (x_display_opens(tried)) {
-                return {};
+            if (auto connection = open_x_display(tried)) {
+                return {true, {}, std::move(connection)};
             }
         } else if (platform.rfind("wayland", 0) == 0) {
             if (wayland_display_opens(tried)) {

@@ -24,12 +24,14 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
-    if (const nimbra::DisplayProbe probe = nimbra::probe_display(); !probe.usable) {
+    nimbra::DisplayProbe probe = nimbra::probe_display();
+    if (!probe.usable) {
         std::fprintf(stderr, "nimbra: cannot open %s\n", probe.tried.c_str());
         return 1;
     }
     nimbra::prepare_application();
     QApplication app(argc, argv);
+    probe.connection.reset(); // Qt holds its own connection now
 
     nimbra::NIMBRAApp nimbra;
     nimbra.window()->show();
