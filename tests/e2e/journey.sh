@@ -189,14 +189,14 @@ sleep 0.3
 
 keys() {
     xdotool key --delay 40 "$@"
-    sleep 0.25
+    sleep 0.35
 }
 # Copies the text of the focused field through the clipboard.
 copy_focused() {
     printf "%s" "<nothing copied>" | xclip -selection clipboard -i >/dev/null 2>&1
     sleep 0.1
     keys ctrl+a ctrl+c
-    sleep 0.2
+    sleep 0.3
     xclip -selection clipboard -o 2>/dev/null
 }
 
