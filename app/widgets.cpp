@@ -249,14 +249,16 @@ void FlatButton::key_abort() {
 
 void FlatButton::keyPressEvent(QKeyEvent* event) {
     constexpr auto chords = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (is_activation_key(event->key()) && !(event->modifiers() & chords)) {
-        if (!event->isAutoRepeat()) {
+    if (is_activation_key(event->key())) {
+        // With Ctrl, Alt or Meta the key is not meant for the button; QAbstractButton would
+        // still take Space, so it does not get these.
+        if (event->modifiers() & chords) {
+            event->ignore();
+        } else if (!event->isAutoRepeat()) {
             key_down();
         }
-        event->accept();
     } else if (event->key() == Qt::Key_Escape && key_held_) {
         key_abort();
-        event->accept();
     } else {
         QAbstractButton::keyPressEvent(event);
     }
@@ -267,7 +269,6 @@ void FlatButton::keyReleaseEvent(QKeyEvent* event) {
         if (!event->isAutoRepeat()) {
             key_up();
         }
-        event->accept();
     } else {
         QAbstractButton::keyReleaseEvent(event);
     }

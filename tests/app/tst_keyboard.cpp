@@ -448,6 +448,12 @@ private slots:
         QTest::keyClick(app->window(), Qt::Key_Space, Qt::AltModifier);
         QCOMPARE(app->root->items().back(), app->sorvandine_settings_screen);
         QCOMPARE(app->sorvandine_current_lang, std::string("ua"));
+        // Nor on SAVE & QUIT itself: only Space and Enter without Ctrl, Alt or Meta press it.
+        save->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(save, Qt::Key_Space, Qt::AltModifier);
+        QTest::keyClick(save, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(app->root->items().back(), app->sorvandine_settings_screen);
+        QVERIFY(same_colour(save->fill(), night(0.8)));
     }
 
     void options_are_checked_as_chosen() {
