@@ -7,10 +7,10 @@
 
 namespace imggen {
 
-// 800 x 600, the light warm background of the layout converter.
-QImage light_background();
-// 800 x 600, the night-teal background of the smiley explainer and its settings.
-QImage dark_background();
+// 800 x 600 times `scale`, the light warm background of the layout converter.
+QImage light_background(double scale = 1);
+// 800 x 600 times `scale`, the night-teal background of the smiley explainer and its settings.
+QImage dark_background(double scale = 1);
 // 224 x 72, a wide near-black chevron pointing down, on transparency.
 QImage arrow();
 // 256 x 256, a white gear with a hole, on transparency.

@@ -75,9 +75,15 @@ int main(int argc, char** argv) {
         std::function<QImage()> draw;
         int quality;
     };
+    // The backgrounds fill the window, so a screen with two device pixels per px gets them drawn
+    // at twice the size ("@2x", picked up by the program there). They are compressed: only such
+    // screens read them. The small pictures are drawn at four times or more their shown size
+    // already and need no second copy.
     const Picture pictures[] = {
-        {"background.png", imggen::light_background, 100},
-        {"background_dark.png", imggen::dark_background, 100},
+        {"background.png", [] { return imggen::light_background(); }, 100},
+        {"background_dark.png", [] { return imggen::dark_background(); }, 100},
+        {"background@2x.png", [] { return imggen::light_background(2); }, 0},
+        {"background_dark@2x.png", [] { return imggen::dark_background(2); }, 0},
         {"arrow.png", imggen::arrow, 0},
         {"wheel.png", imggen::wheel, 0},
         {"logo.png", imggen::logo, 0},
