@@ -20,7 +20,7 @@ namespace nimbra::sorvandine_stream {
 // of input read so far, plus growth_allowance bytes. A large input therefore never passes it by
 // being large; only rules that keep multiplying the text do.
 inline constexpr std::uint64_t growth_factor = 1024;
-inline constexpr std::uint64_t growth_allowance = std::uint64_t{1} << 28; // 256 MiB
+inline constexpr std::uint64_t growth_allowance = std::uint64_t{1} << 24; // 16 MiB
 
 // Thrown by write() and finish() when the text after some rule would pass the bound. What the
 // sink got before stays valid: it is the start of the result.

@@ -1,6 +1,7 @@
 // nimbra-text run as a real process: arguments, standard input through a pipe, files, and what
 // comes out on standard output and standard error with which exit status.
 
+#include "sorvandine_stream.h"
 #include "sorvandine_text_convertor.h"
 #include "varnolite_convertor.h"
 
@@ -230,12 +231,20 @@ TEST_F(NimbraText, HelpAndVersion) {
 }
 
 TEST_F(NimbraText, RunawayRulesStopWithAMessage) {
-    const Result r = run({"explain", "--rule", "", "ab", "--rule", "a", std::string(16, 'b'),
-                          "--rule", "b", std::string(16, 'c'), "--rule", "c", std::string(16, 'd'),
-                          "--rule", "d", std::string(256, 'e')},
-                         std::string(1000, 'z'));
-    expect_one_line_error(r, 1,
-                          std::to_string(nimbra::sorvandine_text_convertor::max_result_length));
+    // Every character becomes 2^32 "c": the bound stops it after a start of the result.
+    const Result r =
+        run({"explain", "--rule", "", "ab", "--rule", "a", std::string(1 << 16, 'b'), "--rule",
+             "b", std::string(1 << 16, 'c')},
+            "zz");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find("longer than " +
+                         std::to_string(nimbra::sorvandine_stream::growth_allowance) + " bytes"),
+              std::string::npos)
+        << r.err;
+    EXPECT_LE(r.out.size(), nimbra::sorvandine_stream::growth_allowance +
+                                2 * nimbra::sorvandine_stream::growth_factor);
+    EXPECT_EQ(r.out.find_first_not_of("abc|z"), std::string::npos);
 }
 
 TEST_F(NimbraText, SeveralMegabytesThroughThePipe) {
