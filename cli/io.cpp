@@ -80,10 +80,11 @@ Input open_input(const std::string& name) {
     return input;
 }
 
-Utf8Reader::Utf8Reader(const Input& input, std::optional<std::uint64_t> at, std::size_t capacity)
-    : input_(input), at_(at), capacity_(std::max<std::size_t>(capacity, 4)),
+Utf8Reader::Utf8Reader(const Input& input, std::size_t capacity)
+    : input_(input), capacity_(std::max<std::size_t>(capacity, 4)),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
+// The buffer keeps the text not taken (and a cut character) and reads after it.
 bool Utf8Reader::fill() {
     if (ended_) {
         return false;
@@ -101,37 +102,36 @@ bool Utf8Reader::fill() {
     ssize_t got = 0;
     do {
         const std::size_t want = std::min(capacity_ - end_, max_io);
-        got = at_ ? ::pread(input_.fd.get(), buffer_.get() + end_, want, static_cast<off_t>(*at_))
-                  : ::read(input_.fd.get(), buffer_.get() + end_, want);
+        got = input_.regular ? ::pread(input_.fd.get(), buffer_.get() + end_, want,
+                                       static_cast<off_t>(input_.start + offset_ + end_))
+                             : ::read(input_.fd.get(), buffer_.get() + end_, want);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         fail(input_.name, errno);
     }
-    if (got == 0) {
-        ended_ = true;
-        if (checked_ != end_) {
-            bad_ = offset_ + checked_; // a character cut short by the end
-        }
-        return false;
-    }
     end_ += static_cast<std::size_t>(got);
-    if (at_) {
-        *at_ += static_cast<std::uint64_t>(got);
-    }
+    return check(got == 0);
+}
+
+bool Utf8Reader::check(bool at_end) {
     const std::string_view fresh(buffer_.get() + checked_, end_ - checked_);
     const std::size_t bad = utf8::find_invalid(fresh);
     if (bad == utf8::npos) {
         checked_ = end_;
+        if (at_end) {
+            ended_ = true;
+            return !text().empty();
+        }
         return true;
     }
     checked_ += bad;
-    if (could_continue(reinterpret_cast<const unsigned char*>(buffer_.get() + checked_),
-                       end_ - checked_)) {
+    if (!at_end && could_continue(reinterpret_cast<const unsigned char*>(buffer_.get() + checked_),
+                                  end_ - checked_)) {
         return true;
     }
     ended_ = true;
     bad_ = offset_ + checked_;
-    return false;
+    return !text().empty();
 }
 
 bool write_all(int fd, std::string_view bytes) {

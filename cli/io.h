@@ -48,18 +48,18 @@ struct Input {
 // Opens `name` ("-" for standard input). Throws InputError.
 Input open_input(const std::string& name);
 
-// Reads an input in pieces of up to `capacity` bytes and hands out the well-formed UTF-8 it holds,
-// in whole characters; the first byte that does not form a character ends the input there.
+// Reads an input in pieces into a buffer of `capacity` bytes and hands out the well-formed UTF-8
+// it holds, in whole characters; the first byte that does not form a character ends the input
+// there. A regular file is read with pread() from its start offset, so it can be read twice and
+// its file offset stays where it was; a stream is read with read().
 class Utf8Reader {
 public:
-    static constexpr std::size_t default_capacity = std::size_t{256} << 10;
+    static constexpr std::size_t default_capacity = std::size_t{128} << 10;
 
-    // With `at`, reads from that offset with pread() and leaves the file position alone.
-    Utf8Reader(const Input& input, std::optional<std::uint64_t> at = std::nullopt,
-               std::size_t capacity = default_capacity);
+    explicit Utf8Reader(const Input& input, std::size_t capacity = default_capacity);
 
-    // Reads once more (one read() call); false when the input has ended, at its end or at a bad
-    // byte. Throws InputError when reading fails.
+    // Reads once more (one read() call); false when the input has ended, at its
+    // end or at a bad byte. Throws InputError when reading fails.
     bool fill();
 
     // Checked text that has not been taken yet; it ends between two characters.
@@ -73,15 +73,20 @@ public:
     // reading, once fill() has met it.
     std::optional<std::uint64_t> bad_byte() const noexcept { return bad_; }
 
+    // Bytes taken so far.
+    std::uint64_t taken() const noexcept { return offset_ + begin_; }
+
 private:
+    // Checks the bytes after checked_; false at a bad byte, or at the end with no text left.
+    bool check(bool at_end);
+
     const Input& input_;
-    std::optional<std::uint64_t> at_;
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;   // text before this has been taken
     std::size_t checked_ = 0; // well-formed up to here; after it, the start of a cut character
     std::size_t end_ = 0;
-    std::uint64_t offset_ = 0; // input offset of buffer_[0]
+    std::uint64_t offset_ = 0; // input offset of buffer_[0], from the start of reading
     std::optional<std::uint64_t> bad_;
     bool ended_ = false;
 };

@@ -7,6 +7,7 @@
 #include "sorvandine_stream.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
+#include "varnolite_stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -77,9 +78,9 @@ public:
     void begin_input(const std::optional<varnolite_convertor::LetterCounts>& counts) override {
         held_.clear();
         if (!automatic_) {
-            mode_ = fixed_;
+            set_mode(fixed_);
         } else if (counts) {
-            mode_ = varnolite_convertor::direction_for(*counts);
+            set_mode(varnolite_convertor::direction_for(*counts));
         } else {
             mode_.reset();
         }
@@ -93,7 +94,7 @@ public:
             }
             return;
         }
-        put(varnolite_convertor::get_text_utf8(text, *mode_));
+        put(mapper_->map(text));
     }
 
     void end_input() override {
@@ -105,9 +106,16 @@ public:
     void finish() override {}
 
 private:
+    void set_mode(std::string_view mode) {
+        if (mode_ != mode) {
+            mode_ = mode;
+            mapper_.emplace(mode);
+        }
+    }
+
     void decide() {
-        mode_ = varnolite_convertor::detect_direction_utf8(held_);
-        put(varnolite_convertor::get_text_utf8(held_, *mode_));
+        set_mode(varnolite_convertor::detect_direction_utf8(held_));
+        put(mapper_->map(held_));
         held_.clear();
         held_.shrink_to_fit();
     }
@@ -115,6 +123,7 @@ private:
     std::string_view fixed_;
     bool automatic_;
     std::optional<std::string_view> mode_;
+    std::optional<varnolite_stream::LayoutMapper> mapper_;
     std::string held_;
 };
 
@@ -150,7 +159,7 @@ private:
 // first bad byte, and counts its letters when `count` is set.
 varnolite_convertor::LetterCounts check_file(const cli::Input& input, bool count) {
     varnolite_convertor::LetterCounts counts;
-    cli::Utf8Reader reader(input, input.start);
+    cli::Utf8Reader reader(input);
     while (reader.fill()) {
         if (count) {
             counts += varnolite_convertor::count_letters_utf8(reader.text());
@@ -177,7 +186,8 @@ void pass_through(const cli::Input& input, Converter& converter) {
     cli::Utf8Reader reader(input);
     while (reader.fill()) {
         const std::string_view text = reader.text();
-        const std::size_t n = input.regular || reader.full() ? text.size() : complete_lines(text);
+        const bool whole = (input.regular && !reader.bad_byte()) || reader.full();
+        const std::size_t n = whole ? text.size() : complete_lines(text);
         if (n != 0) {
             converter.write(text.substr(0, n));
             reader.take(n);
@@ -191,6 +201,10 @@ void pass_through(const cli::Input& input, Converter& converter) {
     }
     converter.write(reader.text());
     converter.end_input();
+    if (input.regular) {
+        // Standard input redirected from a file is left where reading ended, as read() would.
+        ::lseek(input.fd.get(), static_cast<off_t>(input.start + reader.taken()), SEEK_SET);
+    }
 }
 
 int run(const std::vector<std::string>& args) {

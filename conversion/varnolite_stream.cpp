@@ -1,0 +1,128 @@
+#include "varnolite_stream.h"
+
+#include "utf8.h"
+#include "varnolite_convertor.h"
+#include "varnolite_rules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace nimbra::varnolite_stream {
+
+namespace {
+
+constexpr char32_t two_byte_limit = 0x800;
+
+char32_t mapped(char32_t c, std::string_view mode) {
+    return varnolite_convertor::get_text(std::u32string_view(&c, 1), mode).front();
+}
+
+} // namespace
+
+// The tables are filled from get_text() itself, one character at a time, so the two cannot
+// disagree; only keys of three and more UTF-8 bytes (the "№" key) are looked up apart.
+LayoutMapper::LayoutMapper(std::string_view mode)
+    : mode_(mode), identity_(mode != varnolite_convertor::english_to_ukrainian &&
+                             mode != varnolite_convertor::ukrainian_to_english),
+      two_byte_(two_byte_limit) {
+    const auto entry = [](char32_t c) {
+        Entry e;
+        char* const end = utf8::encode_to(c, e.bytes); // results below U+0800 stay below U+10000
+        e.length = static_cast<unsigned char>(end - e.bytes);
+        return e;
+    };
+    for (char32_t c = 0; c < two_byte_limit; ++c) {
+        const char32_t result = identity_ ? c : mapped(c, mode);
+        if (utf8::encoded_length(result) > 3) {
+            plain_ = true; // never so for the layouts
+            continue;
+        }
+        (c < 0x80 ? ascii_[c] : two_byte_[c]) = entry(result);
+        bytewise_ = bytewise_ && (c < 0x80 || result == c);
+    }
+    if (!identity_) {
+        for (const auto& table : {varnolite_rules::logic, varnolite_rules::logic_eng}) {
+            for (const auto& [key, value] : table) {
+                if (key >= two_byte_limit && mapped(key, mode) != key) {
+                    far_.emplace_back(key, mapped(key, mode));
+                }
+            }
+        }
+    }
+    bytewise_ = bytewise_ && far_.empty();
+    for (unsigned b = 0; b < 0x100; ++b) {
+        byte_[b] = b < 0x80 ? ascii_[b] : Entry{{static_cast<char>(b), 0, 0}, 1};
+    }
+}
+
+void LayoutMapper::reserve(std::size_t size) {
+    if (size > capacity_) {
+        out_ = std::make_unique_for_overwrite<char[]>(size);
+        capacity_ = size;
+    }
+}
+
+// A character of three or four bytes, or a byte that forms none.
+char* LayoutMapper::map_other(const unsigned char*& p, const unsigned char* end, char* out) const {
+    const std::size_t length = utf8::sequence_length(p, static_cast<std::size_t>(end - p));
+    if (length == 0) {
+        *out++ = static_cast<char>(*p++);
+        return out;
+    }
+    const char32_t c = utf8::decode_sequence(p, length);
+    const auto far =
+        std::find_if(far_.begin(), far_.end(), [c](const auto& pair) { return pair.first == c; });
+    if (far != far_.end()) {
+        out = utf8::encode_to(far->second, out);
+    } else {
+        std::memcpy(out, p, length);
+        out += length;
+    }
+    p += length;
+    return out;
+}
+
+// Fast path: one pass over the bytes into a buffer sized for the longest result (three bytes
+// for every byte, plus one for the four-byte copy), where each character of one or two bytes is
+// a table entry written with one fixed-size copy. When only ASCII characters change (English to
+// Ukrainian), every byte is simply looked up on its own, without a branch.
+std::string_view LayoutMapper::map(std::string_view text) {
+    if (identity_) {
+        return text;
+    }
+    if (plain_) {
+        plain_result_ = varnolite_convertor::get_text_utf8(text, mode_);
+        return plain_result_;
+    }
+    reserve(3 * text.size() + sizeof(Entry));
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    char* out = out_.get();
+    if (bytewise_) {
+        for (; p != end; ++p) {
+            const Entry& e = byte_[*p];
+            std::memcpy(out, &e, sizeof(Entry));
+            out += e.length;
+        }
+        return {out_.get(), static_cast<std::size_t>(out - out_.get())};
+    }
+    while (p != end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80U) {
+            std::memcpy(out, &ascii_[lead], sizeof(Entry));
+            out += ascii_[lead].length;
+            ++p;
+        } else if (lead >= 0xC2U && lead < 0xE0U && end - p >= 2 && utf8::is_continuation(p[1])) {
+            const Entry& e = two_byte_[(lead & 0x1FU) << 6 | (p[1] & 0x3FU)];
+            std::memcpy(out, &e, sizeof(Entry));
+            out += e.length;
+            p += 2;
+        } else {
+            out = map_other(p, end, out);
+        }
+    }
+    return {out_.get(), static_cast<std::size_t>(out - out_.get())};
+}
+
+} // namespace nimbra::varnolite_stream

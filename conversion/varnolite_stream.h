@@ -1,0 +1,47 @@
+#pragma once
+// The layout repair over a text that arrives in pieces, for the command-line filter: each piece
+// mapped in one pass into a buffer that is kept from piece to piece.
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nimbra::varnolite_stream {
+
+class LayoutMapper {
+public:
+    // mode: a direction code of varnolite_convertor (any other code leaves the text unchanged).
+    explicit LayoutMapper(std::string_view mode);
+
+    // get_text_utf8(text, mode), as a view of the mapper's buffer that holds until the next call.
+    // `text` should be whole characters of well-formed UTF-8; other bytes are copied unchanged.
+    std::string_view map(std::string_view text);
+
+private:
+    // A result as UTF-8: up to three bytes and their number, written with one four-byte copy.
+    struct Entry {
+        char bytes[3] = {};
+        unsigned char length = 0;
+    };
+
+    void reserve(std::size_t size);
+    char* map_other(const unsigned char*& p, const unsigned char* end, char* out) const;
+
+    std::string mode_;
+    bool identity_ = false;
+    bool plain_ = false; // a result past three bytes: get_text_utf8() does it all
+    std::string plain_result_;
+    bool bytewise_ = true;            // only ASCII characters change: byte_ does every byte
+    std::array<Entry, 0x80> ascii_{}; // results of the ASCII characters
+    std::array<Entry, 0x100> byte_{}; // ascii_, and any other byte as itself
+    std::vector<Entry> two_byte_;     // results of U+0080-U+07FF, by code point
+    std::vector<std::pair<char32_t, char32_t>> far_; // keys from U+0800 up, with their results
+    std::unique_ptr<char[]> out_;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace nimbra::varnolite_stream
