@@ -1,9 +1,12 @@
-// The rules over a text in pieces against the whole-text engine: same bytes out, whatever the cuts.
+// The engines over a text in pieces against the whole-text engines: same bytes out, whatever the
+// cuts.
 
 #include "sorvandine_rules.h"
 #include "sorvandine_stream.h"
 #include "sorvandine_text_convertor.h"
 #include "utf8.h"
+#include "varnolite_convertor.h"
+#include "varnolite_stream.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -161,6 +164,24 @@ TEST(RuleStreamTest, RunawayRulesStopButLongTextsPass) {
     }
     long_text.finish();
     EXPECT_EQ(out, 8 * block.size() * 5 + 4);
+}
+
+TEST(LayoutMapperTest, MapsAsTheWholeTextEngineDoes) {
+    // Every character of one and two bytes, the "№" key, emoji, and bytes that form nothing.
+    std::string text;
+    for (char32_t c = 1; c < 0x800; ++c) {
+        text += utf8::encode(std::u32string(1, c));
+    }
+    text += "№ 😀 ₴ \xFF\xD0 end\xE2\x82";
+    for (const std::string_view mode :
+         {varnolite_convertor::english_to_ukrainian, varnolite_convertor::ukrainian_to_english,
+          std::string_view("x")}) {
+        varnolite_stream::LayoutMapper mapper(mode);
+        EXPECT_EQ(mapper.map(text), varnolite_convertor::get_text_utf8(text, mode)) << mode;
+        EXPECT_EQ(mapper.map("Ghbdsn? Руддщ"),
+                  varnolite_convertor::get_text_utf8("Ghbdsn? Руддщ", mode));
+        EXPECT_EQ(mapper.map(""), "");
+    }
 }
 
 } // namespace
