@@ -37,6 +37,19 @@ bool could_continue(const unsigned char* p, std::size_t available) noexcept {
     return length > available;
 }
 
+// End of the last whole character in [from, end) of well-formed text.
+std::size_t whole_characters(const char* data, std::size_t from, std::size_t end) noexcept {
+    for (std::size_t at = end; at > from && end - at < 4;) {
+        --at;
+        const auto byte = static_cast<unsigned char>(data[at]);
+        if (!utf8::is_continuation(byte)) {
+            const std::size_t size = byte < 0x80U ? 1 : byte < 0xE0U ? 2 : byte < 0xF0U ? 3 : 4;
+            return end - at >= size ? end : at;
+        }
+    }
+    return end;
+}
+
 } // namespace
 
 Fd& Fd::operator=(Fd&& other) noexcept {
@@ -80,8 +93,8 @@ Input open_input(const std::string& name) {
     return input;
 }
 
-Utf8Reader::Utf8Reader(const Input& input, std::size_t capacity)
-    : input_(input), capacity_(std::max<std::size_t>(capacity, 4)),
+Utf8Reader::Utf8Reader(const Input& input, bool checked, std::size_t capacity)
+    : input_(input), trusted_(checked), capacity_(std::max<std::size_t>(capacity, 4)),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 // The buffer keeps the text not taken (and a cut character) and reads after it.
@@ -114,6 +127,11 @@ bool Utf8Reader::fill() {
 }
 
 bool Utf8Reader::check(bool at_end) {
+    if (trusted_) {
+        checked_ = at_end ? end_ : whole_characters(buffer_.get(), checked_, end_);
+        ended_ = at_end;
+        return !at_end || !text().empty();
+    }
     const std::string_view fresh(buffer_.get() + checked_, end_ - checked_);
     const std::size_t bad = utf8::find_invalid(fresh);
     if (bad == utf8::npos) {

@@ -183,7 +183,7 @@ std::size_t complete_lines(std::string_view text) noexcept {
 // filter works under `tail -f` and at a terminal. At a bad byte, the lines before the bad byte's
 // line are still converted; then BadInput.
 void pass_through(const cli::Input& input, Converter& converter) {
-    cli::Utf8Reader reader(input);
+    cli::Utf8Reader reader(input, input.regular);
     while (reader.fill()) {
         const std::string_view text = reader.text();
         const bool whole = (input.regular && !reader.bad_byte()) || reader.full();

@@ -5,6 +5,7 @@
 #include "varnolite_rules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace nimbra::varnolite_stream {
 namespace {
 
 constexpr char32_t two_byte_limit = 0x800;
+
+// Where the last of a pair entry's eight bytes (their length) sits in it as a number.
+constexpr int pair_length_shift = std::endian::native == std::endian::little ? 56 : 0;
 
 char32_t mapped(char32_t c, std::string_view mode) {
     return varnolite_convertor::get_text(std::u32string_view(&c, 1), mode).front();
@@ -54,6 +58,21 @@ LayoutMapper::LayoutMapper(std::string_view mode)
     for (unsigned b = 0; b < 0x100; ++b) {
         byte_[b] = b < 0x80 ? ascii_[b] : Entry{{static_cast<char>(b), 0, 0}, 1};
     }
+    if (bytewise_) {
+        // Two bytes' results side by side in eight bytes, the last of which holds their length.
+        pairs_.resize(0x10000);
+        for (unsigned first = 0; first < 0x100; ++first) {
+            for (unsigned second = 0; second < 0x100; ++second) {
+                char image[8] = {};
+                const Entry& a = byte_[first];
+                const Entry& b = byte_[second];
+                std::memcpy(image, a.bytes, a.length);
+                std::memcpy(image + a.length, b.bytes, b.length);
+                image[7] = static_cast<char>(a.length + b.length);
+                std::memcpy(&pairs_[first | second << 8], image, sizeof image);
+            }
+        }
+    }
 }
 
 void LayoutMapper::reserve(std::size_t size) {
@@ -84,9 +103,10 @@ char* LayoutMapper::map_other(const unsigned char*& p, const unsigned char* end,
 }
 
 // Fast path: one pass over the bytes into a buffer sized for the longest result (three bytes
-// for every byte, plus one for the four-byte copy), where each character of one or two bytes is
+// for every byte, plus room for one fixed-size copy), where each character of one or two bytes is
 // a table entry written with one fixed-size copy. When only ASCII characters change (English to
-// Ukrainian), every byte is simply looked up on its own, without a branch.
+// Ukrainian), no character needs decoding: the bytes go two at a time through a table of all
+// byte pairs, one eight-byte copy for both, without a branch.
 std::string_view LayoutMapper::map(std::string_view text) {
     if (identity_) {
         return text;
@@ -95,15 +115,19 @@ std::string_view LayoutMapper::map(std::string_view text) {
         plain_result_ = varnolite_convertor::get_text_utf8(text, mode_);
         return plain_result_;
     }
-    reserve(3 * text.size() + sizeof(Entry));
+    reserve(3 * text.size() + sizeof(std::uint64_t));
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     char* out = out_.get();
     if (bytewise_) {
-        for (; p != end; ++p) {
-            const Entry& e = byte_[*p];
-            std::memcpy(out, &e, sizeof(Entry));
-            out += e.length;
+        for (; end - p >= 2; p += 2) {
+            const std::uint64_t pair = pairs_[p[0] | p[1] << 8];
+            std::memcpy(out, &pair, sizeof pair);
+            out += pair >> pair_length_shift & 0xFFU;
+        }
+        if (p != end) {
+            std::memcpy(out, &byte_[*p], sizeof(Entry));
+            out += byte_[*p].length;
         }
         return {out_.get(), static_cast<std::size_t>(out - out_.get())};
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,8 +38,10 @@ private:
     std::string plain_result_;
     bool bytewise_ = true;            // only ASCII characters change: byte_ does every byte
     std::array<Entry, 0x80> ascii_{}; // results of the ASCII characters
-    std::array<Entry, 0x100> byte_{}; // ascii_, and any other byte as itself
-    std::vector<Entry> two_byte_;     // results of U+0080-U+07FF, by code point
+    std::array<Entry, 0x100> byte_{};
+    std::vector<std::uint64_t> pairs_; // with bytewise_: byte_ of two bytes, by first | second << 8
+                                       // // ascii_, and any other byte as itself
+    std::vector<Entry> two_byte_;      // results of U+0080-U+07FF, by code point
     std::vector<std::pair<char32_t, char32_t>> far_; // keys from U+0800 up, with their results
     std::unique_ptr<char[]> out_;
     std::size_t capacity_ = 0;

@@ -35,6 +35,8 @@ def sed_script():
 def measure(command, destination, runs, env=None):
     """Best wall and best CPU seconds of `runs` runs of `command` writing to `destination`."""
     best_wall = best_cpu = None
+    with open(destination, "wb") as out:  # a first run, not counted, warms the caches
+        subprocess.run(command, stdout=out, check=True, env=env)
     for _ in range(runs):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         with open(destination, "wb") as out:
@@ -62,6 +64,7 @@ def main():
         source = os.path.join(work, "chat.txt")
         with open(source, "wb") as f:
             f.write(chat_text(int(args.megabytes * 1_000_000)))
+        os.sync()  # the file's writeback must not fall into the first measurements
         size = os.path.getsize(source)
 
         def out(name):
