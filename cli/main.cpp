@@ -88,13 +88,26 @@ public:
 
     void write(std::string_view text) override {
         if (!mode_) {
+            if (held_.capacity() < cli::auto_window) {
+                held_.reserve(cli::auto_window + cli::Utf8Reader::default_capacity);
+            }
             held_.append(text);
             if (held_.size() >= cli::auto_window) {
                 decide();
             }
             return;
         }
-        put(mapper_->map(text));
+        // In pieces, so that the mapper's buffer stays small even for the held-back text.
+        constexpr std::size_t piece = cli::Utf8Reader::default_capacity;
+        while (!text.empty()) {
+            std::size_t cut = std::min(piece, text.size());
+            while (cut < text.size() &&
+                   utf8::is_continuation(static_cast<unsigned char>(text[cut]))) {
+                --cut;
+            }
+            put(mapper_->map(text.substr(0, cut)));
+            text.remove_prefix(cut);
+        }
     }
 
     void end_input() override {
@@ -115,9 +128,9 @@ private:
 
     void decide() {
         set_mode(varnolite_convertor::detect_direction_utf8(held_));
-        put(mapper_->map(held_));
+        const std::string text = std::move(held_);
         held_.clear();
-        held_.shrink_to_fit();
+        write(text);
     }
 
     std::string_view fixed_;
