@@ -127,7 +127,7 @@ private:
     }
 
     void decide() {
-        set_mode(varnolite_convertor::detect_direction_utf8(held_));
+        set_mode(varnolite_convertor::direction_for(varnolite_stream::count_letters(held_)));
         const std::string text = std::move(held_);
         held_.clear();
         write(text);
@@ -175,7 +175,7 @@ varnolite_convertor::LetterCounts check_file(const cli::Input& input, bool count
     cli::Utf8Reader reader(input);
     while (reader.fill()) {
         if (count) {
-            counts += varnolite_convertor::count_letters_utf8(reader.text());
+            counts += varnolite_stream::count_letters(reader.text());
         }
         reader.take(reader.text().size());
     }

@@ -22,14 +22,49 @@ char32_t mapped(char32_t c, std::string_view mode) {
     return varnolite_convertor::get_text(std::u32string_view(&c, 1), mode).front();
 }
 
+// What a byte adds to the counts: 1 for a Latin letter, 2 for the lead byte of a Cyrillic one.
+constexpr std::array<unsigned char, 0x100> letter_kinds = [] {
+    std::array<unsigned char, 0x100> kinds{};
+    for (unsigned b = 0; b < 0x100; ++b) {
+        kinds[b] = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ? 1
+                   : b >= 0xD0 && b <= 0xD3                         ? 2
+                                                                    : 0;
+    }
+    return kinds;
+}();
+
 } // namespace
+
+varnolite_convertor::LetterCounts count_letters(std::string_view text) noexcept {
+    const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    // Sums kept in registers, one addition each per byte, so that the loop can run wide.
+    std::size_t latin = 0;
+    std::size_t leads = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned kind = letter_kinds[p[i]];
+        latin += kind & 1U;
+        leads += kind >> 1U;
+    }
+    std::size_t signs = 0; // D2 82-D2 89: in the block, but no letters
+    for (const unsigned char* d = p;
+         (d = static_cast<const unsigned char*>(
+              std::memchr(d, 0xD2, static_cast<std::size_t>(p + size - d)))) != nullptr;
+         ++d) {
+        signs += d + 1 < p + size && d[1] >= 0x82U && d[1] <= 0x89U;
+    }
+    varnolite_convertor::LetterCounts counts;
+    counts.latin = latin;
+    counts.cyrillic = leads - signs;
+    return counts;
+}
 
 // The tables are filled from get_text() itself, one character at a time, so the two cannot
 // disagree; only keys of three and more UTF-8 bytes (the "№" key) are looked up apart.
 LayoutMapper::LayoutMapper(std::string_view mode)
     : mode_(mode), identity_(mode != varnolite_convertor::english_to_ukrainian &&
                              mode != varnolite_convertor::ukrainian_to_english),
-      two_byte_(two_byte_limit) {
+      chars_(two_byte_limit) {
     const auto entry = [](char32_t c) {
         Entry e;
         char* const end = utf8::encode_to(c, e.bytes); // results below U+0800 stay below U+10000
@@ -42,7 +77,7 @@ LayoutMapper::LayoutMapper(std::string_view mode)
             plain_ = true; // never so for the layouts
             continue;
         }
-        (c < 0x80 ? ascii_[c] : two_byte_[c]) = entry(result);
+        chars_[c] = entry(result);
         bytewise_ = bytewise_ && (c < 0x80 || result == c);
     }
     if (!identity_) {
@@ -56,7 +91,7 @@ LayoutMapper::LayoutMapper(std::string_view mode)
     }
     bytewise_ = bytewise_ && far_.empty();
     for (unsigned b = 0; b < 0x100; ++b) {
-        byte_[b] = b < 0x80 ? ascii_[b] : Entry{{static_cast<char>(b), 0, 0}, 1};
+        byte_[b] = b < 0x80 ? chars_[b] : Entry{{static_cast<char>(b), 0, 0}, 1};
     }
     if (bytewise_) {
         // Two bytes' results side by side in eight bytes, the last of which holds their length.
@@ -83,11 +118,12 @@ void LayoutMapper::reserve(std::size_t size) {
 }
 
 // A character of three or four bytes, or a byte that forms none.
-char* LayoutMapper::map_other(const unsigned char*& p, const unsigned char* end, char* out) const {
+LayoutMapper::Step LayoutMapper::map_other(const unsigned char* p, const unsigned char* end,
+                                           char* out) const {
     const std::size_t length = utf8::sequence_length(p, static_cast<std::size_t>(end - p));
     if (length == 0) {
         *out++ = static_cast<char>(*p++);
-        return out;
+        return {p, out};
     }
     const char32_t c = utf8::decode_sequence(p, length);
     const auto far =
@@ -99,7 +135,7 @@ char* LayoutMapper::map_other(const unsigned char*& p, const unsigned char* end,
         out += length;
     }
     p += length;
-    return out;
+    return {p, out};
 }
 
 // Fast path: one pass over the bytes into a buffer sized for the longest result (three bytes
@@ -131,20 +167,21 @@ std::string_view LayoutMapper::map(std::string_view text) {
         }
         return {out_.get(), static_cast<std::size_t>(out - out_.get())};
     }
+    // Each step reads a character of one or two bytes (the ASCII ones and U+0080-U+07FF: nearly
+    // all text) without a branch on which; anything else takes the long way.
     while (p != end) {
-        const unsigned char lead = *p;
-        if (lead < 0x80U) {
-            std::memcpy(out, &ascii_[lead], sizeof(Entry));
-            out += ascii_[lead].length;
-            ++p;
-        } else if (lead >= 0xC2U && lead < 0xE0U && end - p >= 2 && utf8::is_continuation(p[1])) {
-            const Entry& e = two_byte_[(lead & 0x1FU) << 6 | (p[1] & 0x3FU)];
-            std::memcpy(out, &e, sizeof(Entry));
-            out += e.length;
-            p += 2;
-        } else {
-            out = map_other(p, end, out);
+        const unsigned lead = p[0];
+        const bool two = lead >= 0x80U;
+        if (two && (lead < 0xC2U || lead >= 0xE0U || end - p < 2 || !utf8::is_continuation(p[1]))) {
+            const Step step = map_other(p, end, out);
+            p = step.p;
+            out = step.out;
+            continue;
         }
+        const unsigned c = two ? (lead & 0x1FU) << 6 | (p[1] & 0x3FU) : lead;
+        std::memcpy(out, &chars_[c], sizeof(Entry));
+        out += chars_[c].length;
+        p += two ? 2 : 1;
     }
     return {out_.get(), static_cast<std::size_t>(out - out_.get())};
 }

@@ -247,6 +247,10 @@ void check_layout(FuzzedDataProvider& in) {
             "get_text_utf8");
     varnolite_stream::LayoutMapper mapper(mode);
     require(mapper.map(utf8::encode(text)) == utf8::encode(expected), "LayoutMapper");
+    const varnolite_convertor::LetterCounts counts = varnolite_convertor::count_letters(text);
+    const varnolite_convertor::LetterCounts fast =
+        varnolite_stream::count_letters(utf8::encode(text));
+    require(fast.latin == counts.latin && fast.cyrillic == counts.cyrillic, "count_letters");
 }
 
 // The rules over the text cut into pieces at drawn byte offsets (inside characters too), with
