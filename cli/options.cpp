@@ -154,8 +154,8 @@ layout               map text typed on the US-English layout to what the same ke
                      to Ukrainian, more Cyrillic than Latin the reverse, and a tie (also
                      no letters at all) leaves that input unchanged. Digits, punctuation,
                      emoji and other scripts do not count. A file's letters are counted
-                     when it is checked; standard input is held back until it ends or
-                     AUTO_WINDOW MiB of it have come, and told from those.
+                     when it is checked; a pipe or a terminal is held back until it ends
+                     or AUTO_WINDOW MiB of it have come, and told from those.
 
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
