@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,12 @@ bool Utf8Reader::fill() {
         got = input_.regular ? ::pread(input_.fd.get(), buffer_.get() + end_, want,
                                        static_cast<off_t>(input_.start + offset_ + end_))
                              : ::read(input_.fd.get(), buffer_.get() + end_, want);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Standard input left non-blocking by whoever opened it: wait until it has more.
+            pollfd ready{input_.fd.get(), POLLIN, 0};
+            ::poll(&ready, 1, -1);
+            errno = EINTR;
+        }
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         fail(input_.name, errno);

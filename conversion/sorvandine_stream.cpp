@@ -238,6 +238,9 @@ private:
     }
 
     void emit(std::size_t i, std::string_view bytes) {
+        if (bytes.empty()) {
+            return;
+        }
         Stage& stage = stages_[i];
         stage.out.append(bytes);
         account(stage.written, bytes.size());
