@@ -94,6 +94,13 @@ Input open_input(const std::string& name) {
     return input;
 }
 
+void skip_to_end(Input& input) {
+    struct stat info {};
+    if (input.regular && ::fstat(input.fd.get(), &info) == 0) {
+        input.start = std::max(input.start, static_cast<std::uint64_t>(info.st_size));
+    }
+}
+
 Utf8Reader::Utf8Reader(const Input& input, bool checked, std::size_t capacity)
     : input_(input), trusted_(checked), capacity_(std::max<std::size_t>(capacity, 4)),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}

@@ -48,6 +48,9 @@ struct Input {
 // Opens `name` ("-" for standard input). Throws InputError.
 Input open_input(const std::string& name);
 
+// Makes a regular file's reading start at its end, so it reads as empty.
+void skip_to_end(Input& input);
+
 // Reads an input in pieces into a buffer of `capacity` bytes and hands out the well-formed UTF-8
 // it holds, in whole characters; the first byte that does not form a character ends the input
 // there. A regular file is read with pread() from its start offset, so it can be read twice and

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -245,8 +246,12 @@ int run(const std::vector<std::string>& args) {
     // Every input is opened, and every regular file checked, before anything is written.
     std::vector<cli::Input> inputs;
     std::vector<std::optional<varnolite_convertor::LetterCounts>> letters;
+    bool stdin_seen = false;
     for (const std::string& name : options.files) {
         inputs.push_back(cli::open_input(name));
+        if (name == "-" && std::exchange(stdin_seen, true)) {
+            cli::skip_to_end(inputs.back()); // the first "-" reads it all, as read() would
+        }
         letters.emplace_back();
         if (inputs.back().regular) {
             letters.back() = check_file(inputs.back(), options.auto_direction);

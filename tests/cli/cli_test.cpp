@@ -375,6 +375,30 @@ TEST_F(NimbraText, InvalidUtf8InAStreamComesAfterTheLinesBeforeIt) {
     EXPECT_NE(r.err.find("offset " + std::to_string(lines.size() + 2)), std::string::npos) << r.err;
 }
 
+TEST_F(NimbraText, StandardInputFromAFileIsCheckedLikeAFile) {
+    // Runs with standard input redirected from `path` and standard output to a file.
+    const auto run_from = [&](const std::vector<std::string>& args, const fs::path& path) {
+        const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out =
+            ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        Result r = finish(spawn(args, in, out));
+        ::close(in);
+        ::close(out);
+        r.out = slurp(dir_ / "out");
+        return r;
+    };
+    const fs::path bad = file("bad.txt", "ghbdsn\nok\n\xF0\x9F\x98 cut\n");
+    Result r = run_from({"layout"}, bad);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, ""); // unlike a pipe: nothing before the bad line either
+    EXPECT_EQ(r.err, "nimbra-text: standard input: invalid UTF-8 at byte offset 10\n");
+    // Read once to check and once to convert; "-" again then reads on from where the first ended.
+    const fs::path good = file("good.txt", "ghbdsn)\n");
+    r = run_from({"explain", "--lang", "eng", "-", "-"}, good);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ghbdsn[smile]\n");
+}
+
 TEST_F(NimbraText, WriteErrorsEndTheProgram) {
     const fs::path big = file("big.txt", std::string(1 << 20, ')'));
     // A full disk: a message and status 1.
