@@ -1,9 +1,12 @@
 #include "io.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,81 +14,156 @@ namespace nimbra::cli {
 
 namespace {
 
-constexpr std::size_t block = std::size_t{1} << 20;  // reads from pipes and terminals
 constexpr std::size_t max_io = std::size_t{1} << 30; // one read() or write() at most
-
-// Closes the descriptor it owns when it goes.
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ > STDERR_FILENO) {
-            ::close(fd_);
-        }
-    }
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void fail(const std::string& name, int error) {
     throw InputError(display_name(name) + ": " + std::strerror(error));
 }
 
+// Whether the `available` bytes at `p` (fewer than a character needs) are the start of a
+// well-formed character that the next bytes may complete.
+bool could_continue(const unsigned char* p, std::size_t available) noexcept {
+    if (available == 0 || available >= 4) {
+        return false;
+    }
+    // The bytes with continuations made up after them: fine if the lead byte wants more.
+    unsigned char probe[4] = {p[0], 0x80, 0x80, 0x80};
+    if (p[0] == 0xE0U) {
+        probe[1] = 0xA0U;
+    } else if (p[0] == 0xF0U) {
+        probe[1] = 0x90U;
+    }
+    std::copy(p, p + available, probe);
+    const std::size_t length = utf8::sequence_length(probe, 4);
+    return length > available;
+}
+
+// End of the last whole character in [from, end) of well-formed text.
+std::size_t whole_characters(const char* data, std::size_t from, std::size_t end) noexcept {
+    for (std::size_t at = end; at > from && end - at < 4;) {
+        --at;
+        const auto byte = static_cast<unsigned char>(data[at]);
+        if (!utf8::is_continuation(byte)) {
+            const std::size_t size = byte < 0x80U ? 1 : byte < 0xE0U ? 2 : byte < 0xF0U ? 3 : 4;
+            return end - at >= size ? end : at;
+        }
+    }
+    return end;
+}
+
 } // namespace
 
-void Buffer::reserve_more(std::size_t extra) {
-    if (room() >= extra) {
-        return;
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        Fd gone(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
     }
-    const std::size_t capacity = std::max(size_ + extra, capacity_ + capacity_ / 2);
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size_ != 0) {
-        std::memcpy(data.get(), data_.get(), size_);
+    return *this;
+}
+
+Fd::~Fd() {
+    if (fd_ > STDERR_FILENO) {
+        ::close(fd_);
     }
-    data_ = std::move(data);
-    capacity_ = capacity;
 }
 
 std::string display_name(const std::string& name) {
     return name == "-" ? "standard input" : name;
 }
 
-void read_input(const std::string& name, Buffer& buffer) {
-    const Fd fd(name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+Input open_input(const std::string& name) {
+    Input input;
+    input.name = name;
+    input.fd = Fd(name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.fd.get() < 0) {
         fail(name, errno);
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
+    if (::fstat(input.fd.get(), &info) != 0) {
         fail(name, errno);
     }
     if (S_ISDIR(info.st_mode)) {
         fail(name, EISDIR);
     }
-    // A regular file is read into room for all of it (and one byte more, to see its end).
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        buffer.reserve_more(static_cast<std::size_t>(info.st_size) + 1);
+    if (S_ISREG(info.st_mode)) {
+        const off_t at = ::lseek(input.fd.get(), 0, SEEK_CUR);
+        input.regular = at >= 0;
+        input.start = at >= 0 ? static_cast<std::uint64_t>(at) : 0;
     }
-    while (true) {
-        if (buffer.room() == 0) {
-            buffer.reserve_more(std::max(block, buffer.size() / 2));
-        }
-        const ssize_t got = ::read(fd.get(), buffer.tail(), std::min(buffer.room(), max_io));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(name, errno);
-        }
-        if (got == 0) {
-            return;
-        }
-        buffer.commit(static_cast<std::size_t>(got));
+    return input;
+}
+
+void skip_to_end(Input& input) {
+    struct stat info {};
+    if (input.regular && ::fstat(input.fd.get(), &info) == 0) {
+        input.start = std::max(input.start, static_cast<std::uint64_t>(info.st_size));
     }
+}
+
+Utf8Reader::Utf8Reader(const Input& input, bool checked, std::size_t capacity)
+    : input_(input), trusted_(checked), capacity_(std::max<std::size_t>(capacity, 4)),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+
+// The buffer keeps the text not taken (and a cut character) and reads after it.
+bool Utf8Reader::fill() {
+    if (ended_) {
+        return false;
+    }
+    if (begin_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        checked_ -= begin_;
+        end_ -= begin_;
+        offset_ += begin_;
+        begin_ = 0;
+    }
+    if (end_ == capacity_) {
+        return true;
+    }
+    ssize_t got = 0;
+    do {
+        const std::size_t want = std::min(capacity_ - end_, max_io);
+        got = input_.regular ? ::pread(input_.fd.get(), buffer_.get() + end_, want,
+                                       static_cast<off_t>(input_.start + offset_ + end_))
+                             : ::read(input_.fd.get(), buffer_.get() + end_, want);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Standard input left non-blocking by whoever opened it: wait until it has more.
+            pollfd ready{input_.fd.get(), POLLIN, 0};
+            ::poll(&ready, 1, -1);
+            errno = EINTR;
+        }
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        fail(input_.name, errno);
+    }
+    end_ += static_cast<std::size_t>(got);
+    return check(got == 0);
+}
+
+bool Utf8Reader::check(bool at_end) {
+    if (trusted_) {
+        checked_ = at_end ? end_ : whole_characters(buffer_.get(), checked_, end_);
+        ended_ = at_end;
+        return !at_end || !text().empty();
+    }
+    const std::string_view fresh(buffer_.get() + checked_, end_ - checked_);
+    const std::size_t bad = utf8::find_invalid(fresh);
+    if (bad == utf8::npos) {
+        checked_ = end_;
+        if (at_end) {
+            ended_ = true;
+            return !text().empty();
+        }
+        return true;
+    }
+    checked_ += bad;
+    if (!at_end && could_continue(reinterpret_cast<const unsigned char*>(buffer_.get() + checked_),
+                                  end_ - checked_)) {
+        return true;
+    }
+    ended_ = true;
+    bad_ = offset_ + checked_;
+    return !text().empty();
 }
 
 bool write_all(int fd, std::string_view bytes) {

@@ -1,31 +1,15 @@
 #pragma once
-// Reading whole inputs in large blocks and writing results in one go.
+// Reading inputs as checked UTF-8 in pieces, and writing results.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace nimbra::cli {
-
-// A growable byte buffer that, unlike std::string, does not zero what it is about to read into.
-class Buffer {
-public:
-    std::string_view view() const noexcept { return {data_.get(), size_}; }
-    std::size_t size() const noexcept { return size_; }
-
-    // Makes room for at least `extra` more bytes after the current content.
-    void reserve_more(std::size_t extra);
-    char* tail() noexcept { return data_.get() + size_; }
-    std::size_t room() const noexcept { return capacity_ - size_; }
-    void commit(std::size_t n) noexcept { size_ += n; }
-
-private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
 
 // An input that could not be read; the message names it.
 class InputError : public std::runtime_error {
@@ -36,8 +20,83 @@ public:
 // How messages name an input: the file name, or "standard input" for "-".
 std::string display_name(const std::string& name);
 
-// Appends all of the file `name` ("-" for standard input) to `buffer`.
-void read_input(const std::string& name, Buffer& buffer);
+// Closes the descriptor it owns when it goes (never standard input, output or error).
+class Fd {
+public:
+    explicit Fd(int fd = -1) noexcept : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd();
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+// One named input, opened. A regular file (named, or standard input redirected from one) can be
+// read through once to check it and then read for real; anything else (a pipe, a terminal) is a
+// stream, read once as it comes.
+struct Input {
+    std::string name;
+    Fd fd;
+    bool regular = false;
+    std::uint64_t start = 0; // where reading starts in a regular file
+};
+
+// Opens `name` ("-" for standard input). Throws InputError.
+Input open_input(const std::string& name);
+
+// Makes a regular file's reading start at its end, so it reads as empty.
+void skip_to_end(Input& input);
+
+// Reads an input in pieces into a buffer of `capacity` bytes and hands out the well-formed UTF-8
+// it holds, in whole characters; the first byte that does not form a character ends the input
+// there. A regular file is read with pread() from its start offset, so it can be read twice and
+// its file offset stays where it was; a stream is read with read().
+class Utf8Reader {
+public:
+    static constexpr std::size_t default_capacity = std::size_t{128} << 10;
+
+    // `checked`: the input is a regular file that has been read through and found well-formed
+    // already, so this reading only cuts it between characters.
+    explicit Utf8Reader(const Input& input, bool checked = false,
+                        std::size_t capacity = default_capacity);
+
+    // Reads once more (one read() call); false when the input has ended, at its
+    // end or at a bad byte. Throws InputError when reading fails.
+    bool fill();
+
+    // Checked text that has not been taken yet; it ends between two characters.
+    std::string_view text() const noexcept { return {buffer_.get() + begin_, checked_ - begin_}; }
+    void take(std::size_t n) noexcept { begin_ += n; }
+
+    // The text not taken fills the buffer: fill() can read nothing more until some is taken.
+    bool full() const noexcept { return begin_ == 0 && end_ == capacity_; }
+
+    // Offset of the first byte that does not form a character, counted from 0 at the start of
+    // reading, once fill() has met it.
+    std::optional<std::uint64_t> bad_byte() const noexcept { return bad_; }
+
+    // Bytes taken so far.
+    std::uint64_t taken() const noexcept { return offset_ + begin_; }
+
+private:
+    // Checks the bytes after checked_; false at a bad byte, or at the end with no text left.
+    bool check(bool at_end);
+
+    const Input& input_;
+    bool trusted_;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;   // text before this has been taken
+    std::size_t checked_ = 0; // well-formed up to here; after it, the start of a cut character
+    std::size_t end_ = 0;
+    std::uint64_t offset_ = 0; // input offset of buffer_[0], from the start of reading
+    std::optional<std::uint64_t> bad_;
+    bool ended_ = false;
+};
 
 // Writes all of `bytes` to the file descriptor; false (with errno set) on failure.
 bool write_all(int fd, std::string_view bytes);

@@ -1,20 +1,23 @@
 // nimbra-text: the layout repair and the smiley explanation as a filter from files or standard
-// input to standard output.
+// input to standard output, a piece at a time.
 
 #include "io.h"
 #include "options.h"
 #include "sorvandine_rules.h"
-#include "sorvandine_text_convertor.h"
+#include "sorvandine_stream.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
+#include "varnolite_stream.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,40 +34,191 @@ int complain(int status, const std::string& message) {
     return status;
 }
 
-int put(std::string_view text) {
-    if (!cli::write_all(STDOUT_FILENO, text)) {
-        return complain(exit_failure, std::string("write error: ") + std::strerror(errno));
+// Writing standard output failed; errno of the failure.
+struct WriteFailed {
+    int error;
+};
+
+void put(std::string_view text) {
+    if (!text.empty() && !cli::write_all(STDOUT_FILENO, text)) {
+        throw WriteFailed{errno};
     }
-    return exit_ok;
 }
 
-// The layout is mapped character by character, so a long text goes through in pieces of a few
-// megabytes (cut between characters), each written when it is ready: less memory, and what is
-// written is still only text that has been checked in full.
-int write_layout(const cli::Options& options, std::string_view text) {
-    constexpr std::size_t piece = std::size_t{4} << 20;
-    const std::string_view mode = options.reverse ? varnolite_convertor::ukrainian_to_english
-                                                  : varnolite_convertor::english_to_ukrainian;
-    while (!text.empty()) {
-        std::size_t cut = std::min(piece, text.size());
-        while (cut < text.size() && utf8::is_continuation(static_cast<unsigned char>(text[cut]))) {
-            --cut;
+// An input's first bad byte.
+struct BadInput {
+    std::string name;
+    std::uint64_t offset;
+};
+
+// ---- the two commands as converters of a text in pieces --------------------------------------
+
+class Converter {
+public:
+    virtual ~Converter() = default;
+    // A new input starts; `counts` are its letters when they are known before its text.
+    virtual void begin_input(const std::optional<varnolite_convertor::LetterCounts>& counts) = 0;
+    // The next whole characters; the result of what they settle is written before it returns.
+    virtual void write(std::string_view text) = 0;
+    // The current input has ended.
+    virtual void end_input() = 0;
+    // All input has ended.
+    virtual void finish() = 0;
+};
+
+// The layout maps character by character, so each piece's result is ready at once. With --auto
+// each input waits until its direction is known: a file's letters are counted when it is checked,
+// a stream's text is held back until it ends or cli::auto_window bytes of it have come.
+class LayoutConverter final : public Converter {
+public:
+    explicit LayoutConverter(const cli::Options& options)
+        : fixed_(options.reverse ? varnolite_convertor::ukrainian_to_english
+                                 : varnolite_convertor::english_to_ukrainian),
+          automatic_(options.auto_direction) {}
+
+    void begin_input(const std::optional<varnolite_convertor::LetterCounts>& counts) override {
+        held_.clear();
+        if (!automatic_) {
+            set_mode(fixed_);
+        } else if (counts) {
+            set_mode(varnolite_convertor::direction_for(*counts));
+        } else {
+            mode_.reset();
         }
-        if (const int status = put(varnolite_convertor::get_text_utf8(text.substr(0, cut), mode));
-            status != exit_ok) {
-            return status;
-        }
-        text.remove_prefix(cut);
     }
-    return exit_ok;
+
+    void write(std::string_view text) override {
+        if (!mode_) {
+            if (held_.capacity() < cli::auto_window) {
+                held_.reserve(cli::auto_window + cli::Utf8Reader::default_capacity);
+            }
+            held_.append(text);
+            if (held_.size() >= cli::auto_window) {
+                decide();
+            }
+            return;
+        }
+        // In pieces, so that the mapper's buffer stays small even for the held-back text.
+        constexpr std::size_t piece = cli::Utf8Reader::default_capacity;
+        while (!text.empty()) {
+            std::size_t cut = std::min(piece, text.size());
+            while (cut < text.size() &&
+                   utf8::is_continuation(static_cast<unsigned char>(text[cut]))) {
+                --cut;
+            }
+            put(mapper_->map(text.substr(0, cut)));
+            text.remove_prefix(cut);
+        }
+    }
+
+    void end_input() override {
+        if (!mode_) {
+            decide();
+        }
+    }
+
+    void finish() override {}
+
+private:
+    void set_mode(std::string_view mode) {
+        if (mode_ != mode) {
+            mode_ = mode;
+            mapper_.emplace(mode);
+        }
+    }
+
+    void decide() {
+        set_mode(varnolite_convertor::direction_for(varnolite_stream::count_letters(held_)));
+        const std::string text = std::move(held_);
+        held_.clear();
+        write(text);
+    }
+
+    std::string_view fixed_;
+    bool automatic_;
+    std::optional<std::string_view> mode_;
+    std::optional<varnolite_stream::LayoutMapper> mapper_;
+    std::string held_;
+};
+
+// The explanation runs over all inputs as one text, as if they had been joined.
+class ExplainConverter final : public Converter {
+public:
+    explicit ExplainConverter(const cli::Options& options)
+        : stream_(table(options), [](std::string_view piece) { put(piece); }) {}
+
+    void begin_input(const std::optional<varnolite_convertor::LetterCounts>&) override {}
+    void write(std::string_view text) override { stream_.write(text); }
+    void end_input() override {}
+    void finish() override { stream_.finish(); }
+
+private:
+    static const sorvandine_rules::RuleTable& table(const cli::Options& options) {
+        if (options.rules.empty()) {
+            return options.lang == "rus"   ? sorvandine_rules::default_rus()
+                   : options.lang == "eng" ? sorvandine_rules::default_eng()
+                                           : sorvandine_rules::default_ua();
+        }
+        sorvandine_rules::replace_custom(
+            std::span<const sorvandine_rules::CustomRow>(options.rules));
+        return sorvandine_rules::custom();
+    }
+
+    sorvandine_stream::RuleStream stream_;
+};
+
+// ---- reading --------------------------------------------------------------------------------
+
+// Reads a regular file through once, before anything of it is written: throws BadInput at its
+// first bad byte, and counts its letters when `count` is set.
+varnolite_convertor::LetterCounts check_file(const cli::Input& input, bool count) {
+    varnolite_convertor::LetterCounts counts;
+    cli::Utf8Reader reader(input);
+    while (reader.fill()) {
+        if (count) {
+            counts += varnolite_stream::count_letters(reader.text());
+        }
+        reader.take(reader.text().size());
+    }
+    if (reader.bad_byte()) {
+        throw BadInput{input.name, *reader.bad_byte()};
+    }
+    return counts;
 }
 
-std::string explain(const cli::Options& options, std::string_view text) {
-    if (options.rules.empty()) {
-        return sorvandine_text_convertor::convert_utf8(text, options.lang, "default");
+// Length of the complete lines at the start of `text`.
+std::size_t complete_lines(std::string_view text) noexcept {
+    const std::size_t last = text.rfind('\n');
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+
+// Reads one input and passes its text on. A stream goes a line at a time, each complete line's
+// result written before more is read (a line longer than the read buffer goes in parts), so the
+// filter works under `tail -f` and at a terminal. At a bad byte, the lines before the bad byte's
+// line are still converted; then BadInput.
+void pass_through(const cli::Input& input, Converter& converter) {
+    cli::Utf8Reader reader(input, input.regular);
+    while (reader.fill()) {
+        const std::string_view text = reader.text();
+        const bool whole = (input.regular && !reader.bad_byte()) || reader.full();
+        const std::size_t n = whole ? text.size() : complete_lines(text);
+        if (n != 0) {
+            converter.write(text.substr(0, n));
+            reader.take(n);
+        }
     }
-    sorvandine_rules::replace_custom(std::span<const sorvandine_rules::CustomRow>(options.rules));
-    return sorvandine_text_convertor::convert_utf8(text, options.lang, "custom");
+    if (reader.bad_byte()) {
+        converter.write(reader.text().substr(0, complete_lines(reader.text())));
+        converter.end_input();
+        converter.finish();
+        throw BadInput{input.name, *reader.bad_byte()};
+    }
+    converter.write(reader.text());
+    converter.end_input();
+    if (input.regular) {
+        // Standard input redirected from a file is left where reading ended, as read() would.
+        ::lseek(input.fd.get(), static_cast<off_t>(input.start + reader.taken()), SEEK_SET);
+    }
 }
 
 int run(const std::vector<std::string>& args) {
@@ -76,55 +230,75 @@ int run(const std::vector<std::string>& args) {
     }
     switch (options.command) {
     case cli::Command::help:
-        return put(cli::help_text());
+        put(cli::help_text());
+        return exit_ok;
     case cli::Command::version:
-        return put("nimbra-text " NIMBRA_VERSION "\n");
+        put("nimbra-text " NIMBRA_VERSION "\n");
+        return exit_ok;
     case cli::Command::layout:
     case cli::Command::explain:
         break;
     }
 
-    // Everything is read and checked before anything is written.
     if (options.files.empty()) {
         options.files.emplace_back("-");
     }
-    cli::Buffer input;
+    // Every input is opened, and every regular file checked, before anything is written.
+    std::vector<cli::Input> inputs;
+    std::vector<std::optional<varnolite_convertor::LetterCounts>> letters;
+    bool stdin_seen = false;
     for (const std::string& name : options.files) {
-        const std::size_t start = input.size();
-        try {
-            cli::read_input(name, input);
-        } catch (const cli::InputError& e) {
-            return complain(exit_failure, e.what());
+        inputs.push_back(cli::open_input(name));
+        if (name == "-" && std::exchange(stdin_seen, true)) {
+            cli::skip_to_end(inputs.back()); // the first "-" reads it all, as read() would
         }
-        const std::size_t bad = utf8::find_invalid(input.view().substr(start));
-        if (bad != utf8::npos) {
-            return complain(exit_failure, cli::display_name(name) +
-                                              ": invalid UTF-8 at byte offset " +
-                                              std::to_string(bad));
+        letters.emplace_back();
+        if (inputs.back().regular) {
+            letters.back() = check_file(inputs.back(), options.auto_direction);
         }
     }
 
+    std::unique_ptr<Converter> converter;
     if (options.command == cli::Command::layout) {
-        return write_layout(options, input.view());
+        converter = std::make_unique<LayoutConverter>(options);
+    } else {
+        converter = std::make_unique<ExplainConverter>(options);
     }
-    std::string output;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        converter->begin_input(letters[i]);
+        pass_through(inputs[i], *converter);
+    }
+    converter->finish();
+    return exit_ok;
+}
+
+int run_reporting(const std::vector<std::string>& args) {
     try {
-        output = explain(options, input.view());
-    } catch (const sorvandine_text_convertor::ResultTooLong& e) {
-        return complain(exit_failure, "the rules would make the text longer than " +
-                                          std::to_string(e.limit()) +
-                                          " characters; nothing was written");
+        return run(args);
+    } catch (const cli::InputError& e) {
+        return complain(exit_failure, e.what());
+    } catch (const BadInput& bad) {
+        return complain(exit_failure, cli::display_name(bad.name) +
+                                          ": invalid UTF-8 at byte offset " +
+                                          std::to_string(bad.offset));
+    } catch (const WriteFailed& failed) {
+        // A reader that has gone away is no error worth a message, as with other filters.
+        if (failed.error == EPIPE) {
+            return exit_failure;
+        }
+        return complain(exit_failure, std::string("write error: ") + std::strerror(failed.error));
+    } catch (const sorvandine_stream::GrowthTooLarge& e) {
+        return complain(exit_failure, std::string(e.what()) + "; stopped there");
     } catch (const std::bad_alloc&) {
-        return complain(exit_failure, "out of memory; nothing was written");
+        return complain(exit_failure, "out of memory");
     }
-    return put(output);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run_reporting(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
         return complain(exit_failure, e.what());
     }

@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "sorvandine_text_convertor.h"
+#include "sorvandine_stream.h"
 #include "utf8.h"
 
 #include <string_view>
@@ -34,10 +34,16 @@ public:
             } else if (arg == "-h" || arg == "--help") {
                 options_.command = Command::help;
                 return;
+            } else if (arg == "--version") {
+                options_.command = Command::version;
+                return;
             } else if (!(options_.command == Command::layout ? layout_option(arg)
                                                              : explain_option(arg))) {
                 throw UsageError("unknown option '" + arg + "' for '" + command_word() + "'");
             }
+        }
+        if (options_.reverse && options_.auto_direction) {
+            throw UsageError("--reverse and --auto exclude each other");
         }
     }
 
@@ -56,6 +62,10 @@ private:
     bool layout_option(const std::string& arg) {
         if (arg == "-r" || arg == "--reverse") {
             options_.reverse = true;
+            return true;
+        }
+        if (arg == "-a" || arg == "--auto") {
+            options_.auto_direction = true;
             return true;
         }
         return false;
@@ -128,17 +138,24 @@ Options parse(const std::vector<std::string>& args) {
 }
 
 std::string help_text() {
-    std::string text = R"help(Usage: nimbra-text layout [-r] [FILE...]
-       nimbra-text explain [--lang ua|rus|eng] [--rule FROM TO]... [FILE...]
+    std::string text = R"help(Usage: nimbra-text layout [-r | -a] [--] [FILE...]
+       nimbra-text explain [--lang ua|rus|eng] [--rule FROM TO]... [--] [FILE...]
        nimbra-text --help | --version
 
 Repairs chat text typed with the wrong keyboard layout, or explains its smileys.
-Reads the FILEs one after another (standard input when there are none, and for "-"),
-and writes the result to standard output. Text is UTF-8 both ways.
+Reads the FILEs one after another (standard input when there are none, and for "-")
+and writes the result to standard output as it goes. Text is UTF-8 both ways.
 
 layout               map text typed on the US-English layout to what the same keys give
                      on the Ukrainian layout: "ghbdsn" becomes "привіт"
   -r, --reverse      the other way round: "руддщ" becomes "hello"
+  -a, --auto         choose the direction for each input from its letters: more Latin
+                     letters (A-Z, a-z) than Cyrillic ones (U+0400-U+04FF) means English
+                     to Ukrainian, more Cyrillic than Latin the reverse, and a tie (also
+                     no letters at all) leaves that input unchanged. Digits, punctuation,
+                     emoji and other scripts do not count. A file's letters are counted
+                     when it is checked; a pipe or a terminal is held back until it ends
+                     or AUTO_WINDOW MiB of it have come, and told from those.
 
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
@@ -149,15 +166,30 @@ explain              replace every run of ")" by a bracketed phrase saying what 
                      last. FROM and TO are taken as they are, even when empty or when
                      they begin with "-".
 
-  -h, --help         show this help
-  --version          show the version
+  --                 everything after it is a FILE, even "-r" or "--help"
+  -h, --help         show this help (also after a command word)
+  --version          show the version (also after a command word)
 
-Exit status: 0 on success; 1 when an input cannot be read, is not valid UTF-8, or the
-result would be longer than LIMIT characters (nothing is written then); 2 for a wrong
-command line.
+Input is read and written in pieces, in memory that does not grow with it. Every
+regular file is checked in full before anything is written. A pipe or a terminal is
+converted line by line: each line's result is written as soon as the line is complete.
+
+Custom rules that keep multiplying the text are stopped: after any rule, the text may
+hold at most FACTOR bytes for each byte read so far, plus ALLOWANCE bytes.
+
+Exit status: 0 on success; 1 when an input cannot be read or is not valid UTF-8 (the
+message gives the byte offset of the first bad byte, counted from 0 at the start of
+that input), when the output cannot be written (no message when the reader has gone
+away), or when the rules pass the bound; 2 for a wrong command line. On a file that
+is not valid UTF-8 nothing is written; on standard input, the results of the lines
+before the bad byte's line are written first.
 )help";
-    const std::string limit = std::to_string(sorvandine_text_convertor::max_result_length);
-    text.replace(text.find("LIMIT"), 5, limit);
+    const auto fill = [&](std::string_view name, const std::string& value) {
+        text.replace(text.find(name), name.size(), value);
+    };
+    fill("AUTO_WINDOW", std::to_string(auto_window >> 20));
+    fill("FACTOR", std::to_string(sorvandine_stream::growth_factor));
+    fill("ALLOWANCE", std::to_string(sorvandine_stream::growth_allowance));
     return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include "sorvandine_rules.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ enum class Command { help, version, layout, explain };
 struct Options {
     Command command = Command::help;
     bool reverse = false;                           // layout: Ukrainian -> English
+    bool auto_direction = false;                    // layout: the direction from each input
     std::string lang = "ua";                        // explain
     std::vector<sorvandine_rules::CustomRow> rules; // explain --rule, in order given
     std::vector<std::string> files; // "-" is standard input; none means standard input
@@ -27,6 +29,9 @@ public:
 
 // args: the arguments after the program name.
 Options parse(const std::vector<std::string>& args);
+
+// With --auto, a stream's direction is told from at most this many bytes of its start.
+inline constexpr std::size_t auto_window = std::size_t{16} << 20;
 
 // The text --help prints.
 std::string help_text();

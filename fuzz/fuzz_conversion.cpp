@@ -1,13 +1,15 @@
-// Checks get_text, apply/convert (both the UTF-32 and the UTF-8 ways) and the UTF-8 codec
-// against reference code that is as plain as it can be: loops over characters, no tables, no
-// shortcuts. The fuzzer draws the texts and the rule tables from small alphabets, so that
-// matches, runs, chains and the length limit all come up often.
+// Checks get_text, apply/convert (both the UTF-32 and the UTF-8 ways), the filter's rule stream
+// and layout mapper, and the UTF-8 codec against reference code that is as plain as it can be:
+// loops over characters, no tables, no shortcuts. The fuzzer draws the texts and the rule tables
+// from small alphabets, so that matches, runs, chains and the length limit all come up often.
 
 #include "sorvandine_rules.h"
+#include "sorvandine_stream.h"
 #include "sorvandine_text_convertor.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
 #include "varnolite_rules.h"
+#include "varnolite_stream.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -243,6 +245,36 @@ void check_layout(FuzzedDataProvider& in) {
     require(varnolite_convertor::get_text(text, mode) == expected, "get_text");
     require(varnolite_convertor::get_text_utf8(utf8::encode(text), mode) == utf8::encode(expected),
             "get_text_utf8");
+    varnolite_stream::LayoutMapper mapper(mode);
+    require(mapper.map(utf8::encode(text)) == utf8::encode(expected), "LayoutMapper");
+    const varnolite_convertor::LetterCounts counts = varnolite_convertor::count_letters(text);
+    const varnolite_convertor::LetterCounts fast =
+        varnolite_stream::count_letters(utf8::encode(text));
+    require(fast.latin == counts.latin && fast.cyrillic == counts.cyrillic, "count_letters");
+}
+
+// The rules over the text cut into pieces at drawn byte offsets (inside characters too), with
+// drawn hand-on sizes, against the reference for the whole text.
+void check_stream(FuzzedDataProvider& in, const std::u32string& text, const RuleTable& table) {
+    const std::optional<std::u32string> expected = reference_apply(text, table, 1U << 20);
+    if (!expected) {
+        return;
+    }
+    const std::string bytes = utf8::encode(text);
+    std::string got;
+    sorvandine_stream::RuleStream stream(table, [&](std::string_view piece) { got.append(piece); },
+                                         {in.ConsumeIntegralInRange<std::size_t>(1, 64)});
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, bytes.size() - at);
+        stream.write(std::string_view(bytes).substr(at, n));
+        at += n;
+        if (in.remaining_bytes() == 0) {
+            stream.write(std::string_view(bytes).substr(at));
+            break;
+        }
+    }
+    stream.finish();
+    require(got == utf8::encode(*expected), "RuleStream");
 }
 
 // apply() and apply_utf8() against the reference: the same text, or both too long.
@@ -316,13 +348,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
         const std::size_t limit = draw_limit(in);
         const RuleTable table = draw_general_table(in);
-        check_apply(draw_text(in, 48), table, limit);
+        const std::u32string text = draw_text(in, 48);
+        check_apply(text, table, limit);
+        check_stream(in, text, table);
         break;
     }
     case 2: {
         const std::size_t limit = draw_limit(in);
         const RuleTable table = draw_run_table(in);
-        check_apply(draw_text(in, 64), table, limit);
+        const std::u32string text = draw_text(in, 64);
+        check_apply(text, table, limit);
+        check_stream(in, text, table);
         break;
     }
     case 3: {
@@ -331,7 +367,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                     &sorvandine_rules::default_eng()};
         const std::size_t limit = draw_limit(in);
         const RuleTable& table = *defaults[in.ConsumeIntegralInRange<int>(0, 2)];
-        check_apply(draw_text(in, 96), table, limit);
+        const std::u32string text = draw_text(in, 96);
+        check_apply(text, table, limit);
+        check_stream(in, text, table);
         break;
     }
     case 4: {

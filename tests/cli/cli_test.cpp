@@ -1,6 +1,7 @@
 // nimbra-text run as a real process: arguments, standard input through a pipe, files, and what
 // comes out on standard output and standard error with which exit status.
 
+#include "sorvandine_stream.h"
 #include "sorvandine_text_convertor.h"
 #include "varnolite_convertor.h"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -87,7 +89,7 @@ protected:
             ADD_FAILURE() << "posix_spawn: " << spawned;
             return {};
         }
-        // The program reads all its input before it writes, so feeding it all first is safe.
+        // Standard output goes to a file, so feeding all the input first is safe.
         const char* p = input.data();
         std::size_t left = input.size();
         while (left > 0) {
@@ -110,6 +112,53 @@ protected:
             WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
         result.out = slurp(out);
         result.err = slurp(err);
+        return result;
+    }
+
+    // Starts nimbra-text with the given descriptors as its standard input and output (stderr to
+    // a file read by finish()); `default_sigpipe` gives it the default SIGPIPE action.
+    pid_t spawn(const std::vector<std::string>& args, int in, int out,
+                bool default_sigpipe = false) const {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (default_sigpipe) {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGPIPE);
+            posix_spawnattr_setsigdefault(&attributes, &set);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        }
+        std::vector<std::string> argv_text{NIMBRA_TEXT};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argv_text) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int spawned =
+            ::posix_spawn(&pid, NIMBRA_TEXT, &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        EXPECT_EQ(spawned, 0);
+        return pid;
+    }
+
+    // Waits for the process; its status (128 + signal when a signal ended it) and stderr.
+    Result finish(pid_t pid) const {
+        int wait_status = 0;
+        while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+        }
+        Result result;
+        result.status =
+            WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        result.err = slurp(dir_ / "stderr");
         return result;
     }
 
@@ -222,20 +271,172 @@ TEST_F(NimbraText, HelpAndVersion) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("Usage: nimbra-text", 0), 0U) << r.out;
+        EXPECT_NE(r.out.find("  --  "), std::string::npos);
+        EXPECT_NE(r.out.find("counted from 0"), std::string::npos);
         EXPECT_EQ(r.err, "");
     }
-    const Result r = run({"--version"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("nimbra-text ", 0), 0U);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                                 {"layout", "-r", "--version"},
+                                                 {"explain", "--version"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("nimbra-text ", 0), 0U);
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);
+    }
+    // After "--" it is a file name.
+    expect_one_line_error(run({"layout", "--", "--version"}), 1, "--version");
+}
+
+TEST_F(NimbraText, AutoTellsTheDirectionOfEachInput) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Ghbdsn? cdsn!\n", "Привіт, світ!\n"},
+        {"Руддщ цщкдв", "Hello world"},
+        {"... !? 123 😀\n", "... !? 123 😀\n"}, // no letters: unchanged
+        {"ab яб", "ab яб"},                   // a tie: unchanged
+        {"GHBDSN? z nen! 😀", "ПРИВІТ, я тут! 😀"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* flag : {"-a", "--auto"}) {
+            const Result r = run({"layout", flag}, c.input);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, c.expected) << c.input;
+        }
+    }
+    // Each input on its own: the first file, standard input and the second file all differ.
+    const fs::path en = file("en.txt", "ghbdsn\n");
+    const fs::path ua = file("ua.txt", "руддщ\n");
+    const Result r = run({"layout", "-a", en, "-", ua}, "...\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "привіт\n...\nhello\n");
+    expect_one_line_error(run({"layout", "-a", "-r"}, "x"), 2, "--auto");
+}
+
+TEST_F(NimbraText, EachLineIsWrittenWhileThePipeStaysOpen) {
+    int in[2];
+    int out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t pid = spawn({"explain", "--lang", "eng"}, in[0], out[1]);
+    ::close(in[0]);
+    ::close(out[1]);
+    // Reads what comes within a few seconds, up to and including a newline.
+    const auto read_line = [&] {
+        std::string line;
+        while (line.empty() || line.back() != '\n') {
+            pollfd ready{out[0], POLLIN, 0};
+            if (::poll(&ready, 1, 5000) != 1) {
+                break;
+            }
+            char buffer[256];
+            const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            line.append(buffer, static_cast<std::size_t>(got));
+        }
+        return line;
+    };
+    const auto send = [&](std::string_view bytes) {
+        ASSERT_EQ(::write(in[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    send("ok))\n");
+    EXPECT_EQ(read_line(), "ok[I love you]\n");
+    // A character cut between two writes, and a run of ")" cut too.
+    send("дя\xD0");
+    ::usleep(50000);
+    send("\xBA))");
+    ::usleep(50000);
+    send(")\n");
+    EXPECT_EQ(read_line(), "дяк[I want you]\n");
+    ::close(in[1]);
+    EXPECT_EQ(read_line(), "");
+    ::close(out[0]);
+    EXPECT_EQ(finish(pid).status, 0);
+}
+
+TEST_F(NimbraText, InvalidUtf8InAStreamComesAfterTheLinesBeforeIt) {
+    Result r = run({"explain", "--lang", "eng"}, "ok)\nfine))\nbad)\xFF) line\nnever\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "ok[smile]\nfine[I love you]\n");
+    EXPECT_EQ(r.err, "nimbra-text: standard input: invalid UTF-8 at byte offset 15\n");
+    // Past the read buffer, and with --auto holding the text back.
+    std::string lines;
+    while (lines.size() < (1U << 20)) {
+        lines += "ghbdsn cdsn\n";
+    }
+    r = run({"layout", "-a"}, lines + "ok\xC0\x80\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, nimbra::varnolite_convertor::get_text_utf8(lines, "0"));
+    EXPECT_NE(r.err.find("offset " + std::to_string(lines.size() + 2)), std::string::npos) << r.err;
+}
+
+TEST_F(NimbraText, StandardInputFromAFileIsCheckedLikeAFile) {
+    // Runs with standard input redirected from `path` and standard output to a file.
+    const auto run_from = [&](const std::vector<std::string>& args, const fs::path& path) {
+        const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out =
+            ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        Result r = finish(spawn(args, in, out));
+        ::close(in);
+        ::close(out);
+        r.out = slurp(dir_ / "out");
+        return r;
+    };
+    const fs::path bad = file("bad.txt", "ghbdsn\nok\n\xF0\x9F\x98 cut\n");
+    Result r = run_from({"layout"}, bad);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, ""); // unlike a pipe: nothing before the bad line either
+    EXPECT_EQ(r.err, "nimbra-text: standard input: invalid UTF-8 at byte offset 10\n");
+    // Read once to check and once to convert; "-" again then reads on from where the first ended.
+    const fs::path good = file("good.txt", "ghbdsn)\n");
+    r = run_from({"explain", "--lang", "eng", "-", "-"}, good);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ghbdsn[smile]\n");
+}
+
+TEST_F(NimbraText, WriteErrorsEndTheProgram) {
+    const fs::path big = file("big.txt", std::string(1 << 20, ')'));
+    // A full disk: a message and status 1.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    Result r = finish(spawn({"explain", big}, nothing, full));
+    ::close(full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("write error: No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    // A reader that has gone away: no message, whether SIGPIPE ends the program or not.
+    for (const bool default_sigpipe : {false, true}) {
+        int out[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        ::close(out[0]);
+        r = finish(spawn({"layout", big}, nothing, out[1], default_sigpipe));
+        ::close(out[1]);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.err, "");
+    }
+    ::close(nothing);
 }
 
 TEST_F(NimbraText, RunawayRulesStopWithAMessage) {
-    const Result r = run({"explain", "--rule", "", "ab", "--rule", "a", std::string(16, 'b'),
-                          "--rule", "b", std::string(16, 'c'), "--rule", "c", std::string(16, 'd'),
-                          "--rule", "d", std::string(256, 'e')},
-                         std::string(1000, 'z'));
-    expect_one_line_error(r, 1,
-                          std::to_string(nimbra::sorvandine_text_convertor::max_result_length));
+    // Every character becomes 2^32 "c": the bound stops it after a start of the result.
+    const Result r = run({"explain", "--rule", "", "ab", "--rule", "a", std::string(1 << 16, 'b'),
+                          "--rule", "b", std::string(1 << 16, 'c')},
+                         "zz");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find("longer than " +
+                         std::to_string(nimbra::sorvandine_stream::growth_allowance) + " bytes"),
+              std::string::npos)
+        << r.err;
+    EXPECT_LE(r.out.size(), nimbra::sorvandine_stream::growth_allowance +
+                                2 * nimbra::sorvandine_stream::growth_factor);
+    EXPECT_EQ(r.out.find_first_not_of("abc|z"), std::string::npos);
 }
 
 TEST_F(NimbraText, SeveralMegabytesThroughThePipe) {

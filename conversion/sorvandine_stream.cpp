@@ -1,0 +1,482 @@
+#include "sorvandine_stream.h"
+
+#include "sorvandine_text_convertor.h"
+#include "utf8.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace nimbra::sorvandine_stream {
+
+using sorvandine_rules::Rule;
+using sorvandine_rules::RuleTable;
+
+GrowthTooLarge::GrowthTooLarge()
+    : std::length_error("the rules would make the text longer than " +
+                        std::to_string(growth_allowance) + " bytes plus " +
+                        std::to_string(growth_factor) + " bytes for each byte read") {}
+
+namespace {
+
+bool is_lead(char byte) noexcept {
+    return !utf8::is_continuation(static_cast<unsigned char>(byte));
+}
+
+// Bytes of the character whose lead byte is `lead` (in well-formed text).
+std::size_t character_size(char lead) noexcept {
+    const auto b = static_cast<unsigned char>(lead);
+    return b < 0x80U ? 1 : b < 0xE0U ? 2 : b < 0xF0U ? 3 : 4;
+}
+
+// Length of the longest start of `bytes` that ends between two characters.
+std::size_t whole_characters(std::string_view bytes) noexcept {
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back) {
+        const std::size_t at = size - back;
+        if (is_lead(bytes[at])) {
+            return character_size(bytes[at]) > back ? at : size;
+        }
+    }
+    return size;
+}
+
+} // namespace
+
+// Counts what every rule has written against the bound, and takes the text in whole characters.
+class RuleStream::Impl {
+public:
+    explicit Impl(Sink sink) : sink_(std::move(sink)) {}
+    virtual ~Impl() = default;
+
+    void write(std::string_view bytes) {
+        input_ += bytes.size();
+        if (!carry_.empty()) {
+            const std::size_t need = character_size(carry_[0]) - carry_.size();
+            const std::size_t take = std::min(need, bytes.size());
+            carry_.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (take < need) {
+                return;
+            }
+            take_text(carry_);
+            carry_.clear();
+        }
+        const std::size_t whole = whole_characters(bytes);
+        carry_.assign(bytes.substr(whole));
+        take_text(bytes.substr(0, whole));
+        hand_on_all();
+    }
+
+    void finish() {
+        if (!carry_.empty()) {
+            take_text(carry_); // text that was not well-formed after all: passed on as it is
+            carry_.clear();
+        }
+        end_text();
+    }
+
+protected:
+    // The next whole characters of the text.
+    virtual void take_text(std::string_view text) = 0;
+    // Everything settled so far goes on to the sink.
+    virtual void hand_on_all() = 0;
+    virtual void end_text() = 0;
+
+    // `total` counts the bytes one rule has written; it may not pass the bound.
+    void account(std::uint64_t& total, std::size_t bytes) const {
+        total += bytes;
+        if (total > growth_allowance + growth_factor * input_) {
+            throw GrowthTooLarge();
+        }
+    }
+
+    void to_sink(std::string_view bytes) const {
+        if (!bytes.empty()) {
+            sink_(bytes);
+        }
+    }
+
+private:
+    Sink sink_;
+    std::uint64_t input_ = 0; // bytes given to write()
+    std::string carry_;       // the first bytes of a character cut by the end of a write()
+};
+
+namespace {
+
+// ---- any table: one stage per rule -----------------------------------------------------------
+//
+// Each rule runs as its own stage over the text the stage before hands it, and finds the same
+// matches as over the whole text: a match lies wholly inside what has arrived, so a stage acts on
+// every match it can see, and keeps back only the end of the text that may still begin one (no
+// more than the pattern's length less one byte). The empty pattern needs no lookahead at all:
+// its replacement goes before every character as the character arrives, and once more at the
+// end. Every stage hands its output on in pieces of bounded size, so a rule that makes the text
+// much longer does not make the memory grow with it.
+class StageChain final : public RuleStream::Impl {
+public:
+    StageChain(const RuleTable& table, Sink sink, Tuning tuning)
+        : Impl(std::move(sink)), hand_on_(std::max<std::size_t>(tuning.hand_on, 1)) {
+        stages_.reserve(table.size());
+        for (const Rule& rule : table) {
+            Stage stage;
+            stage.pattern = utf8::encode(rule.pattern);
+            stage.replacement = utf8::encode(rule.replacement);
+            const bool can_match =
+                std::all_of(rule.pattern.begin(), rule.pattern.end(), utf8::is_scalar);
+            stage.kind = !can_match || (rule.pattern.empty() && rule.replacement.empty())
+                             ? Kind::unchanged
+                         : rule.pattern.empty() ? Kind::insert
+                                                : Kind::replace;
+            stage.border = borders(stage.pattern);
+            stages_.push_back(std::move(stage));
+        }
+    }
+
+private:
+    enum class Kind { unchanged, insert, replace };
+
+    struct Stage {
+        Kind kind = Kind::unchanged;
+        std::string pattern;
+        std::string replacement;
+        std::vector<std::size_t> border; // border[i]: longest proper border of pattern[0..i]
+        std::string held;                // the end of the text that may begin a match
+        std::string work;                // held text joined with the next piece
+        std::string out;                 // output not handed on yet
+        std::uint64_t written = 0;       // bytes of output in all
+    };
+
+    static std::vector<std::size_t> borders(std::string_view pattern) {
+        std::vector<std::size_t> border(pattern.size(), 0);
+        std::size_t k = 0;
+        for (std::size_t i = 1; i < pattern.size(); ++i) {
+            while (k > 0 && pattern[i] != pattern[k]) {
+                k = border[k - 1];
+            }
+            if (pattern[i] == pattern[k]) {
+                ++k;
+            }
+            border[i] = k;
+        }
+        return border;
+    }
+
+    // Knuth-Morris-Pratt from `from`, skipping with memchr while nothing is matched: the start of
+    // the first match, or npos with `matched` the length of the pattern's start that ends the text.
+    static std::size_t find(const Stage& stage, std::string_view text, std::size_t from,
+                            std::size_t& matched) noexcept {
+        const std::string& pattern = stage.pattern;
+        const std::size_t m = pattern.size();
+        matched = 0;
+        std::size_t p = from;
+        while (p < text.size()) {
+            if (matched == 0) {
+                const void* hit = std::memchr(text.data() + p, pattern[0], text.size() - p);
+                if (hit == nullptr) {
+                    return std::string_view::npos;
+                }
+                p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) + 1;
+                matched = 1;
+            } else {
+                while (matched > 0 && text[p] != pattern[matched]) {
+                    matched = stage.border[matched - 1];
+                }
+                if (text[p] == pattern[matched]) {
+                    ++matched;
+                }
+                ++p;
+            }
+            if (matched == m) {
+                matched = 0;
+                return p - m;
+            }
+        }
+        return std::string_view::npos;
+    }
+
+    void take_text(std::string_view text) override { feed(0, text); }
+
+    void hand_on_all() override {
+        for (std::size_t i = 0; i < stages_.size(); ++i) {
+            hand_on(i);
+        }
+    }
+
+    void end_text() override {
+        for (std::size_t i = 0; i < stages_.size(); ++i) {
+            Stage& stage = stages_[i];
+            if (stage.kind == Kind::replace) {
+                emit(i, stage.held);
+                stage.held.clear();
+            } else if (stage.kind == Kind::insert) {
+                emit(i, stage.replacement);
+            }
+            hand_on(i);
+        }
+    }
+
+    // Gives `text` to stage i, or to the sink after the last stage.
+    void feed(std::size_t i, std::string_view text) {
+        if (i == stages_.size()) {
+            to_sink(text);
+            return;
+        }
+        switch (stages_[i].kind) {
+        case Kind::unchanged:
+            feed(i + 1, text);
+            return;
+        case Kind::insert:
+            insert_everywhere(i, text);
+            return;
+        case Kind::replace:
+            replace_matches(i, text);
+            return;
+        }
+    }
+
+    void emit(std::size_t i, std::string_view bytes) {
+        if (bytes.empty()) {
+            return;
+        }
+        Stage& stage = stages_[i];
+        stage.out.append(bytes);
+        account(stage.written, bytes.size());
+        if (stage.out.size() >= hand_on_) {
+            hand_on(i);
+        }
+    }
+
+    void hand_on(std::size_t i) {
+        Stage& stage = stages_[i];
+        if (!stage.out.empty()) {
+            feed(i + 1, stage.out);
+            stage.out.clear();
+        }
+    }
+
+    void replace_matches(std::size_t i, std::string_view piece) {
+        Stage& stage = stages_[i];
+        std::string_view text = piece;
+        if (!stage.held.empty()) {
+            stage.work.assign(stage.held);
+            stage.work.append(piece);
+            stage.held.clear();
+            text = stage.work;
+        }
+        std::size_t done = 0;
+        std::size_t matched = 0;
+        for (std::size_t hit; (hit = find(stage, text, done, matched)) != std::string_view::npos;) {
+            emit(i, text.substr(done, hit - done));
+            emit(i, stage.replacement);
+            done = hit + stage.pattern.size();
+        }
+        emit(i, text.substr(done, text.size() - done - matched));
+        stage.held.assign(text.substr(text.size() - matched));
+    }
+
+    void insert_everywhere(std::size_t i, std::string_view text) {
+        Stage& stage = stages_[i];
+        const std::string_view r = stage.replacement;
+        // Slices small enough that one slice's output stays near the hand-on size.
+        const std::size_t slice = std::max<std::size_t>(1, hand_on_ / (r.size() + 1));
+        for (std::size_t at = 0; at < text.size(); at += slice) {
+            const std::string_view part = text.substr(at, slice);
+            const auto characters =
+                static_cast<std::size_t>(std::count_if(part.begin(), part.end(), is_lead));
+            const std::size_t before = stage.out.size();
+            stage.out.resize(before + part.size() + characters * r.size());
+            char* out = stage.out.data() + before;
+            for (const char byte : part) {
+                if (is_lead(byte)) {
+                    out = std::copy(r.begin(), r.end(), out);
+                }
+                *out++ = byte;
+            }
+            account(stage.written, stage.out.size() - before);
+            if (stage.out.size() >= hand_on_) {
+                hand_on(i);
+            }
+        }
+    }
+
+    std::size_t hand_on_;
+    std::vector<Stage> stages_;
+};
+
+// ---- tables of runs: the whole-text engine piece by piece ----------------------------------
+//
+// When every pattern is a run of one character c and no replacement holds c (the built-in
+// tables are such), the rules act on each maximal run of c on its own, so a text cut anywhere
+// but inside a run gives, piece by piece, the result of the whole. The whole-text engine does
+// each piece in its single pass; only the run of c that ends a piece is kept back, as a count,
+// and written out once it has ended: for each rule in order, count / length copies of the
+// replacement (the count then being count % length), then the c's left over.
+class RunChain final : public RuleStream::Impl {
+public:
+    // The character every pattern of `table` repeats, as UTF-8, or "" when the table is not
+    // made of runs (or a replacement can make the text much longer per byte: those go by stages,
+    // whose memory stays bounded however much a rule adds).
+    static std::string run_symbol(const RuleTable& table) {
+        if (table.empty() || table.front().pattern.empty()) {
+            return {};
+        }
+        const char32_t c = table.front().pattern.front();
+        if (!utf8::is_scalar(c)) {
+            return {};
+        }
+        for (const Rule& rule : table) {
+            if (rule.pattern.empty() || rule.pattern.find_first_not_of(c) != std::u32string::npos ||
+                rule.replacement.find(c) != std::u32string::npos) {
+                return {};
+            }
+        }
+        if (growth_per_byte(table) > max_growth_per_byte) {
+            return {};
+        }
+        return utf8::encode(std::u32string_view(&c, 1));
+    }
+
+    RunChain(const RuleTable& table, std::string symbol, Sink sink, Tuning tuning)
+        : Impl(std::move(sink)), table_(table), symbol_(std::move(symbol)),
+          hand_on_(std::max<std::size_t>(tuning.hand_on, 1)),
+          piece_(std::max<std::size_t>(4, engine_output / growth_per_byte(table))) {
+        for (const Rule& rule : table) {
+            steps_.push_back({rule.pattern.size(), utf8::encode(rule.replacement)});
+        }
+    }
+
+private:
+    // One engine call writes at most about this many bytes: its pieces are cut to fit.
+    static constexpr std::size_t engine_output = std::size_t{8} << 20;
+    static constexpr std::size_t max_growth_per_byte = 1024;
+
+    static std::size_t growth_per_byte(const RuleTable& table) {
+        std::size_t growth = 1;
+        for (const Rule& rule : table) {
+            const std::size_t from = utf8::encode(rule.pattern).size();
+            const std::size_t to = utf8::encode(rule.replacement).size();
+            growth = std::max(growth, (to + from - 1) / from);
+        }
+        return growth;
+    }
+
+    struct Step {
+        std::size_t length; // characters of the pattern
+        std::string replacement;
+    };
+
+    void take_text(std::string_view text) override {
+        while (!text.empty()) {
+            std::size_t cut = std::min(piece_, text.size());
+            while (cut < text.size() && !is_lead(text[cut])) {
+                --cut;
+            }
+            take_piece(text.substr(0, cut));
+            text.remove_prefix(cut);
+        }
+    }
+
+    void hand_on_all() override {
+        to_sink(out_);
+        out_.clear();
+    }
+
+    void end_text() override {
+        write_run(held_);
+        held_ = 0;
+        hand_on_all();
+    }
+
+    std::size_t leading_run(std::string_view text) const noexcept {
+        std::size_t n = 0;
+        while (text.substr(n * symbol_.size(), symbol_.size()) == symbol_) {
+            ++n;
+        }
+        return n;
+    }
+
+    std::size_t trailing_run(std::string_view text) const noexcept {
+        std::size_t n = 0;
+        while (text.size() >= (n + 1) * symbol_.size() &&
+               text.substr(text.size() - (n + 1) * symbol_.size(), symbol_.size()) == symbol_) {
+            ++n;
+        }
+        return n;
+    }
+
+    void take_piece(std::string_view text) {
+        if (held_ > 0) {
+            const std::size_t lead = leading_run(text);
+            held_ += lead;
+            text.remove_prefix(lead * symbol_.size());
+            if (text.empty()) {
+                return;
+            }
+            write_run(held_);
+            held_ = 0;
+        }
+        held_ = trailing_run(text);
+        const std::string_view body = text.substr(0, text.size() - held_ * symbol_.size());
+        if (!body.empty()) {
+            emit(sorvandine_text_convertor::apply_utf8(body, table_));
+        }
+    }
+
+    void write_run(std::uint64_t n) {
+        for (const Step& step : steps_) {
+            for (std::uint64_t copies = n / step.length; copies > 0; --copies) {
+                emit(step.replacement);
+            }
+            n %= step.length;
+        }
+        for (; n > 0; --n) {
+            emit(symbol_);
+        }
+    }
+
+    void emit(std::string_view bytes) {
+        account(written_, bytes.size());
+        if (out_.empty() && bytes.size() >= hand_on_) {
+            to_sink(bytes);
+            return;
+        }
+        out_.append(bytes);
+        if (out_.size() >= hand_on_) {
+            hand_on_all();
+        }
+    }
+
+    RuleTable table_;
+    std::string symbol_;
+    std::vector<Step> steps_;
+    std::size_t hand_on_;
+    std::size_t piece_;
+    std::uint64_t held_ = 0; // copies of the symbol that end the text so far
+    std::string out_;
+    std::uint64_t written_ = 0;
+};
+
+} // namespace
+
+RuleStream::RuleStream(const RuleTable& table, Sink sink, Tuning tuning) {
+    if (std::string symbol = RunChain::run_symbol(table); !symbol.empty()) {
+        impl_ = std::make_unique<RunChain>(table, std::move(symbol), std::move(sink), tuning);
+    } else {
+        impl_ = std::make_unique<StageChain>(table, std::move(sink), tuning);
+    }
+}
+
+RuleStream::~RuleStream() = default;
+
+void RuleStream::write(std::string_view bytes) {
+    impl_->write(bytes);
+}
+
+void RuleStream::finish() {
+    impl_->finish();
+}
+
+} // namespace nimbra::sorvandine_stream
