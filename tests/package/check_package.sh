@@ -64,7 +64,8 @@ done
 check "version" "$version" "$(dpkg-deb -f "$deb" Version)"
 missing=""
 for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix \
-    usr/share/man/man1/nimbra-fix.1.gz usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+    usr/share/man/man1/nimbra-fix.1.gz usr/share/man/man1/nimbra-text.1.gz \
+    usr/share/bash-completion/completions/nimbra-text usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/nimbra.1.gz \
     usr/share/doc/nimbra/copyright; do
     [ -f "$root/$file" ] || missing+=" $file"
