@@ -1,11 +1,18 @@
 #include "widgets.h"
 
+#include "text_bridge.h"
+
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QRectF>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace nimbra {
@@ -217,8 +224,90 @@ FlatButton* make_hotspot(const QColor& transparent_fill, const QString& accessib
 // ---------------------------------------------------------------------------------------------
 // Text fields
 
+namespace {
+
+// Paragraphs at least this long keep their shaped glyphs (see FieldDocumentLayout).
+constexpr int long_paragraph = 4096;
+// Texts at least this long (UTF-16 units) go in with the vertical scroll bar held (see
+// ScrollBarHold).
+constexpr qsizetype long_text = 4096;
+
+// Qt's plain-text layout with one change: a long paragraph keeps its shaped glyphs once it is laid
+// out. Without them every repaint, cursor move and cursor blink itemizes, shapes and clears the
+// buffers of the whole paragraph again, which for a million characters takes a large part of a
+// second each time.
+class FieldDocumentLayout : public QPlainTextDocumentLayout {
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+protected:
+    void documentChanged(int from, int removed, int added) override {
+        const int end = from + added;
+        for (QTextBlock block = document()->findBlock(from);
+             block.isValid() && block.position() <= end; block = block.next()) {
+            if (block.length() >= long_paragraph) {
+                block.layout()->setCacheEnabled(true);
+            }
+        }
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+};
+
+// Whether some paragraph of `text` has more than TextField::long_run units without a place where
+// a line may break. Qt wraps such a run anywhere, but only after measuring the whole run again for
+// every line it fills, which grows with the square of its length.
+bool has_long_run(const QString& text) {
+    if (text.size() <= TextField::long_run) {
+        return false;
+    }
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype previous = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+        if (at - previous > TextField::long_run) {
+            return true;
+        }
+        previous = at;
+    }
+    return false;
+}
+
+QTextOption::WrapMode wrap_for(const QString& whole_text) {
+    return has_long_run(whole_text) ? QTextOption::WrapAnywhere
+                                    : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// Shows the vertical scroll bar of `field` while a long text goes in, and lets it hide again
+// afterwards if the text fits after all. Otherwise the bar appears only after the text is laid
+// out, the viewport narrows and the whole text is laid out a second time.
+class ScrollBarHold {
+public:
+    ScrollBarHold(QPlainTextEdit* field, qsizetype incoming)
+        : field_(incoming >= long_text && field->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+                     ? field
+                     : nullptr) {
+        if (field_ != nullptr) {
+            field_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        }
+    }
+    ~ScrollBarHold() {
+        if (field_ != nullptr) {
+            field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
+    }
+    ScrollBarHold(const ScrollBarHold&) = delete;
+    ScrollBarHold& operator=(const ScrollBarHold&) = delete;
+
+private:
+    QPlainTextEdit* field_;
+};
+
+} // namespace
+
 TextField::TextField(const QString& hint, const FieldLook& look, int margin, QWidget* parent)
     : QPlainTextEdit(parent), look_(look) {
+    auto* text = new QTextDocument(this);
+    text->setDocumentLayout(new FieldDocumentLayout(text));
+    setDocument(text);
     setFrameShape(QFrame::NoFrame);
     setFont(field_font());
     setPalette(field_palette(palette(), look));
@@ -228,6 +317,53 @@ TextField::TextField(const QString& hint, const FieldLook& look, int margin, QWi
     setPlaceholderText(hint);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
+    // Back to wrapping at word boundaries once the text that needed more is gone.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (wordWrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere &&
+            document()->characterCount() <= long_run) {
+            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
+    });
+}
+
+// The fast path for long texts: every way a whole text comes in (set_text, paste, drop) picks the
+// wrap mode for the text first, holds the scroll bar, and lets the document be laid out once.
+// Only a paragraph with a run that has no break at all is wrapped anywhere; word wrapping breaks
+// that run at the same places, and only words elsewhere in such a paragraph may break inside.
+void TextField::set_text(const QString& text) {
+    const QTextOption::WrapMode wrap = wrap_for(text);
+    if (wordWrapMode() != wrap) {
+        clear(); // the old text is going anyway: no need to lay it out again first
+        setWordWrapMode(wrap);
+    }
+    const ScrollBarHold hold(this, text.size());
+    setPlainText(text);
+}
+
+void TextField::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || source == nullptr || !source->hasText()) {
+        return;
+    }
+    const QString pasted = source->text();
+    QTextCursor cursor = textCursor();
+    QString whole = toPlainText();
+    whole.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), pasted);
+    if (length_limit_ != 0 && static_cast<std::size_t>(whole.size()) > length_limit_ &&
+        code_point_count(whole) > length_limit_) {
+        emit paste_refused(this);
+        return;
+    }
+    if (const QTextOption::WrapMode wrap = wrap_for(whole); wordWrapMode() != wrap) {
+        setWordWrapMode(wrap);
+    }
+    {
+        const ScrollBarHold hold(this, pasted.size());
+        // One edit that builds the paragraphs once; Qt's own paste builds them in a separate
+        // document first and then copies them over.
+        cursor.insertText(pasted);
+        setTextCursor(cursor);
+    }
+    ensureCursorVisible();
 }
 
 LineField::LineField(const QString& hint, const FieldLook& look, int margin, QWidget* parent)
