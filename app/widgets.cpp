@@ -253,6 +253,45 @@ protected:
     }
 };
 
+// A long text's lines go in as paragraphs of up to this many lines, joined inside by line
+// separators (see with_grouped_lines).
+constexpr int lines_per_paragraph = 64;
+
+// `text` as it goes into a field. Every paragraph of a document costs Qt a node, a format and a
+// layout of its own: a million short lines as a million paragraphs take seconds to go in. So a
+// long text's lines go in as paragraphs of up to lines_per_paragraph lines (or about
+// long_paragraph characters), joined inside by line separators, which Qt lays out and shows
+// exactly like paragraph breaks and which TextField::text() reads back as '\n'. Line ends are
+// first made '\n', as Qt would make them: "\r\n" and a lone '\r' each end one line.
+QString with_grouped_lines(const QString& text) {
+    if (text.size() < long_text) {
+        return text;
+    }
+    QString out;
+    out.reserve(text.size());
+    int lines = 0;
+    qsizetype paragraph_start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r') {
+            out.append(c);
+            continue;
+        }
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            ++i;
+        }
+        if (++lines < lines_per_paragraph && out.size() - paragraph_start < long_paragraph) {
+            out.append(QChar::LineSeparator);
+        } else {
+            out.append(u'\n');
+            lines = 0;
+            paragraph_start = out.size();
+        }
+    }
+    return out;
+}
+
 // Whether some paragraph of `text` has more than TextField::long_run units without a place where
 // a line may break. Qt wraps such a run anywhere, but only after measuring the whole run again for
 // every line it fills, which grows with the square of its length.
@@ -327,7 +366,8 @@ TextField::TextField(const QString& hint, const FieldLook& look, int margin, QWi
 }
 
 // The fast path for long texts: every way a whole text comes in (set_text, paste, drop) picks the
-// wrap mode for the text first, holds the scroll bar, and lets the document be laid out once.
+// wrap mode for the text first, holds the scroll bar, groups its lines into few paragraphs, and
+// lets the document be laid out once.
 // Only a paragraph with a run that has no break at all is wrapped anywhere; word wrapping breaks
 // that run at the same places, and only words elsewhere in such a paragraph may break inside.
 void TextField::set_text(const QString& text) {
@@ -337,7 +377,18 @@ void TextField::set_text(const QString& text) {
         setWordWrapMode(wrap);
     }
     const ScrollBarHold hold(this, text.size());
-    setPlainText(text);
+    setPlainText(with_grouped_lines(text));
+}
+
+QString TextField::text() const {
+    // The raw text keeps no-break spaces, which toPlainText() would turn into plain ones.
+    QString text = document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            c = u'\n';
+        }
+    }
+    return text;
 }
 
 void TextField::insertFromMimeData(const QMimeData* source) {
@@ -346,7 +397,7 @@ void TextField::insertFromMimeData(const QMimeData* source) {
     }
     const QString pasted = source->text();
     QTextCursor cursor = textCursor();
-    QString whole = toPlainText();
+    QString whole = text();
     whole.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), pasted);
     if (length_limit_ != 0 && static_cast<std::size_t>(whole.size()) > length_limit_ &&
         code_point_count(whole) > length_limit_) {
@@ -360,7 +411,7 @@ void TextField::insertFromMimeData(const QMimeData* source) {
         const ScrollBarHold hold(this, pasted.size());
         // One edit that builds the paragraphs once; Qt's own paste builds them in a separate
         // document first and then copies them over.
-        cursor.insertText(pasted);
+        cursor.insertText(with_grouped_lines(pasted));
         setTextCursor(cursor);
     }
     ensureCursorVisible();

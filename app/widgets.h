@@ -119,7 +119,8 @@ class TextField : public QPlainTextEdit {
 public:
     TextField(const QString& hint, const FieldLook& look, int margin, QWidget* parent = nullptr);
     QColor fill() const { return look_.fill; }
-    QString text() const { return toPlainText(); }
+    // The text as typed or set; line and paragraph separators read as '\n'.
+    QString text() const;
     void set_text(const QString& text);
     QString hint() const { return placeholderText(); }
     void set_hint(const QString& hint) { setPlaceholderText(hint); }

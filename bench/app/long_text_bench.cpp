@@ -53,6 +53,7 @@ std::vector<Shape> shapes() {
         {"spaced (Latin words)", repeated(QStringLiteral("ghbdsn zr cghfdb lzre. ljhjuf vbie "))},
         {"one unbroken word", repeated(QStringLiteral("g"))},
         {"short lines", repeated(QStringLiteral("ghb\nzr\nljhjuf)))\n"))},
+        {"empty lines", repeated(QStringLiteral("\n"))},
         {"all Cyrillic", repeated(QStringLiteral("привіт як справи дякую дуже "))},
         {"emoji", repeated(QString::fromUcs4(U"\U0001F600\U0001F602\U0001F60D", 3))},
     };

@@ -54,6 +54,9 @@ private slots:
         QTest::newRow("spaced") << repeated("ghbdsn zr cghfdb ", million);
         QTest::newRow("one unbroken word") << repeated("g", million);
         QTest::newRow("short lines") << repeated("ghb\nzr\n\n", million);
+        QTest::newRow("empty lines") << repeated("\n", million);
+        QTest::newRow("no-break spaces")
+            << repeated(QString::fromUtf8("ghbdsn\u00a0zr\n"), million);
         QTest::newRow("all Cyrillic") << repeated(QString::fromUtf8("привіт як справи "), million);
         QTest::newRow("emoji") << repeated(QString::fromUtf8("😀😂👍🏽"), million);
         QTest::newRow("words around an endless run")
@@ -99,6 +102,25 @@ private slots:
         // Undo takes the whole paste back.
         source->undo();
         QCOMPARE(source->text(), QString("abc xyz"));
+    }
+
+    // Line ends read back as Qt's own paste and setPlainText store them, short or long.
+    void line_ends_read_back_as_qt_stores_them() {
+        TextField* field = app->varnolite_main_screen_base_text_textinput;
+        QPlainTextEdit stock;
+        for (const QString& text :
+             {QString("a\r\nb\rc\n\r\nd"), repeated("ghb\r\n", 10'000), repeated("zr\r", 10'000),
+              repeated("\n\r\n\r", 10'000), repeated("x\n", 300) + repeated("y", 5000)}) {
+            stock.clear();
+            QGuiApplication::clipboard()->setText(text);
+            stock.paste();
+            field->clear();
+            paste(field, text);
+            QVERIFY(field->text() == stock.toPlainText());
+            field->set_text(text);
+            stock.setPlainText(text);
+            QVERIFY(field->text() == stock.toPlainText());
+        }
     }
 
     void paste_over_the_limit_is_refused_with_a_message_data() {
@@ -250,6 +272,16 @@ private slots:
             QVERIFY(!field->verticalScrollBar()->isVisible());
             QCOMPARE(field->viewport()->grab().toImage(), stock.viewport()->grab().toImage());
         }
+        // A long text of short lines, grouped into few paragraphs, shows the same lines; the
+        // scroll bars are kept out so that only the text is compared.
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const QString lines = repeated(mixed + "\n\n" + mixed.left(20) + "\n", 20'000);
+        field->set_text(lines);
+        stock.setPlainText(lines);
+        QVERIFY(field->document()->blockCount() < stock.document()->blockCount() / 10);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(field->viewport()->grab().toImage(), stock.viewport()->grab().toImage());
     }
 
 private:
