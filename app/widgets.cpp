@@ -365,11 +365,12 @@ TextField::TextField(const QString& hint, const FieldLook& look, int margin, QWi
     });
 }
 
-// The fast path for long texts: every way a whole text comes in (set_text, paste, drop) picks the
-// wrap mode for the text first, holds the scroll bar, groups its lines into few paragraphs, and
-// lets the document be laid out once.
-// Only a paragraph with a run that has no break at all is wrapped anywhere; word wrapping breaks
-// that run at the same places, and only words elsewhere in such a paragraph may break inside.
+// Fast path for long texts: every way a whole text comes in (set_text, paste, drop) picks the
+// wrap mode for it first (wrap_for), holds the scroll bar (ScrollBarHold) and groups its lines
+// into few paragraphs (with_grouped_lines), so the document is built and laid out once, in time
+// linear in its length. Only a paragraph with a run that has no break at all is wrapped anywhere;
+// word wrapping breaks that run at the same places, and only words elsewhere in such a paragraph
+// may break inside.
 void TextField::set_text(const QString& text) {
     const QTextOption::WrapMode wrap = wrap_for(text);
     if (wordWrapMode() != wrap) {

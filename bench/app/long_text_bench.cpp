@@ -6,7 +6,9 @@
 // A paste is Ctrl+V delivered to the focused source field with the text on the clipboard; a
 // measurement ends after every posted event has been delivered, which includes the repaint of the
 // changed fields. Each shape is measured `runs` times, alternating with the others, and the
-// median is printed, with its ratio to the spaced text of the same length.
+// median is printed, with its ratio to the spaced text of the same length (the first shape).
+//
+// nimbra_long_text_bench [runs] [only the shapes whose name holds this] [characters]
 
 #include "nimbra_app.h"
 #include "sorvandine_rules.h"
@@ -29,7 +31,7 @@ namespace {
 
 using nimbra::NIMBRAApp;
 
-constexpr qsizetype characters = 1'000'000;
+qsizetype characters = 1'000'000;
 
 // `unit` repeated to exactly `characters` characters (code points).
 QString repeated(const QString& unit) {
@@ -106,10 +108,15 @@ struct Figures {
     std::vector<double> paste_wall, paste_cpu, convert_wall, convert_cpu;
 };
 
-void measure_shapes(NIMBRAApp& app, int runs) {
+void measure_shapes(NIMBRAApp& app, int runs, const QString& only) {
     nimbra::TextField* source = app.varnolite_main_screen_base_text_textinput;
     nimbra::TextField* result = app.varnolite_main_screen_converted_text_textinput;
-    const std::vector<Shape> all = shapes();
+    std::vector<Shape> all = shapes();
+    std::erase_if(
+        all, [&](const Shape& shape) { return !QString::fromLatin1(shape.name).contains(only); });
+    if (all.empty()) {
+        return;
+    }
     std::vector<QString> expected;
     for (const Shape& shape : all) {
         expected.push_back(nimbra::from_u32(nimbra::varnolite_convertor::get_text(
@@ -140,9 +147,9 @@ void measure_shapes(NIMBRAApp& app, int runs) {
         }
     }
 
-    std::printf("1,000,000 characters, VARNOLITE, median of %d (ms; CPU in brackets)\n", runs);
-    std::printf("%-22s %16s %8s %16s %8s\n", "shape", "paste", "vs spaced", "CONVERT",
-                "vs spaced");
+    std::printf("%lld characters, VARNOLITE, median of %d (ms; CPU in brackets)\n",
+                static_cast<long long>(characters), runs);
+    std::printf("%-22s %16s %8s %16s %8s\n", "shape", "paste", "vs spaced", "CONVERT", "vs spaced");
     const double spaced_paste = median(figures[0].paste_wall);
     const double spaced_convert = median(figures[0].convert_wall);
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -176,10 +183,9 @@ void measure_five_rules(NIMBRAApp& app) {
     app.sorvandine_main_screen_translated_text_textinput->clear();
     QCoreApplication::sendPostedEvents();
 
-    const std::size_t would_be =
-        nimbra::sorvandine_text_convertor::apply(nimbra::to_u32(source),
-                                                 nimbra::sorvandine_rules::custom())
-            .size();
+    const std::size_t would_be = nimbra::sorvandine_text_convertor::apply(
+                                     nimbra::to_u32(source), nimbra::sorvandine_rules::custom())
+                                     .size();
     const Timing convert = timed([&] { click(app.sorvandine_main_screen_convert_button); });
     const QString shown = app.sorvandine_main_screen_translated_text_textinput->text();
     std::printf("\nfive custom rules on ten x (the rules would make %zu characters)\n", would_be);
@@ -194,15 +200,23 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication qt_app(argc, argv);
+    // [runs] [only the shapes whose name holds this] [characters]; the five rules run only
+    // when no shapes are picked out.
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (argc > 3) {
+        characters = std::max(1, std::atoi(argv[3]));
+    }
     NIMBRAApp app;
     app.window()->show();
     if (!QTest::qWaitForWindowExposed(app.window())) {
         std::fputs("nimbra_long_text_bench: the window was never exposed\n", stderr);
         return 1;
     }
-    measure_shapes(app, runs);
-    app.varnolite_go_to_sorvandine(app.varnolite_main_screen_go_to_sorvandine_button);
-    measure_five_rules(app);
+    measure_shapes(app, runs, only);
+    if (only.isEmpty()) {
+        app.varnolite_go_to_sorvandine(app.varnolite_main_screen_go_to_sorvandine_button);
+        measure_five_rules(app);
+    }
     return 0;
 }

@@ -117,6 +117,10 @@ private slots:
             field->clear();
             paste(field, text);
             QVERIFY(field->text() == stock.toPlainText());
+            // Copying it out gives the same lines.
+            field->selectAll();
+            field->copy();
+            QVERIFY(QGuiApplication::clipboard()->text() == stock.toPlainText());
             field->set_text(text);
             stock.setPlainText(text);
             QVERIFY(field->text() == stock.toPlainText());
