@@ -372,13 +372,19 @@ TextField::TextField(const QString& hint, const FieldLook& look, int margin, QWi
 // word wrapping breaks that run at the same places, and only words elsewhere in such a paragraph
 // may break inside.
 void TextField::set_text(const QString& text) {
-    const QTextOption::WrapMode wrap = wrap_for(text);
-    if (wordWrapMode() != wrap) {
-        clear(); // the old text is going anyway: no need to lay it out again first
+    // As setPlainText() does: the old text and its undo history go, the new text is no undo step,
+    // and the cursor and view start at the top. setPlainText() itself selects the new text inside
+    // its edit, which lays the whole text out once more before the edit's own layout.
+    clear();
+    if (const QTextOption::WrapMode wrap = wrap_for(text); wordWrapMode() != wrap) {
         setWordWrapMode(wrap);
     }
     const ScrollBarHold hold(this, text.size());
-    setPlainText(with_grouped_lines(text));
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
+    QTextCursor(document()).insertText(with_grouped_lines(text));
+    document()->setUndoRedoEnabled(undo);
+    moveCursor(QTextCursor::Start);
 }
 
 QString TextField::text() const {

@@ -236,6 +236,22 @@ private slots:
         QCOMPARE(field->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 
+    // set_text acts as setPlainText: no undo step, the cursor and the view at the top.
+    void set_text_leaves_no_undo_and_starts_at_the_top() {
+        TextField* field = app->varnolite_main_screen_converted_text_textinput;
+        type_text(field, "abc");
+        QVERIFY(field->document()->isUndoAvailable());
+        for (const QString& text : {QString("xyz"), repeated("ghbdsn\n", million)}) {
+            field->set_text(text);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!field->document()->isUndoAvailable());
+            QVERIFY(field->document()->isUndoRedoEnabled());
+            QCOMPARE(field->textCursor().position(), 0);
+            QCOMPARE(field->verticalScrollBar()->value(), 0);
+            QVERIFY(field->text() == text);
+        }
+    }
+
     // A long text leaves the scroll bar shown and the policy as it was; one that fits after all
     // (here, thousands of combining accents on one letter) leaves it hidden.
     void scroll_bar_follows_the_text() {
