@@ -111,9 +111,11 @@ int run(const std::vector<std::string>& args) {
     try {
         output = explain(options, input.view());
     } catch (const sorvandine_text_convertor::ResultTooLong& e) {
-        return complain(exit_failure, "the rules would make the text longer than " +
-                                          std::to_string(e.limit()) +
-                                          " characters; nothing was written");
+        const bool text = e.cause() == sorvandine_text_convertor::ResultTooLong::Cause::text;
+        return complain(
+            exit_failure,
+            (text ? "the text is longer than " : "the rules would make the text longer than ") +
+                std::to_string(e.limit()) + " characters; nothing was written");
     } catch (const std::bad_alloc&) {
         return complain(exit_failure, "out of memory; nothing was written");
     }
