@@ -10,7 +10,7 @@ inline void prepare_application() {
     // A plain single pointer: no touch events made up from the mouse.
     QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
     QApplication::setApplicationName(QStringLiteral("NIMBRA"));
-    QApplication::setDesktopFileName(QStringLiteral("nimbra"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.nimbra.Nimbra"));
 }
 
 } // namespace nimbra

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <cstdio>
+#include <vector>
 
 namespace nimbra {
 
@@ -73,7 +74,58 @@ FreeContainer* NIMBRAApp::build() {
         root->set_box(screen, Box{0, 0, 1, 1});
     }
     root->add_widget(varnolite_main_screen);
+    build_keyboard_access();
     return root;
+}
+
+void NIMBRAApp::build_keyboard_access() {
+    struct Chain {
+        std::vector<QWidget*> widgets;
+        QColor ring;
+    };
+    Chain settings{
+        {sorvandine_settings_screen_ua_lang_button, sorvandine_settings_screen_rus_lang_button,
+         sorvandine_settings_screen_eng_lang_button, sorvandine_settings_screen_default_rule_button,
+         sorvandine_settings_screen_custom_rule_button},
+        sand(1)};
+    for (const RuleRow& row : sorvandine_settings_screen_rule_rows) {
+        settings.widgets.push_back(row.from);
+        settings.widgets.push_back(row.to);
+    }
+    settings.widgets.insert(settings.widgets.end(),
+                            {sorvandine_settings_screen_save_button,
+                             sorvandine_settings_screen_go_to_pelunka_link_button,
+                             sorvandine_settings_screen_go_to_dravosk_link_button,
+                             sorvandine_settings_screen_go_to_kestravel_link_button});
+    const Chain chains[] = {
+        {{varnolite_main_screen_base_text_textinput, varnolite_main_screen_convert_button,
+          varnolite_main_screen_converted_text_textinput, varnolite_main_screen_replace_button,
+          varnolite_main_screen_go_to_sorvandine_button},
+         umber(1)},
+        {{sorvandine_main_screen_original_text_textinput, sorvandine_main_screen_convert_button,
+          sorvandine_main_screen_translated_text_textinput,
+          sorvandine_main_screen_change_settings_button,
+          sorvandine_main_screen_go_to_varnolite_button},
+         sand(1)},
+        settings,
+    };
+    // One window-wide ring of widgets; Tab skips those of hidden screens, so each screen's
+    // chain closes on itself.
+    QWidget* previous = nullptr;
+    for (const Chain& chain : chains) {
+        for (QWidget* widget : chain.widgets) {
+            FocusRing::attach(widget, chain.ring);
+            if (previous != nullptr) {
+                QWidget::setTabOrder(previous, widget);
+            }
+            previous = widget;
+        }
+    }
+}
+
+void NIMBRAApp::focus_entry(QWidget* entry, const FlatButton* trigger) {
+    const bool by_key = trigger != nullptr && trigger->releasing_by_key();
+    entry->setFocus(by_key ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
 }
 
 void NIMBRAApp::show_screen(FreeContainer* screen, Picture* background) {

@@ -156,6 +156,12 @@ private:
     void build_sorvandine_screen();
     void build_settings_screen();
     void build_credits();
+    // Tab order of each screen in reading order, and the focus rings in the screen's colours.
+    void build_keyboard_access();
+    // After a switch: focus on `entry`, shown as keyboard focus when a key made the switch.
+    void focus_entry(QWidget* entry, const FlatButton* trigger);
+    // Tells screen readers which layout the text is typed in.
+    void describe_direction();
     void select_lang(FlatButton* chosen, const char* code, const QString& caption);
     void select_rule(FlatButton* chosen, FlatButton* other, const char* code,
                      const QString& caption);

@@ -1,6 +1,71 @@
 #include "panels.h"
 
+#include <QEvent>
+#include <QKeyEvent>
+
 namespace nimbra {
+
+namespace {
+
+bool is_enter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Ctrl+Enter in either field of a panel works CONVERT as a click does: its press handler when
+// Enter goes down, its release handler when Enter comes up (Ctrl may be let go first), its
+// cancel handler when the field loses focus in between. The field gets no line break.
+class ConvertKeys : public QObject {
+public:
+    ConvertKeys(FlatButton* convert, std::initializer_list<QWidget*> fields)
+        : QObject(convert), convert_(convert) {
+        for (QWidget* field : fields) {
+            field->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (is_enter(key->key()) && (key->modifiers() & Qt::ControlModifier)) {
+                if (!key->isAutoRepeat() && !convert_->key_held()) {
+                    held_ = true;
+                    convert_->key_down();
+                }
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (is_enter(key->key()) && held_) {
+                if (!key->isAutoRepeat()) {
+                    held_ = false;
+                    convert_->key_up();
+                }
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusOut:
+            if (held_) {
+                held_ = false;
+                convert_->key_abort();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    FlatButton* convert_;
+    bool held_ = false;
+};
+
+} // namespace
 
 FreeContainer* make_screen(const char* name) {
     auto* screen = new FreeContainer;
@@ -25,6 +90,10 @@ ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSp
     panel.convert->setObjectName(spec.convert_name);
     spec.outline(panel.convert);
     screen->add_widget(panel.convert, converter_panel::convert_box);
+
+    use_thin_scroll_bars(panel.source);
+    use_thin_scroll_bars(panel.result);
+    new ConvertKeys(panel.convert, {panel.source, panel.result});
     return panel;
 }
 

@@ -36,7 +36,7 @@ struct ConverterPanelSpec {
 };
 
 // Creates the source field, the result field and CONVERT, outlined, and adds them to `screen`
-// in that order.
+// in that order. Both fields get thin scroll bars, and Ctrl+Enter in either works CONVERT.
 ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSpec& spec);
 
 namespace go_to_column {

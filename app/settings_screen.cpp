@@ -5,6 +5,8 @@
 #include "sorvandine_rules.h"
 #include "text_bridge.h"
 
+#include <QButtonGroup>
+
 namespace nimbra {
 
 namespace {
@@ -70,6 +72,21 @@ void NIMBRAApp::build_settings_screen() {
                    "sorvandine_settings_screen_custom_rule_button",
                    &NIMBRAApp::sorvandine_select_custom_rule, Box{0.77, 0.71, 0.2, 0.07});
 
+    // The options read as two sets of radio buttons, each with one checked.
+    const auto one_of = [screen](std::initializer_list<FlatButton*> options) {
+        auto* group = new QButtonGroup(screen);
+        for (FlatButton* option : options) {
+            option->setCheckable(true);
+            option->setAutoExclusive(true);
+            group->addButton(option);
+        }
+        options.begin()[0]->setChecked(true);
+    };
+    one_of({sorvandine_settings_screen_ua_lang_button, sorvandine_settings_screen_rus_lang_button,
+            sorvandine_settings_screen_eng_lang_button});
+    one_of({sorvandine_settings_screen_default_rule_button,
+            sorvandine_settings_screen_custom_rule_button});
+
     build_credits();
     screen->add_widget(sorvandine_settings_screen_credits_designer_label,
                        Box{0.015, 0.075, 0.2, 0.08});
@@ -104,6 +121,9 @@ void NIMBRAApp::build_settings_screen() {
         fields.from->setObjectName(name);
         fields.to = new LineField(QStringLiteral("to..."), look, rule_field_margin, screen);
         fields.to->setObjectName(name + QStringLiteral("_a"));
+        const QString rule = QStringLiteral("Rule %1: ").arg(row + 1);
+        fields.from->setAccessibleName(rule + QStringLiteral("from"));
+        fields.to->setAccessibleName(rule + QStringLiteral("to"));
         for (LineField* field : {fields.from, fields.to}) {
             update_rect_light(field);
             field->hide();
@@ -113,13 +133,15 @@ void NIMBRAApp::build_settings_screen() {
     }
 }
 
-void NIMBRAApp::sorvandine_go_to_settings_screen(FlatButton* /*button*/) {
+void NIMBRAApp::sorvandine_go_to_settings_screen(FlatButton* button) {
     show_screen(sorvandine_settings_screen, main_bg_dark_image);
+    focus_entry(sorvandine_settings_screen_ua_lang_button, button);
 }
 
 void NIMBRAApp::sorvandine_go_to_main_screen(FlatButton* button) {
     button->set_fill(selected());
     show_screen(sorvandine_main_screen, main_bg_dark_image);
+    focus_entry(sorvandine_main_screen_original_text_textinput, button);
 }
 
 void NIMBRAApp::select_lang(FlatButton* chosen, const char* code, const QString& caption) {
@@ -128,6 +150,7 @@ void NIMBRAApp::select_lang(FlatButton* chosen, const char* code, const QString&
           sorvandine_settings_screen_eng_lang_button}) {
         option->set_fill(option == chosen ? selected() : deselected());
     }
+    chosen->setChecked(true);
     sorvandine_main_screen_lang_label->set_text(caption);
     sorvandine_current_lang = code;
 }
@@ -147,6 +170,7 @@ void NIMBRAApp::sorvandine_select_eng_lang(FlatButton* /*button*/) {
 void NIMBRAApp::select_rule(FlatButton* chosen, FlatButton* other, const char* code,
                             const QString& caption) {
     chosen->set_fill(selected());
+    chosen->setChecked(true);
     other->set_fill(deselected());
     sorvandine_main_screen_rule_label->set_text(caption);
     sorvandine_current_rule = code;

@@ -40,6 +40,8 @@ void NIMBRAApp::build_sorvandine_screen() {
     sorvandine_main_screen_original_text_textinput = panel.source;
     sorvandine_main_screen_translated_text_textinput = panel.result;
     sorvandine_main_screen_convert_button = panel.convert;
+    panel.source->setAccessibleName(QStringLiteral("Text to explain"));
+    panel.result->setAccessibleName(QStringLiteral("Explained text"));
     connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::sorvandine_change_dtn_state);
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::sorvandine_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::sorvandine_release_elsewhere);
@@ -94,12 +96,14 @@ void NIMBRAApp::sorvandine_release_elsewhere(FlatButton* button) {
     button->set_fill(resting());
 }
 
-void NIMBRAApp::varnolite_go_to_sorvandine(FlatButton* /*button*/) {
+void NIMBRAApp::varnolite_go_to_sorvandine(FlatButton* button) {
     show_screen(sorvandine_main_screen, main_bg_dark_image);
+    focus_entry(sorvandine_main_screen_original_text_textinput, button);
 }
 
-void NIMBRAApp::sorvandine_go_to_varnolite(FlatButton* /*button*/) {
+void NIMBRAApp::sorvandine_go_to_varnolite(FlatButton* button) {
     show_screen(varnolite_main_screen, main_bg_image);
+    focus_entry(varnolite_main_screen_base_text_textinput, button);
 }
 
 } // namespace nimbra

@@ -30,6 +30,8 @@ void NIMBRAApp::build_varnolite_screen() {
     varnolite_main_screen_base_text_textinput = panel.source;
     varnolite_main_screen_converted_text_textinput = panel.result;
     varnolite_main_screen_convert_button = panel.convert;
+    panel.source->setAccessibleName(QStringLiteral("Text to convert"));
+    panel.result->setAccessibleName(QStringLiteral("Converted text"));
     connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::varnolite_change_button_bg);
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::varnolite_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::varnolite_release_elsewhere);
@@ -45,6 +47,7 @@ void NIMBRAApp::build_varnolite_screen() {
             &NIMBRAApp::varnolite_nothing);
     connect(varnolite_main_screen_replace_button, &FlatButton::release, this,
             &NIMBRAApp::varnolite_replace_languages);
+    describe_direction();
 
     varnolite_main_screen_eng_label =
         screen->add_named(new Caption(QStringLiteral("ENG"), 30, black()),
@@ -116,6 +119,16 @@ void NIMBRAApp::varnolite_replace_languages(FlatButton* button) {
         varnolite_mode = 0;
     }
     ++varnolite_replace_languages_counter;
+    describe_direction();
+}
+
+void NIMBRAApp::describe_direction() {
+    varnolite_main_screen_replace_button->setAccessibleDescription(
+        varnolite_mode == 0
+            ? QStringLiteral("The text is typed in the English layout (ENG on top) and becomes "
+                             "Ukrainian")
+            : QStringLiteral("The text is typed in the Ukrainian layout (UA on top) and becomes "
+                             "English"));
 }
 
 } // namespace nimbra

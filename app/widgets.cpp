@@ -2,13 +2,24 @@
 
 #include "text_bridge.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QFile>
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRectF>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -49,6 +60,22 @@ QPalette field_palette(QPalette palette, const FieldLook& look) {
             QColor(255 - look.text.red(), 255 - look.text.green(), 255 - look.text.blue()));
     }
     return palette;
+}
+
+// Captions read as static text, named by what they show.
+QAccessibleInterface* caption_accessible(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String("nimbra::Caption") && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StaticText);
+    }
+    return nullptr;
+}
+
+void install_caption_accessible() {
+    static const bool installed = [] {
+        QAccessible::installFactory(caption_accessible);
+        return true;
+    }();
+    (void)installed;
 }
 
 } // namespace
@@ -134,9 +161,11 @@ void FreeContainer::resizeEvent(QResizeEvent* event) {
 
 Caption::Caption(const QString& text, int pixel_size, const QColor& color, QWidget* parent)
     : QWidget(parent), text_(text), color_(color) {
+    install_caption_accessible();
     setFont(caption_font(pixel_size));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(text);
 }
 
 void Caption::set_text(const QString& text) {
@@ -144,6 +173,7 @@ void Caption::set_text(const QString& text) {
         return;
     }
     text_ = text;
+    setAccessibleName(text);
     fit();
     update();
 }
@@ -177,13 +207,89 @@ void Caption::paintEvent(QPaintEvent*) {
 
 FlatButton::FlatButton(const QString& text, int pixel_size, const QColor& fill,
                        const QColor& text_color, QWidget* parent)
-    : QAbstractButton(parent), fill_(fill), text_color_(text_color) {
-    setText(text);
+    : QAbstractButton(parent), label_(text), fill_(fill), text_color_(text_color) {
+    // The text is kept here rather than in QAbstractButton, which would make "&" a mnemonic.
+    setAccessibleName(text);
     setFont(caption_font(pixel_size));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::pressed, this, [this] { emit press(this); });
     connect(this, &QAbstractButton::clicked, this, [this] { emit release(this); });
+}
+
+bool is_activation_key(int key) {
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+           key == Qt::Key_Select;
+}
+
+void FlatButton::key_down() {
+    if (key_held_ || isDown()) {
+        return;
+    }
+    key_held_ = true;
+    setDown(true);
+    emit press(this);
+}
+
+void FlatButton::key_up() {
+    if (!key_held_) {
+        return;
+    }
+    key_held_ = false;
+    setDown(false);
+    const QPointer<FlatButton> alive(this);
+    releasing_by_key_ = true;
+    emit release(this);
+    if (alive) {
+        releasing_by_key_ = false;
+    }
+}
+
+void FlatButton::key_abort() {
+    if (!key_held_) {
+        return;
+    }
+    key_held_ = false;
+    setDown(false);
+    emit cancel(this);
+}
+
+void FlatButton::keyPressEvent(QKeyEvent* event) {
+    constexpr auto chords = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (is_activation_key(event->key())) {
+        // With Ctrl, Alt or Meta the key is not meant for the button; QAbstractButton would
+        // still take Space, so it does not get these.
+        if (event->modifiers() & chords) {
+            event->ignore();
+        } else if (!event->isAutoRepeat()) {
+            key_down();
+        }
+    } else if (event->key() == Qt::Key_Escape && key_held_) {
+        key_abort();
+    } else {
+        QAbstractButton::keyPressEvent(event);
+    }
+}
+
+void FlatButton::keyReleaseEvent(QKeyEvent* event) {
+    if (is_activation_key(event->key())) {
+        if (!event->isAutoRepeat()) {
+            key_up();
+        }
+    } else {
+        QAbstractButton::keyReleaseEvent(event);
+    }
+}
+
+void FlatButton::focusInEvent(QFocusEvent* event) {
+    // QAbstractButton would take every other option of a set out of the Tab order here; Tab is
+    // to reach each option, the arrow keys move within a set as well.
+    QWidget::focusInEvent(event); // NOLINT(bugprone-parent-virtual-call)
+}
+
+void FlatButton::focusOutEvent(QFocusEvent* event) {
+    key_abort();
+    QAbstractButton::focusOutEvent(event);
 }
 
 void FlatButton::set_fill(const QColor& fill) {
@@ -206,11 +312,11 @@ void FlatButton::mouseReleaseEvent(QMouseEvent* event) {
 void FlatButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), fill_);
-    if (!text().isEmpty()) {
+    if (!label_.isEmpty()) {
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setPen(text_color_);
         painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextDontClip, text());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextDontClip, label_);
     }
 }
 
@@ -454,10 +560,23 @@ Picture::Picture(const QString& path, Fit fit, double opacity, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+namespace {
+QString double_size_path(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path + QStringLiteral("@2x")
+                   : path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+}
+} // namespace
+
 const QPixmap& Picture::pixmap() const {
-    if (!decoded_) {
-        pixmap_.load(path_);
+    const bool want_double = devicePixelRatioF() > 1.0;
+    if (!decoded_ || want_double != decoded_double_) {
+        const QString sharp = double_size_path(path_);
+        if (!(want_double && QFile::exists(sharp) && pixmap_.load(sharp))) {
+            pixmap_.load(path_);
+        }
         decoded_ = true;
+        decoded_double_ = want_double;
     }
     return pixmap_;
 }
@@ -514,6 +633,209 @@ void Outline::paintEvent(QPaintEvent*) {
     painter.setPen(pen);
     const double inset = line_width / 2;
     painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+}
+
+// ---------------------------------------------------------------------------------------------
+// FocusRing
+
+namespace {
+constexpr const char* ring_property = "nimbra_focus_ring";
+
+bool keyboard_reason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+} // namespace
+
+FocusRing::FocusRing(QWidget* target, const QColor& color) : QWidget(target), color_(color) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    target->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) {
+        area->viewport()->installEventFilter(this); // where the clicks on a text field land
+    }
+    target->setProperty(ring_property, QVariant::fromValue(static_cast<QObject*>(this)));
+    setGeometry(target->rect());
+    hide();
+}
+
+FocusRing* FocusRing::attach(QWidget* target, const QColor& color) {
+    return new FocusRing(target, color);
+}
+
+FocusRing* focus_ring_of(const QWidget* target) {
+    return qobject_cast<FocusRing*>(target->property(ring_property).value<QObject*>());
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == parent()) {
+            setGeometry(parentWidget()->rect());
+        }
+        break;
+    case QEvent::ChildAdded:
+        if (watched == parent()) {
+            raise(); // above what the widget adds later; the outline, filtering after us, stays on
+                     // top
+        }
+        break;
+    case QEvent::FocusIn: {
+        // Coming back to the window or from a popup keeps whatever the focus was before.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            from_keyboard_ = keyboard_reason(reason);
+        }
+        setVisible(from_keyboard_);
+        break;
+    }
+    case QEvent::FocusOut:
+        hide();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        from_keyboard_ = false;
+        hide();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QPen pen(color_);
+    pen.setWidth(line_width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    const double edge = inset + line_width / 2.0;
+    painter.drawRect(QRectF(rect()).adjusted(edge, edge, -edge, -edge));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thin scroll bars
+
+namespace {
+
+// A scroll bar with no arrow buttons: the groove in the field's fill, a rounded handle in its
+// text colour. Everything else is left to Fusion, the program's style.
+class ThinScrollBarStyle : public QProxyStyle {
+public:
+    static constexpr int extent = 8;
+    static constexpr int slider_min = 24;
+
+    ThinScrollBarStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+        case PM_ScrollBarExtent:
+            return extent;
+        case PM_ScrollBarSliderMin:
+            return slider_min;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || bar == nullptr) {
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        }
+        const bool vertical = bar->orientation == Qt::Vertical;
+        const QRect groove = bar->rect;
+        const int length = vertical ? groove.height() : groove.width();
+        const int range = bar->maximum - bar->minimum;
+        const int handle =
+            range <= 0 ? length
+                       : std::clamp(static_cast<int>(static_cast<qint64>(length) * bar->pageStep /
+                                                     (range + bar->pageStep)),
+                                    std::min(slider_min, length), length);
+        const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                  length - handle, bar->upsideDown);
+        const auto span = [&](int from, int size) {
+            return vertical ? QRect(groove.left(), groove.top() + from, groove.width(), size)
+                            : QRect(groove.left() + from, groove.top(), size, groove.height());
+        };
+        switch (part) {
+        case SC_ScrollBarGroove:
+            return groove;
+        case SC_ScrollBarSlider:
+            return span(start, handle);
+        case SC_ScrollBarSubPage:
+            return span(0, start);
+        case SC_ScrollBarAddPage:
+            return span(start + handle, length - start - handle);
+        default:
+            return {}; // no arrow buttons, no first/last buttons
+        }
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || bar == nullptr) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->fillRect(bar->rect, bar->palette.color(QPalette::Base));
+        const bool active = (bar->activeSubControls & SC_ScrollBarSlider) != 0 &&
+                            (bar->state & (State_Sunken | State_MouseOver)) != 0;
+        QColor handle = bar->palette.color(QPalette::Text);
+        handle.setAlphaF(active ? 0.6f : 0.35f);
+        const QRectF slider = QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget))
+                                  .adjusted(2, 2, -2, -2);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(handle);
+        const double radius = std::min(slider.width(), slider.height()) / 2;
+        painter->drawRoundedRect(slider, radius, radius);
+        painter->restore();
+    }
+};
+
+// A scroll area raises its scroll bars each time it lays them out; this puts the outline and the
+// focus ring back above them, the outline last, as they are above the rest of the field.
+class OverlaysOnTop : public QObject {
+public:
+    OverlaysOnTop(QWidget* area) : QObject(area), area_(area) {}
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show) {
+            for (auto* ring : area_->findChildren<FocusRing*>(Qt::FindDirectChildrenOnly)) {
+                ring->raise();
+            }
+            for (auto* outline : area_->findChildren<Outline*>(Qt::FindDirectChildrenOnly)) {
+                outline->raise();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* area_;
+};
+
+} // namespace
+
+void use_thin_scroll_bars(QWidget* area) {
+    auto* scroll_area = qobject_cast<QAbstractScrollArea*>(area);
+    if (scroll_area == nullptr) {
+        return;
+    }
+    // Widgets do not own their style; this one lives as long as the field.
+    auto* style = new ThinScrollBarStyle;
+    style->setParent(area);
+    auto* on_top = new OverlaysOnTop(area);
+    for (QScrollBar* bar : {scroll_area->verticalScrollBar(), scroll_area->horizontalScrollBar()}) {
+        bar->setStyle(style);
+        bar->parentWidget()->installEventFilter(on_top); // the bar's container
+    }
 }
 
 Outline* update_rect(QWidget* target) {

@@ -73,18 +73,33 @@ private:
 };
 
 // One plain fill with caption-style text. Emits press when the pointer goes down on it, release
-// when it is let go over it, and cancel when it is let go elsewhere.
+// when it is let go over it, and cancel when it is let go elsewhere. Tab reaches it; Space, Enter
+// and Return act as the pointer does: press when the key goes down, release when it comes up,
+// cancel when focus leaves while the key is held. A click never moves the focus to it.
+//
+// The text is painted as it is: "&" is an ordinary character and makes no shortcut. It is also
+// the accessible name unless another name is set.
 class FlatButton : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text)
     Q_PROPERTY(QColor fill READ fill WRITE set_fill)
     Q_PROPERTY(QColor text_color READ text_color)
 public:
     FlatButton(const QString& text, int pixel_size, const QColor& fill, const QColor& text_color,
                QWidget* parent = nullptr);
 
+    QString text() const { return label_; }
     QColor fill() const { return fill_; }
     void set_fill(const QColor& fill);
     QColor text_color() const { return text_color_; }
+
+    // The key half of a click, for keys that act on this button from elsewhere too.
+    void key_down();
+    void key_up();
+    void key_abort();
+    bool key_held() const { return key_held_; }
+    // True while the release handlers run for a key that came up.
+    bool releasing_by_key() const { return releasing_by_key_; }
 
 signals:
     void press(nimbra::FlatButton* button);
@@ -94,11 +109,50 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    QString label_;
     QColor fill_;
     QColor text_color_;
+    bool key_held_ = false;
+    bool releasing_by_key_ = false;
 };
+
+// True for the keys that activate a focused button.
+bool is_activation_key(int key);
+
+// A ring drawn inside a widget while it holds focus that came from the keyboard (Tab, Shift+Tab
+// or a key that switched the screen). A mouse click, or focus given any other way, leaves the
+// widget looking as it does at rest.
+class FocusRing : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ color)
+public:
+    static FocusRing* attach(QWidget* target, const QColor& color);
+    QColor color() const { return color_; }
+    static constexpr int line_width = 2;
+    static constexpr int inset = 3;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FocusRing(QWidget* target, const QColor& color);
+    bool from_keyboard_ = false;
+    QColor color_;
+};
+
+// The ring of `target`, or nullptr.
+FocusRing* focus_ring_of(const QWidget* target);
+
+// Scroll bars of `area` drawn thin, in the field's own colours: its fill as the groove and its
+// text colour, faded, as the handle.
+void use_thin_scroll_bars(QWidget* area);
 
 // An invisible button laid over captions or pictures to make them clickable.
 FlatButton* make_hotspot(const QColor& transparent_fill, const QString& accessible_name,
@@ -170,7 +224,9 @@ public:
     QString path() const { return path_; }
     Fit fit() const { return fit_; }
     double opacity() const { return opacity_; }
-    // Decodes the picture on first use, so pictures off screen cost nothing at start.
+    // Decodes the picture on first use, so pictures off screen cost nothing at start. On a screen
+    // with more than one device pixel per px the double-size drawing ("name@2x.png") is used
+    // where there is one.
     const QPixmap& pixmap() const;
     bool loaded() const { return !pixmap().isNull(); }
 
@@ -181,6 +237,7 @@ private:
     QString path_;
     mutable QPixmap pixmap_;
     mutable bool decoded_ = false;
+    mutable bool decoded_double_ = false;
     Fit fit_;
     double opacity_;
 };

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds NIMBRA and starts the window.
+# Builds NIMBRA (the window and nimbra-text, no tests) and starts the window.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-scripts/ensure-deps.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev --target nimbra
-exec build/dev/app/nimbra "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "scripts/run.sh: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): run it from a graphical desktop session" >&2
+    exit 1
+fi
+scripts/ensure-deps.sh run
+cmake --preset release >/dev/null
+cmake --build --preset release
+exec build/release/app/nimbra "$@"

@@ -36,6 +36,43 @@ private slots:
         QVERIFY(error.contains("no display"));
         QVERIFY(nimbra.readAllStandardOutput().isEmpty());
     }
+
+    void names_the_display_it_could_not_open_data() {
+        QTest::addColumn<QStringList>("set");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("stale X display")
+            << QStringList{"DISPLAY=:250"}
+            << QByteArray("nimbra: cannot open the X display \":250\"\n");
+        QTest::newRow("missing Wayland display")
+            << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=/nonexistent/socket"}
+            << QByteArray("nimbra: cannot open the Wayland display \"/nonexistent/socket\"\n");
+        QTest::newRow("neither of two platforms")
+            << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=/nonexistent/socket",
+                           "DISPLAY=:250"}
+            << QByteArray("nimbra: cannot open the Wayland display \"/nonexistent/socket\" or "
+                          "the X display \":250\"\n");
+    }
+
+    void names_the_display_it_could_not_open() {
+        QFETCH(QStringList, set);
+        QFETCH(QByteArray, line);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        for (const QString& assignment : set) {
+            env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+        }
+        QProcess nimbra;
+        nimbra.setProcessEnvironment(env);
+        nimbra.start(QStringLiteral(NIMBRA_BINARY), {});
+        QVERIFY(nimbra.waitForFinished(10000));
+        QCOMPARE(nimbra.exitStatus(), QProcess::NormalExit); // not an abort
+        QCOMPARE(nimbra.exitCode(), 1);
+        QCOMPARE(nimbra.readAllStandardError(), line);
+        QVERIFY(nimbra.readAllStandardOutput().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(Binary)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Walks one full user journey through the real nimbra binary in a real X server: typing with the
-# keyboard, clicking with the mouse and reading results back through the clipboard.
+# keyboard, clicking with the mouse and reading results back through the clipboard. Then the same
+# road again with key presses only, and the one-line message for displays that cannot be opened.
 # Usage: journey.sh NIMBRA_BINARY SCREENSHOT_DIR
 set -uo pipefail
 
@@ -13,6 +14,7 @@ failed=0
 
 cleanup() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+    [ -n "${kb_pid:-}" ] && kill "$kb_pid" 2>/dev/null
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -166,6 +168,101 @@ check "layout converter result kept" "Hello world" "$(read_field "${result_field
 kill -0 "$app_pid" 2>/dev/null
 check "still running" "0" "$?"
 check "nothing but the width on standard output" "800" "$(tr '\n' ' ' <"$work/stdout" | sed 's/ $//')"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=""
+
+# --- the same road with the keyboard alone: a fresh window, key presses only
+(cd "$work" && exec "$nimbra_bin") >"$work/kb_stdout" 2>"$work/stderr" &
+kb_pid=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --pid "$kb_pid" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$kb_pid" 2>/dev/null || fail_now "nimbra exited before its window appeared"
+    sleep 0.1
+done
+[ -n "$window" ] || fail_now "no window appeared within 10 s"
+# With no window manager running, give the new window the keyboard as a desktop would.
+xdotool windowfocus --sync "$window"
+sleep 0.3
+
+keys() {
+    xdotool key --delay 40 "$@"
+    sleep 0.35
+}
+# Copies the text of the focused field through the clipboard.
+copy_focused() {
+    printf "%s" "<nothing copied>" | xclip -selection clipboard -i >/dev/null 2>&1
+    sleep 0.1
+    keys ctrl+a ctrl+c
+    sleep 0.3
+    xclip -selection clipboard -o 2>/dev/null
+}
+
+# Focus starts in the source field. Order: source, CONVERT, result, direction corner, GO TO.
+type_text "Ghbdsn? cdsn!"
+keys ctrl+Return
+keys Tab Tab
+check "keys: ctrl+enter converts" "Привіт, світ!" "$(copy_focused)"
+
+keys Tab Return                   # the direction corner
+keys shift+Tab shift+Tab shift+Tab # back to the source field
+type_text "Руддщ цщкдв"
+keys Tab space                    # CONVERT
+keys Tab
+check "keys: swap, then convert with space" "Hello world" "$(copy_focused)"
+screenshot keys_varnolite
+
+keys Tab Tab Return               # GO TO: focus lands in the explainer's source field
+type_text "дякую)))"
+keys ctrl+Return
+keys Tab Tab
+check "keys: explained in ukrainian" "дякую[хочу тебе]" "$(copy_focused)"
+
+keys Tab space                    # the settings wheel: focus lands on the first option
+keys Tab Tab space                # ENG
+keys Tab Tab Return               # CUSTOM
+keys Tab
+type_text ")"
+keys Tab
+type_text ":-)"
+keys Tab
+type_text "дякую"
+keys Tab
+type_text "thanks"
+screenshot keys_settings
+keys Tab Tab Tab Tab Tab Tab Tab  # past the other rule fields to SAVE & QUIT
+keys Return                       # focus lands in the explainer's source field again
+keys ctrl+Return
+keys Tab Tab
+check "keys: explained by the custom rules" "thanks:-):-):-)" "$(copy_focused)"
+screenshot keys_sorvandine_custom
+kill -0 "$kb_pid" 2>/dev/null
+check "keys: still running" "0" "$?"
+kill "$kb_pid"
+wait "$kb_pid" 2>/dev/null
+kb_pid=""
+
+# --- displays that cannot be opened: one line naming the display, exit status 1, no abort
+stale=""
+for n in $(seq 250 400); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        stale=":$n"
+        break
+    fi
+done
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE DISPLAY="$stale" \
+    "$nimbra_bin" >"$work/stale_out" 2>"$work/stale_err"
+check "stale X display: exit status" "1" "$?"
+check "stale X display: one line naming it" \
+    "nimbra: cannot open the X display \"$stale\"" "$(cat "$work/stale_err")"
+check "stale X display: nothing on standard output" "" "$(cat "$work/stale_out")"
+env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="nowhere-$$" XDG_RUNTIME_DIR="$work" \
+    "$nimbra_bin" >"$work/stale_out" 2>"$work/stale_err"
+check "missing Wayland display: exit status" "1" "$?"
+check "missing Wayland display: one line naming it" \
+    "nimbra: cannot open the Wayland display \"nowhere-$$\"" "$(cat "$work/stale_err")"
 
 echo "e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

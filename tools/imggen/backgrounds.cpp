@@ -43,10 +43,28 @@ constexpr Motif motifs[] = {
     {{590, 300}, 300, 4, Kind::none, Kind::none},
 };
 
-QImage blank(QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
-    QImage image(width, height, format);
+// A transparent canvas of the window's size at `scale` device pixels per px.
+QImage blank(double scale) {
+    QImage image(static_cast<int>(width * scale), static_cast<int>(height * scale),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+// A painter on `image` that draws in window px whatever the image's scale.
+void begin(QPainter& p, QImage& image, double scale) {
+    p.begin(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+}
+
+// Lays a layer of the same scale over the picture at `opacity`, pixel for pixel.
+void overlay(QPainter& p, const QImage& layer, double opacity) {
+    p.save();
+    p.resetTransform();
+    p.setOpacity(opacity);
+    p.drawImage(0, 0, layer);
+    p.restore();
 }
 
 void place(QPainter& p, const Motif& m) {
@@ -76,12 +94,13 @@ QPainterPath outline(Kind kind, double s) {
 }
 
 // Adds `amount` (in 8-bit levels) of paper grain to every pixel: broad mottling plus a fine
-// tooth. Both come from the hash noise, so the result is the same on every run.
-void grain(QImage& image, double broad, double fine, std::uint32_t seed) {
+// tooth. Both come from the hash noise, so the result is the same on every run. The mottling
+// follows the window's px at any scale; the tooth stays one device pixel fine.
+void grain(QImage& image, double scale, double broad, double fine, std::uint32_t seed) {
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const double d = (fractal_noise(x, y, 160, 4, seed) - 0.5) * 2 * broad +
+            const double d = (fractal_noise(x / scale, y / scale, 160, 4, seed) - 0.5) * 2 * broad +
                              (hash_noise(x, y, seed ^ 0xa5a5a5a5U) - 0.5) * 2 * fine;
             const int delta = static_cast<int>(std::lround(d));
             const QRgb c = row[x];
@@ -127,10 +146,10 @@ void light_key(QPainter& p, double s, bool with_paren) {
 
 } // namespace
 
-QImage light_background() {
-    QImage image = blank();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+QImage light_background(double scale) {
+    QImage image = blank(scale);
+    QPainter p;
+    begin(p, image, scale);
 
     QLinearGradient paper(0, 0, width * 0.4, height);
     paper.setColorAt(0, QColor(250, 245, 236));
@@ -148,10 +167,10 @@ QImage light_background() {
     p.drawPath(paren(QPointF(118, 330), 660));
 
     // Soft shadows under the keys, drawn on their own layer and blurred.
-    QImage shadows = blank();
+    QImage shadows = blank(scale);
     {
-        QPainter s(&shadows);
-        s.setRenderHint(QPainter::Antialiasing);
+        QPainter s;
+        begin(s, shadows, scale);
         for (const Motif& m : motifs) {
             if (m.light == Kind::none || m.light == Kind::parens) {
                 continue;
@@ -163,10 +182,8 @@ QImage light_background() {
             s.restore();
         }
     }
-    blur(shadows, 6);
-    p.setOpacity(0.16);
-    p.drawImage(0, 0, shadows);
-    p.setOpacity(1);
+    blur(shadows, static_cast<int>(6 * scale));
+    overlay(p, shadows, 0.16);
 
     for (const Motif& m : motifs) {
         if (m.light != Kind::key && m.light != Kind::key_paren) {
@@ -182,7 +199,7 @@ QImage light_background() {
     p.end();
 
     QImage result = image.convertToFormat(QImage::Format_RGB32);
-    grain(result, 2.5, 1.2, 0x51a4d1U);
+    grain(result, scale, 2.5, 1.2, 0x51a4d1U);
     return result;
 }
 
@@ -214,10 +231,10 @@ void dark_motif(QPainter& p, Kind kind, double s) {
 
 } // namespace
 
-QImage dark_background() {
-    QImage image = blank();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+QImage dark_background(double scale) {
+    QImage image = blank(scale);
+    QPainter p;
+    begin(p, image, scale);
 
     QLinearGradient sky(0, 0, width * 0.4, height);
     sky.setColorAt(0, QColor(27, 80, 88));
@@ -239,10 +256,10 @@ QImage dark_background() {
     p.drawPath(paren(QPointF(118, 330), 660));
 
     // A blurred copy of every outline gives the motifs a faint glow.
-    QImage glow = blank();
+    QImage glow = blank(scale);
     {
-        QPainter g(&glow);
-        g.setRenderHint(QPainter::Antialiasing);
+        QPainter g;
+        begin(g, glow, scale);
         for (const Motif& m : motifs) {
             if (m.dark == Kind::none) {
                 continue;
@@ -261,10 +278,8 @@ QImage dark_background() {
             g.restore();
         }
     }
-    blur(glow, 7);
-    p.setOpacity(0.16);
-    p.drawImage(0, 0, glow);
-    p.setOpacity(1);
+    blur(glow, static_cast<int>(7 * scale));
+    overlay(p, glow, 0.16);
 
     for (const Motif& m : motifs) {
         if (m.dark == Kind::none) {
@@ -280,7 +295,7 @@ QImage dark_background() {
     p.end();
 
     QImage result = image.convertToFormat(QImage::Format_RGB32);
-    grain(result, 1.5, 0.9, 0x0d2a9eU);
+    grain(result, scale, 1.5, 0.9, 0x0d2a9eU);
     return result;
 }
 

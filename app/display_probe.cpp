@@ -1,0 +1,141 @@
+#include "display_probe.h"
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QStringList>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace nimbra {
+
+namespace {
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The platform names Qt tries, in order, as QGuiApplication picks them on Linux.
+std::vector<std::string> platform_candidates() {
+    std::string names = env("QT_QPA_PLATFORM");
+    if (names.empty()) {
+        names = "xcb";
+        const std::string session = env("XDG_SESSION_TYPE");
+        const bool gnome = lower(env("XDG_CURRENT_DESKTOP")).find("gnome") != std::string::npos ||
+                           lower(env("XDG_SESSION_DESKTOP")).find("gnome") != std::string::npos;
+        if (session == "wayland" && !gnome) {
+            names = "wayland;xcb";
+        }
+    }
+    std::vector<std::string> candidates;
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        const std::size_t end = std::min(names.find(';', start), names.size());
+        const std::string entry = names.substr(start, end - start);
+        candidates.push_back(entry.substr(0, entry.find(':'))); // arguments follow a colon
+        start = end + 1;
+    }
+    return candidates;
+}
+
+// The open connection, or nullptr.
+std::shared_ptr<void> open_x_display(std::string& tried) {
+    const std::string display = env("DISPLAY");
+    tried =
+        display.empty() ? "an X display (DISPLAY is not set)" : "the X display \"" + display + "\"";
+    std::shared_ptr<void> connection(xcb_connect(nullptr, nullptr), [](void* c) {
+        xcb_disconnect(static_cast<xcb_connection_t*>(c));
+    });
+    if (xcb_connection_has_error(static_cast<xcb_connection_t*>(connection.get())) != 0) {
+        return nullptr;
+    }
+    return connection;
+}
+
+// Qt needs one of its Wayland platform plugins as well as the compositor.
+bool wayland_plugin_installed() {
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty();
+}
+
+// What libwayland's wl_display_connect does: WAYLAND_SOCKET is an open connection, otherwise
+// WAYLAND_DISPLAY (default "wayland-0") names a socket, relative to XDG_RUNTIME_DIR unless
+// absolute.
+bool wayland_display_opens(std::string& tried) {
+    if (!env("WAYLAND_SOCKET").empty()) {
+        tried = "the Wayland connection in WAYLAND_SOCKET";
+        return wayland_plugin_installed();
+    }
+    std::string name = env("WAYLAND_DISPLAY");
+    if (name.empty()) {
+        name = "wayland-0";
+    }
+    tried = "the Wayland display \"" + name + "\"";
+    std::string path = name;
+    if (name.front() != '/') {
+        const std::string runtime = env("XDG_RUNTIME_DIR");
+        if (runtime.empty()) {
+            return false;
+        }
+        path = runtime + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    if (connected && !wayland_plugin_installed()) {
+        tried += " (Qt's Wayland platform plugin is not installed)";
+        return false;
+    }
+    return connected;
+}
+
+} // namespace
+
+DisplayProbe probe_display() {
+    DisplayProbe probe;
+    for (const std::string& platform : platform_candidates()) {
+        std::string tried;
+        if (platform == "xcb") {
+            if (auto connection = open_x_display(tried)) {
+                return {true, {}, std::move(connection)};
+            }
+        } else if (platform.rfind("wayland", 0) == 0) {
+            if (wayland_display_opens(tried)) {
+                return {};
+            }
+        } else {
+            return {}; // offscreen, vnc, eglfs and the like need no display server
+        }
+        if (probe.tried.find(tried) == std::string::npos) {
+            probe.tried += probe.tried.empty() ? tried : " or " + tried;
+        }
+    }
+    probe.usable = false;
+    return probe;
+}
+
+} // namespace nimbra

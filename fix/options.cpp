@@ -1,0 +1,95 @@
+#include "options.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace nimbra::fix {
+
+namespace {
+
+bool valid_keys(std::string_view keys) {
+    const bool allowed = std::all_of(keys.begin(), keys.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '+';
+    });
+    return allowed && !keys.empty() && keys.front() != '+' && keys.back() != '+' &&
+           keys.find("++") == std::string_view::npos;
+}
+
+} // namespace
+
+Options parse(const std::vector<std::string>& args) {
+    Options options;
+    std::size_t i = 0;
+    if (i < args.size() && (args[i] == "layout" || args[i] == "explain")) {
+        options.command = args[i] == "layout" ? Command::layout : Command::explain;
+        ++i;
+    }
+    auto value_of = [&](const std::string& option) -> const std::string& {
+        if (i + 1 >= args.size()) {
+            throw UsageError("option " + option + " needs a value");
+        }
+        return args[++i];
+    };
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            return {.command = Command::help};
+        }
+        if (arg == "--version") {
+            return {.command = Command::version};
+        }
+        if ((arg == "-l" || arg == "--lang") && options.command == Command::explain) {
+            options.lang = value_of(arg);
+            if (options.lang != "ua" && options.lang != "rus" && options.lang != "eng") {
+                throw UsageError("unknown language '" + options.lang + "' (ua, rus or eng)");
+            }
+        } else if (arg == "--keys") {
+            options.keys = value_of(arg);
+            if (!valid_keys(options.keys)) {
+                throw UsageError("--keys takes key names joined by '+', such as ctrl+v");
+            }
+        } else if (arg.starts_with("-")) {
+            throw UsageError("unknown option '" + arg + "'");
+        } else {
+            throw UsageError("unexpected argument '" + arg + "'");
+        }
+    }
+    return options;
+}
+
+std::string help_text() {
+    return R"help(Usage: nimbra-fix [layout] [--keys KEYS]
+       nimbra-fix explain [--lang ua|rus|eng] [--keys KEYS]
+       nimbra-fix --help | --version
+
+Repairs the selected text where it was typed: bind it to a keyboard shortcut, select
+text typed with the wrong keyboard layout, press the shortcut. The text is taken from
+the primary selection (from the clipboard when nothing is selected), converted, and
+pasted over the selection; then the clipboard gets back what it held before.
+
+layout               the default: repair the keyboard layout. Text with more Latin
+                     letters (A-Z, a-z) than Cyrillic ones (U+0400-U+04FF) was typed
+                     on the English layout and becomes Ukrainian ("ghbdsn" ->
+                     "привіт"); text with more Cyrillic letters becomes English
+                     ("руддщ" -> "hello"). Digits, signs and emoji do not count; a
+                     tie, or a text without letters, changes nothing.
+explain              replace every run of ")" by a bracketed phrase saying what it means
+  -l, --lang LANG    language of the phrases: ua (the default), rus or eng
+
+  --keys KEYS        the keys that paste, sent to the focused window (default
+                     shift+Insert; ctrl+v for programs without Shift+Insert)
+  -h, --help         show this help
+  --version          show the version
+
+On X11 it uses xclip and xdotool; on Wayland wl-paste, wl-copy and wtype. Where the
+desktop does not let programs type, the result stays in the clipboard to be pasted
+by hand, and nimbra-fix says so.
+
+Exit status: 0 when the text was replaced or needs no change; 1 when nothing is
+selected and the clipboard is empty, or a tool is missing or fails; 2 for a wrong
+command line; 3 when the result was left in the clipboard instead of pasted.
+)help";
+}
+
+} // namespace nimbra::fix

@@ -1,0 +1,122 @@
+#include "text.h"
+
+#include "sorvandine_text_convertor.h"
+#include "varnolite_convertor.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+namespace nimbra::fix {
+
+std::string convert(const Options& options, std::string_view text) {
+    if (options.command == Command::explain) {
+        return sorvandine_text_convertor::convert_utf8(text, options.lang, "default");
+    }
+    return varnolite_convertor::get_text_utf8(text,
+                                              varnolite_convertor::detect_direction_utf8(text));
+}
+
+std::vector<std::string> split_lines(std::string_view list) {
+    std::vector<std::string> lines;
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find('\n'), list.size());
+        if (std::string_view line = list.substr(0, end); !line.empty()) {
+            if (line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+            lines.emplace_back(line);
+        }
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return lines;
+}
+
+namespace {
+
+bool offered(const std::vector<std::string>& types, std::string_view type) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+} // namespace
+
+std::optional<std::string> text_type(const std::vector<std::string>& types) {
+    // UTF-8 text under the names X11 and Wayland programs give it, the most usual first.
+    constexpr std::array<std::string_view, 3> utf8_types = {
+        "UTF8_STRING", "text/plain;charset=utf-8", "text/plain;charset=UTF-8"};
+    for (const std::string_view type : utf8_types) {
+        if (offered(types, type)) {
+            return std::string(type);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> kept_type(const std::vector<std::string>& types) {
+    if (std::optional<std::string> text = text_type(types)) {
+        return text;
+    }
+    const auto mime = std::find_if(types.begin(), types.end(), [](const std::string& type) {
+        return type.find('/') != std::string::npos;
+    });
+    if (mime != types.end()) {
+        return *mime;
+    }
+    constexpr std::array<std::string_view, 7> bookkeeping = {
+        "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INCR", "ATOM_PAIR"};
+    const auto data = std::find_if(types.begin(), types.end(), [&](const std::string& type) {
+        return std::find(bookkeeping.begin(), bookkeeping.end(), type) == bookkeeping.end();
+    });
+    if (data != types.end()) {
+        return *data;
+    }
+    return std::nullopt;
+}
+
+int xclip_requests_answered(std::string_view verbose_errors) {
+    // xclip -verbose prints "Waiting for selection request number N" once it owns the
+    // selection and again after each answered request.
+    constexpr std::string_view marker = "request number ";
+    int waiting_for = 0;
+    for (std::size_t at = verbose_errors.find(marker); at != std::string_view::npos;
+         at = verbose_errors.find(marker, at + 1)) {
+        const char* first = verbose_errors.data() + at + marker.size();
+        int number = 0;
+        if (const auto [end, error] =
+                std::from_chars(first, verbose_errors.data() + verbose_errors.size(), number);
+            error == std::errc{} && end != verbose_errors.data() + verbose_errors.size()) {
+            waiting_for = std::max(waiting_for, number); // only whole numbers, ended by a newline
+        }
+    }
+    return waiting_for - 1;
+}
+
+std::vector<std::string> wtype_arguments(std::string_view keys) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start <= keys.size();) {
+        const std::size_t end = std::min(keys.find('+', start), keys.size());
+        names.emplace_back(keys.substr(start, end - start));
+        start = end + 1;
+    }
+    // Where xdotool and wtype name a modifier differently, wtype gets its own name.
+    auto modifier = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name == "super") {
+            return std::string("logo");
+        }
+        return name == "control" ? std::string("ctrl") : name;
+    };
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        args.insert(args.end(), {"-M", modifier(names[i])});
+    }
+    args.insert(args.end(), {"-k", names.back()});
+    for (std::size_t i = names.size() - 1; i-- > 0;) {
+        args.insert(args.end(), {"-m", modifier(names[i])});
+    }
+    return args;
+}
+
+} // namespace nimbra::fix

@@ -1,0 +1,36 @@
+#pragma once
+// The parts of nimbra-fix that need no display: the conversion itself and reading what the
+// clipboard tools print.
+
+#include "options.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbra::fix {
+
+// The text that goes in place of `text` (well-formed UTF-8): the layout repair in the
+// direction its letters call for, or the smileys explained in options.lang.
+std::string convert(const Options& options, std::string_view text);
+
+// The lines of a list a tool printed (one name a line), without empty ones.
+std::vector<std::string> split_lines(std::string_view list);
+
+// Of the data types a clipboard offers, the one to read its text in (UTF-8), if any.
+std::optional<std::string> text_type(const std::vector<std::string>& types);
+
+// The one type of the clipboard's contents that is kept while nimbra-fix borrows it: its text
+// when it has any, otherwise the first data type (a MIME type such as image/png, or a list of
+// copied files), otherwise the first that is not one of X11's own bookkeeping targets.
+std::optional<std::string> kept_type(const std::vector<std::string>& types);
+
+// How many selection requests an `xclip -i -verbose` has answered, read from what it printed
+// on standard error so far; -1 while it does not own the selection yet.
+int xclip_requests_answered(std::string_view verbose_errors);
+
+// wtype's arguments that press `keys` ("shift+Insert": -M shift -k Insert -m shift).
+std::vector<std::string> wtype_arguments(std::string_view keys);
+
+} // namespace nimbra::fix

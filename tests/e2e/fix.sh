@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# nimbra-fix against a Qt text field of another process in a real X server: garbled text is typed
+# with xdotool and selected, nimbra-fix runs as a keyboard shortcut would start it, and the field
+# must then hold the repaired text while the clipboard holds exactly what it held before.
+# Usage: fix.sh NIMBRA_FIX FIX_FIELD
+# Exit status 77 (skipped) when Xvfb, xdotool, xclip or ImageMagick's convert is missing.
+set -uo pipefail
+
+fix_bin=$1
+field_bin=$2
+for tool in Xvfb xdotool xclip convert; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+work=$(mktemp -d)
+passed=0
+failed=0
+
+cleanup() {
+    [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+    # Ending the server also ends the xclip processes that hold its selections.
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail_now() {
+    echo "FATAL: $*" >&2
+    echo "fix e2e: $passed passed, $((failed + 1)) failed"
+    exit 1
+}
+
+check() { # name expected actual
+    if [ "$2" == "$3" ]; then
+        echo "PASS  $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL  $1: expected «$2», got «$3»"
+        failed=$((failed + 1))
+    fi
+}
+
+check_file() { # name expected-file actual-file: byte for byte, trailing newlines included
+    if cmp -s "$2" "$3"; then
+        echo "PASS  $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL  $1: expected $(od -An -c "$2" | tr -s ' \n' ' '), got $(od -An -c "$3" | tr -s ' \n' ' ')"
+        failed=$((failed + 1))
+    fi
+}
+
+# --- a private X server on a free display
+for n in $(seq 81 199); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=":$n"
+        break
+    fi
+done
+[ -n "${display:-}" ] || fail_now "no free X display number"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+unset WAYLAND_DISPLAY
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail_now "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+# --- the text field: a fresh one for each case, focused; it writes its text to $work/field
+start_field() {
+    if [ -n "${field_pid:-}" ]; then
+        kill "$field_pid" 2>/dev/null
+        wait "$field_pid" 2>/dev/null
+    fi
+    rm -f "$work/field"
+    : >"$work/field.stamps"
+    "$field_bin" "$work/field" >"$work/field.stamps" 2>"$work/field.log" &
+    field_pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --pid "$field_pid" 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        kill -0 "$field_pid" 2>/dev/null || fail_now "the test field exited: $(cat "$work/field.log")"
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail_now "the test field showed no window within 10 s"
+    xdotool windowfocus --sync "$window"
+}
+
+# Types the file's text into the focused field and waits until the field has it. Each line is
+# typed on its own and Return pressed between them: a character that is not on the keyboard
+# (an emoji) makes xdotool remap a key, and a Return sent right after it can get lost.
+type_file() {
+    local rest
+    rest=$(cat "$1" && printf x)
+    rest=${rest%x}
+    while :; do
+        local line=${rest%%$'\n'*}
+        if [ -n "$line" ]; then
+            printf '%s' "$line" >"$work/line"
+            xdotool type --delay 40 --file "$work/line"
+            sleep 0.1
+        fi
+        [ "$line" == "$rest" ] && break
+        xdotool key Return
+        rest=${rest#*$'\n'}
+    done
+    wait_for_field "$1" || fail_now "the field did not receive the typed text: $(od -An -c "$work/field" | tr -s " \n" " ")"
+}
+
+wait_for_field() { # waits up to 3 s until the field holds the file's text
+    for _ in $(seq 150); do
+        cmp -s "$1" "$work/field" && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+set_clipboard() { # [type] < data; a background xclip owns the clipboard from then on
+    xclip -i -selection clipboard ${1:+-t "$1"}
+}
+
+# Runs nimbra-fix; its exit status, standard error and the time from its start to the last
+# change of the field land in $status, $errors and $change_ms.
+run_fix() {
+    local before
+    before=$(wc -l <"$work/field.stamps")
+    local start
+    start=$(date +%s%N)
+    "$fix_bin" "$@" 2>"$work/errors"
+    status=$?
+    errors=$(cat "$work/errors")
+    sleep 0.2
+    change_ms="-"
+    if [ "$(wc -l <"$work/field.stamps")" -gt "$before" ]; then
+        local changed
+        changed=$(tail -n 1 "$work/field.stamps" | cut -d ' ' -f 2)
+        change_ms=$(((changed - start) / 1000000))
+    fi
+}
+
+expect() { # writes the expected text (printf format, no arguments) to $work/expected
+    # shellcheck disable=SC2059
+    printf -- "$1" >"$work/expected"
+}
+
+# --- nothing selected and an empty clipboard: one line, exit status 1, nothing changes.
+# (A fresh server: no program owns a selection yet.)
+start_field
+printf 'ghbdsn' >"$work/typed"
+type_file "$work/typed"
+run_fix
+check "empty: exit status 1" "1" "$status"
+check "empty: one line" "nimbra-fix: nothing is selected and the clipboard holds no text" "$errors"
+check_file "empty: field unchanged" "$work/typed" "$work/field"
+xclip -o -selection clipboard >/dev/null 2>&1
+check "empty: clipboard still empty" "1" "$?"
+
+# --- one line, selected; the clipboard holds text with quotes, a backslash, a leading "-" and
+# trailing newlines, which must come back byte for byte
+start_field
+printf 'Ghbdsn? cdsn!' >"$work/typed"
+type_file "$work/typed"
+xdotool key ctrl+a
+printf -- '-keep "me" \\ 😀\n\n' >"$work/kept"
+set_clipboard <"$work/kept"
+run_fix
+expect 'Привіт, світ!'
+wait_for_field "$work/expected"
+check "one line: exit status 0" "0" "$status"
+check "one line: nothing said" "" "$errors"
+check_file "one line: field repaired" "$work/expected" "$work/field"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "one line: clipboard text back" "$work/kept" "$work/clipboard"
+echo "time from start to replaced text: $change_ms ms"
+one_line_ms=$change_ms
+
+# --- several lines with emoji, a leading "-" and trailing newlines; the clipboard holds an image
+start_field
+printf -- '-Ghbdsn "lheu" \\ 😀\nzr cghfdb?\n\n' >"$work/typed"
+type_file "$work/typed"
+xdotool key ctrl+a
+convert -size 3x2 xc:red "png:$work/kept.png"
+set_clipboard image/png <"$work/kept.png"
+run_fix
+expect '-Привіт "друг" \\ 😀\nяк справи,\n\n'
+wait_for_field "$work/expected"
+check "several lines: exit status 0" "0" "$status"
+check_file "several lines: field repaired" "$work/expected" "$work/field"
+xclip -o -selection clipboard -t image/png >"$work/clipboard.png"
+check_file "several lines: clipboard image back" "$work/kept.png" "$work/clipboard.png"
+echo "time from start to replaced text: $change_ms ms"
+
+# --- nothing selected: the clipboard's text is explained and pasted at the cursor (with Ctrl+V
+# this time), and the clipboard keeps it
+start_field
+printf 'ok ' >"$work/typed"
+type_file "$work/typed"
+printf 'дякую)))' >"$work/kept"
+set_clipboard <"$work/kept"
+run_fix explain --keys ctrl+v
+expect 'ok дякую[хочу тебе]'
+wait_for_field "$work/expected"
+check "from the clipboard: exit status 0" "0" "$status"
+check_file "from the clipboard: explained at the cursor" "$work/expected" "$work/field"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "from the clipboard: clipboard text back" "$work/kept" "$work/clipboard"
+
+# --- repaired, selected again and repaired once more: the Ukrainian text goes back to English
+start_field
+printf 'Ghbdsn? cdsn!' >"$work/typed"
+type_file "$work/typed"
+xdotool key ctrl+a
+run_fix
+wait_for_field "$work/expected"
+xdotool key ctrl+a
+run_fix
+expect 'Ghbdsn? cdsn!'
+wait_for_field "$work/expected"
+check "twice: back to what was typed" "0" "$status"
+check_file "twice: field as typed" "$work/expected" "$work/field"
+
+echo "time from start to replaced text (one line): $one_line_ms ms"
+echo "fix e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

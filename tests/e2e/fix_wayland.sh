@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# nimbra-fix on Wayland: a weston compositor (its X11 backend in a private Xvfb, which gives it a
+# seat with a keyboard, and so a clipboard) with wl-clipboard. Weston lets no program type, so
+# wtype is refused and nimbra-fix must leave the result in the clipboard and say so in one line;
+# the paste itself is then played by a stand-in for wtype that reads the clipboard.
+# Usage: fix_wayland.sh NIMBRA_FIX
+# Exit status 77 (skipped) when Xvfb, weston, wl-clipboard or wtype is missing or weston does not
+# start.
+set -uo pipefail
+
+fix_bin=$1
+for tool in Xvfb weston wl-copy wl-paste wtype; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+work=$(mktemp -d)
+passed=0
+failed=0
+
+cleanup() {
+    [ -n "${weston_pid:-}" ] && kill "$weston_pid" 2>/dev/null
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail_now() {
+    echo "FATAL: $*" >&2
+    echo "fix wayland e2e: $passed passed, $((failed + 1)) failed"
+    exit 1
+}
+
+check() { # name expected actual
+    if [ "$2" == "$3" ]; then
+        echo "PASS  $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL  $1: expected «$2», got «$3»"
+        failed=$((failed + 1))
+    fi
+}
+
+check_file() { # name expected-file actual-file: byte for byte, trailing newlines included
+    if cmp -s "$2" "$3"; then
+        echo "PASS  $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL  $1: expected $(od -An -c "$2" | tr -s ' \n' ' '), got $(od -An -c "$3" | tr -s ' \n' ' ')"
+        failed=$((failed + 1))
+    fi
+}
+
+# --- Xvfb, and weston in it
+for n in $(seq 81 199); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=":$n"
+        break
+    fi
+done
+[ -n "${display:-}" ] || fail_now "no free X display number"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+done
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+socket=wayland-nimbra-fix-$$
+DISPLAY=$display weston --backend=x11-backend.so --socket="$socket" --idle-time=0 \
+    --width=800 --height=600 >"$work/weston.log" 2>&1 &
+weston_pid=$!
+export WAYLAND_DISPLAY=$socket
+unset DISPLAY
+for _ in $(seq 100); do
+    [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+    sleep 0.1
+done
+if [ ! -S "$XDG_RUNTIME_DIR/$socket" ] || ! kill -0 "$weston_pid" 2>/dev/null; then
+    echo "SKIP: weston did not start: $(tail -n 3 "$work/weston.log")"
+    exit 77
+fi
+# The clipboard works once weston's seat is up.
+for _ in $(seq 50); do
+    wl-copy --clear 2>/dev/null && break
+    sleep 0.1
+done
+
+# --- nothing selected and an empty clipboard: one line, exit status 1, nothing changes
+"$fix_bin" 2>"$work/errors"
+check "empty: exit status 1" "1" "$?"
+check "empty: one line" "nimbra-fix: nothing is selected and the clipboard holds no text" \
+    "$(cat "$work/errors")"
+wl-paste --list-types >/dev/null 2>&1
+check "empty: clipboard still empty" "1" "$?"
+
+if wtype -k Shift_L 2>/dev/null; then
+    echo "SKIP: this compositor lets programs type; the paste itself is not tested here"
+else
+    # --- the keys cannot be sent: the result stays in the clipboard, and one line says so
+    printf 'Ghbdsn? cdsn!' | wl-copy
+    "$fix_bin" 2>"$work/errors"
+    check "refused: exit status 3" "3" "$?"
+    check "refused: one line" "1" "$(wc -l <"$work/errors")"
+    check "refused: says where the result is" "yes" \
+        "$(grep -q 'the result is in the clipboard, paste it with Ctrl+V$' "$work/errors" && echo yes)"
+    wl-paste --no-newline >"$work/clipboard"
+    printf 'Привіт, світ!' >"$work/expected"
+    check_file "refused: result in the clipboard" "$work/expected" "$work/clipboard"
+
+    # several lines, emoji, quotes, a backslash, a leading "-" and trailing newlines
+    printf -- '-Руддщ "цщкдв" \\ 😀\nрщц фку нщг?\n\n' | wl-copy
+    "$fix_bin" 2>"$work/errors"
+    check "refused, several lines: exit status 3" "3" "$?"
+    wl-paste --no-newline >"$work/clipboard"
+    printf -- '-Hello @world@ \\ 😀\nhow are you&\n\n' >"$work/expected"
+    check_file "refused, several lines: result in the clipboard" "$work/expected" "$work/clipboard"
+fi
+
+# --- a stand-in for wtype that reads the clipboard as the focused window would on Shift+Insert:
+# it gets the result, and afterwards the clipboard has its text back
+mkdir "$work/bin"
+cat >"$work/bin/wtype" <<'STUB'
+#!/bin/sh
+printf '%s\n' "$@" >"$NIMBRA_FIX_TEST_DIR/wtype.args"
+exec wl-paste --no-newline >"$NIMBRA_FIX_TEST_DIR/pasted"
+STUB
+chmod +x "$work/bin/wtype"
+printf 'Ghbdsn? cdsn!\n' >"$work/kept"
+wl-copy <"$work/kept"
+NIMBRA_FIX_TEST_DIR=$work PATH=$work/bin:$PATH "$fix_bin" 2>"$work/errors"
+check "pasted: exit status 0" "0" "$?"
+check "pasted: nothing said" "" "$(cat "$work/errors")"
+check "pasted: the keys" "-M shift -k Insert -m shift" "$(tr '\n' ' ' <"$work/wtype.args" | sed 's/ $//')"
+printf 'Привіт, світ!\n' >"$work/expected"
+check_file "pasted: the window got the result" "$work/expected" "$work/pasted"
+wl-paste --no-newline >"$work/clipboard"
+check_file "pasted: clipboard text back" "$work/kept" "$work/clipboard"
+
+echo "fix wayland e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,226 @@
+// nimbra-fix's parts that need no display: its command line, the conversion it applies, how it
+// reads the clipboard tools' lists and xclip's progress, the keys it hands to wtype, and other
+// programs run with their input and output carried byte for byte.
+
+#include "options.h"
+#include "process.h"
+#include "text.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nimbra::fix;
+using namespace std::chrono_literals;
+using Args = std::vector<std::string>;
+
+// --- command line
+
+struct ParseCase {
+    const char* name;
+    Args args;
+    Command command;
+    std::string lang;
+    std::string keys;
+};
+
+// Readable case names in test listings and failure messages.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ParseAccepts : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseAccepts, GivesTheseOptions) {
+    const ParseCase& c = GetParam();
+    const Options options = parse(c.args);
+    EXPECT_EQ(options.command, c.command);
+    if (c.command == Command::layout || c.command == Command::explain) {
+        EXPECT_EQ(options.lang, c.lang);
+        EXPECT_EQ(options.keys, c.keys);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseAccepts,
+    testing::Values(
+        ParseCase{"Nothing", {}, Command::layout, "ua", "shift+Insert"},
+        ParseCase{"Layout", {"layout"}, Command::layout, "ua", "shift+Insert"},
+        ParseCase{"Explain", {"explain"}, Command::explain, "ua", "shift+Insert"},
+        ParseCase{
+            "ExplainLang", {"explain", "--lang", "eng"}, Command::explain, "eng", "shift+Insert"},
+        ParseCase{"ExplainShortLangAndKeys",
+                  {"explain", "-l", "rus", "--keys", "ctrl+v"},
+                  Command::explain,
+                  "rus",
+                  "ctrl+v"},
+        ParseCase{"Keys", {"--keys", "ctrl+shift+v"}, Command::layout, "ua", "ctrl+shift+v"},
+        ParseCase{"Help", {"--help"}, Command::help, "", ""},
+        ParseCase{"HelpAfterCommand", {"explain", "-h"}, Command::help, "", ""},
+        ParseCase{"Version", {"--version"}, Command::version, "", ""}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+class ParseRejects : public testing::TestWithParam<Args> {};
+
+TEST_P(ParseRejects, WithOneLine) {
+    try {
+        parse(GetParam());
+        FAIL() << "accepted";
+    } catch (const UsageError& e) {
+        EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseRejects,
+                         testing::Values(Args{"fix"}, Args{"-x"}, Args{"--lang", "eng"},
+                                         Args{"explain", "--lang", "de"}, Args{"explain", "--lang"},
+                                         Args{"layout", "explain"}, Args{"--keys"},
+                                         Args{"--keys", ""}, Args{"--keys", "ctrl+"},
+                                         Args{"--keys", "+v"}, Args{"--keys", "ctrl++v"},
+                                         Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"}));
+
+// --- the conversion
+
+TEST(Convert, RepairsTheLayoutInTheDirectionTheLettersCallFor) {
+    const Options layout;
+    EXPECT_EQ(convert(layout, "Ghbdsn? cdsn!"), "Привіт, світ!");
+    EXPECT_EQ(convert(layout, "Руддщ цщкдв"), "Hello world");
+    EXPECT_EQ(convert(layout, "-Ghbdsn \"lheu\" \\ 😀\nzr cghfdb?\n\n"),
+              "-Привіт \"друг\" \\ 😀\nяк справи,\n\n");
+    EXPECT_EQ(convert(layout, "12:30 ?!"), "12:30 ?!"); // no letters: unchanged
+}
+
+TEST(Convert, ExplainsInTheChosenLanguage) {
+    Options explain{.command = Command::explain};
+    EXPECT_EQ(convert(explain, "дякую)))"), "дякую[хочу тебе]");
+    explain.lang = "eng";
+    EXPECT_EQ(convert(explain, "ok))"), "ok[I love you]");
+}
+
+// --- what the clipboard tools print
+
+TEST(SplitLines, DropsEmptyLinesAndCarriageReturns) {
+    EXPECT_EQ(split_lines("TARGETS\nUTF8_STRING\n"), (Args{"TARGETS", "UTF8_STRING"}));
+    EXPECT_EQ(split_lines("text/plain\r\n\nimage/png"), (Args{"text/plain", "image/png"}));
+    EXPECT_TRUE(split_lines("").empty());
+}
+
+struct TypeCase {
+    const char* name;
+    Args offered;
+    std::optional<std::string> text;
+    std::optional<std::string> kept;
+};
+
+void PrintTo(const TypeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClipboardTypes : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(ClipboardTypes, TextAndKept) {
+    const TypeCase& c = GetParam();
+    EXPECT_EQ(text_type(c.offered), c.text);
+    EXPECT_EQ(kept_type(c.offered), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClipboardTypes,
+    testing::Values(
+        TypeCase{"X11Text",
+                 {"TIMESTAMP", "TARGETS", "MULTIPLE", "text/html", "UTF8_STRING", "STRING"},
+                 "UTF8_STRING",
+                 "UTF8_STRING"},
+        TypeCase{"WaylandText",
+                 {"text/html", "text/plain;charset=utf-8", "TEXT", "STRING"},
+                 "text/plain;charset=utf-8",
+                 "text/plain;charset=utf-8"},
+        TypeCase{"Image", {"TARGETS", "TIMESTAMP", "image/png", "image/bmp"}, {}, "image/png"},
+        TypeCase{"CopiedFiles",
+                 {"TARGETS", "x-special/gnome-copied-files", "text/uri-list"},
+                 {},
+                 "x-special/gnome-copied-files"},
+        TypeCase{"OldText", {"TARGETS", "TIMESTAMP", "STRING"}, {}, "STRING"},
+        TypeCase{"OnlyBookkeeping", {"TARGETS", "TIMESTAMP", "MULTIPLE"}, {}, {}},
+        TypeCase{"Nothing", {}, {}, {}}),
+    [](const testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
+
+TEST(XclipRequestsAnswered, CountsFinishedWaitingLines) {
+    const std::string owned = "Connected to X server.\nUsing selection: XA_CLIPBOARD\n"
+                              "Waiting for selection requests, Control-C to quit\n"
+                              "  Waiting for selection request number 1\n";
+    EXPECT_EQ(xclip_requests_answered(""), -1);
+    EXPECT_EQ(xclip_requests_answered("Waiting for selection requests, Control-C to quit\n"), -1);
+    EXPECT_EQ(xclip_requests_answered(owned), 0);
+    EXPECT_EQ(xclip_requests_answered(owned + "  Waiting for selection request number 2\n"), 1);
+    // A number still being written is not read yet: "1" could become "12".
+    EXPECT_EQ(xclip_requests_answered(owned + "  Waiting for selection request number 1"), 0);
+    EXPECT_EQ(xclip_requests_answered("  Waiting for selection request number 12\n"), 11);
+}
+
+TEST(WtypeArguments, PressModifiersAroundTheKey) {
+    EXPECT_EQ(wtype_arguments("shift+Insert"),
+              (Args{"-M", "shift", "-k", "Insert", "-m", "shift"}));
+    EXPECT_EQ(wtype_arguments("ctrl+shift+v"),
+              (Args{"-M", "ctrl", "-M", "shift", "-k", "v", "-m", "shift", "-m", "ctrl"}));
+    EXPECT_EQ(wtype_arguments("Super+Control+v"),
+              (Args{"-M", "logo", "-M", "ctrl", "-k", "v", "-m", "ctrl", "-m", "logo"}));
+    EXPECT_EQ(wtype_arguments("Insert"), (Args{"-k", "Insert"}));
+}
+
+// --- other programs
+
+TEST(Run, CarriesAnyTextThroughByteForByte) {
+    std::string text = "-n \"quoted\" 'single' \\back\\slash $HOME `x` *\nПривіт 😀\n\n";
+    text += std::string(1, '\0') + "after a NUL\n\n\n";
+    const Result small = run({"cat"}, text, 10s);
+    EXPECT_EQ(small.status, 0);
+    EXPECT_EQ(small.output, text);
+
+    // Far more than a pipe holds, both ways at once.
+    std::string big;
+    while (big.size() < (std::size_t{3} << 20)) {
+        big += text;
+    }
+    const Result large = run({"cat"}, big, 30s);
+    EXPECT_EQ(large.status, 0);
+    EXPECT_EQ(large.output, big);
+}
+
+TEST(Run, PassesArgumentsAsTheyAre) {
+    const Result result = run({"printf", "%s|%s|%s", "-x", "a b", "$(echo no)"}, {}, 10s);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "-x|a b|$(echo no)");
+}
+
+TEST(Run, ReportsStatusErrorsAndTimeouts) {
+    EXPECT_EQ(run({"false"}, {}, 10s).status, 1);
+    const Result listed = run({"ls", "/nonexistent-nimbra-fix-path"}, {}, 10s);
+    EXPECT_NE(listed.status, 0);
+    EXPECT_FALSE(listed.errors.empty());
+    EXPECT_EQ(run({"sleep", "30"}, {}, 100ms).status, -1);
+}
+
+TEST(Run, MissingProgramSaysSo) {
+    try {
+        run({"nimbra-fix-no-such-tool"}, {}, 10s);
+        FAIL() << "started";
+    } catch (const SpawnError& e) {
+        EXPECT_TRUE(e.missing());
+        EXPECT_EQ(e.program(), "nimbra-fix-no-such-tool");
+    }
+}
+
+// A tool that forks into the background (as xclip -i does) leaves its pipes open in the copy
+// that stays; its end is the parent's exit.
+TEST(Run, EndsWithTheParentOfABackgroundCopy) {
+    const Result result = run({"sh", "-c", "echo started; sleep 20 & exit 4"}, {}, 10s);
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.output, "started\n");
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Checks a built nimbra .deb as a user would get it: its metadata validates, it holds what the
+# desktop needs, and the programs unpacked from it run: nimbra-text --version, and the window in
+# a private X server, until it shows and is closed again.
+# Usage: check_package.sh NIMBRA_DEB
+set -uo pipefail
+
+deb=$1
+version=$(sed -n 's/^project(NIMBRA VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+work=$(mktemp -d)
+passed=0
+failed=0
+
+cleanup() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # name expected actual
+    if [ "$2" == "$3" ]; then
+        echo "PASS  $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL  $1: expected «$2», got «$3»"
+        failed=$((failed + 1))
+    fi
+}
+
+check_ok() {  # name command...
+    local name=$1 log
+    shift
+    if log=$("$@" 2>&1); then
+        echo "PASS  $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL  $name:"
+        echo "$log" | sed 's/^/      /'
+        failed=$((failed + 1))
+    fi
+}
+
+finish() {
+    echo "package: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit
+}
+
+root=$work/root
+if ! dpkg-deb -x "$deb" "$root"; then
+    check "unpacks with dpkg-deb -x" "0" "$?"
+    finish
+fi
+share=$root/usr/share
+id=io.github.nimbra.Nimbra
+
+# --- what the package declares and holds
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libqt6widgets6 qt6-qpa-plugins xclip xdotool; do
+    check "depends on $needed" "yes" "$(grep -qw -- "$needed" <<<"$depends" && echo yes || echo no)"
+done
+check "version" "$version" "$(dpkg-deb -f "$deb" Version)"
+missing=""
+for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix \
+    usr/share/man/man1/nimbra-fix.1.gz usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+    usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/nimbra.1.gz \
+    usr/share/doc/nimbra/copyright; do
+    [ -f "$root/$file" ] || missing+=" $file"
+done
+for size in 16 32 48 64 128 256 512; do
+    icon=$share/icons/hicolor/${size}x$size/apps/$id.png
+    if [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" != "${size}x$size" ]; then
+        missing+=" ${size}x$size icon"
+    fi
+done
+check "holds the programs, menu entry, icons, metainfo, manual page and copyright" "" "$missing"
+check "copyright names Roboto's licence" "yes" \
+    "$(grep -q '^License: Apache-2.0' "$share/doc/nimbra/copyright" && echo yes || echo no)"
+
+# --- the metadata as desktops and software centres read it
+check "metainfo's newest release is this version" "$version" \
+    "$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$share/metainfo/$id.metainfo.xml" | head -n 1)"
+check "manual page names this version" "yes" \
+    "$(zcat "$share/man/man1/nimbra.1.gz" | grep -q "^\.TH .*\"NIMBRA $version\"" && echo yes || echo no)"
+check_ok "appstreamcli validate" appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
+check_ok "desktop-file-validate" desktop-file-validate "$share/applications/$id.desktop"
+check "desktop file starts nimbra with its icon" "nimbra $id" \
+    "$(sed -n 's/^Exec=//p' "$share/applications/$id.desktop") $(sed -n 's/^Icon=//p' "$share/applications/$id.desktop")"
+check_ok "manual page formats without warnings" \
+    bash -c "test -z \"\$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l '$share/man/man1/nimbra.1.gz' 2>&1 >/dev/null)\""
+
+# --- the unpacked programs
+check "nimbra-text --version" "nimbra-text $version" "$("$root/usr/bin/nimbra-text" --version 2>&1)"
+
+for n in $(seq 90 190); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=":$n"
+        break
+    fi
+done
+if [ -z "${display:-}" ]; then
+    check "a free X display" "found" "none"
+    finish
+fi
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+(cd "$work" && exec "$root/usr/bin/nimbra") >"$work/stdout" 2>"$work/stderr" &
+app_pid=$!
+window=""
+for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    check "packaged nimbra shows its window" "a window" "none: $(tail -n 5 "$work/stderr")"
+    finish
+fi
+eval "$(xdotool getwindowgeometry --shell "$window")"
+check "packaged nimbra shows its 800x600 window" "800x600" "${WIDTH}x${HEIGHT}"
+check "packaged nimbra prints the width" "800" "$(head -n 1 "$work/stdout")"
+kill -TERM "$app_pid"
+for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+check "packaged nimbra closes" "closed" "$(kill -0 "$app_pid" 2>/dev/null && echo running || echo closed)"
+finish
