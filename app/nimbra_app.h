@@ -22,11 +22,15 @@ inline constexpr const char* dravosk = "https://www.behance.net/dravosk";
 inline constexpr const char* kestravel = "https://github.com/kestravel";
 } // namespace links
 
-// The longest explanation the window shows. A text field holding more is no longer usable, so
-// longer results are refused with a message instead.
-inline constexpr std::size_t explainer_result_limit = std::size_t{1} << 24;
+// The longest text, in characters, that the converter panels take in or show: each is laid out
+// and shown in well under a second. A longer text, pasted or converted, is refused at once with
+// one of these messages in the result field, which says whether the text itself is too long or
+// what the rules make of it.
+inline constexpr std::size_t text_limit = std::size_t{1} << 20;
+inline constexpr const char* text_too_long_message =
+    "This text is too long to show (over 1,048,576 characters).";
 inline constexpr const char* too_long_message =
-    "These custom rules make the text too long to show (over 16,777,216 characters).";
+    "These rules make the text too long to show (over 1,048,576 characters).";
 
 class NIMBRAApp : public QObject {
     Q_OBJECT
@@ -119,6 +123,7 @@ public slots:
     void varnolite_nothing(nimbra::FlatButton* button);
     void varnolite_replace_languages(nimbra::FlatButton* button);
     void varnolite_go_to_sorvandine(nimbra::FlatButton* button);
+    void varnolite_paste_too_long(nimbra::TextField* field);
 
     // explainer
     void sorvandine_change_dtn_state(nimbra::FlatButton* button);
@@ -126,6 +131,7 @@ public slots:
     void sorvandine_release_elsewhere(nimbra::FlatButton* button);
     void sorvandine_go_to_varnolite(nimbra::FlatButton* button);
     void sorvandine_go_to_settings_screen(nimbra::FlatButton* button);
+    void sorvandine_paste_too_long(nimbra::TextField* field);
 
     // explainer settings
     void sorvandine_go_to_main_screen(nimbra::FlatButton* button);

@@ -45,6 +45,10 @@ void NIMBRAApp::build_sorvandine_screen() {
     connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::sorvandine_change_dtn_state);
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::sorvandine_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::sorvandine_release_elsewhere);
+    for (TextField* field : {panel.source, panel.result}) {
+        field->set_length_limit(text_limit);
+        connect(field, &TextField::paste_refused, this, &NIMBRAApp::sorvandine_paste_too_long);
+    }
 
     sorvandine_main_screen_go_to_varnolite_label = add_go_to_column(
         screen, {QStringLiteral("VAR"), QStringLiteral("NOL"), QStringLiteral("ITE")}, white(),
@@ -72,12 +76,20 @@ void NIMBRAApp::sorvandine_convert(FlatButton* button) {
     QString explained;
     try {
         explained = from_u32(sorvandine_text_convertor::convert(
-            source, sorvandine_current_lang, sorvandine_current_rule, explainer_result_limit));
-    } catch (const sorvandine_text_convertor::ResultTooLong&) {
-        explained = QString::fromLatin1(too_long_message);
+            source, sorvandine_current_lang, sorvandine_current_rule, text_limit));
+    } catch (const sorvandine_text_convertor::ResultTooLong& e) {
+        explained =
+            QString::fromLatin1(e.cause() == sorvandine_text_convertor::ResultTooLong::Cause::text
+                                    ? text_too_long_message
+                                    : too_long_message);
     }
     sorvandine_main_screen_translated_text_textinput->set_text(explained);
     button->set_fill(resting());
+}
+
+void NIMBRAApp::sorvandine_paste_too_long(TextField* /*field*/) {
+    sorvandine_main_screen_translated_text_textinput->set_text(
+        QString::fromLatin1(text_too_long_message));
 }
 
 void NIMBRAApp::sorvandine_release_elsewhere(FlatButton* button) {

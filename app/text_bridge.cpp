@@ -21,6 +21,19 @@ std::u32string to_u32(QStringView text) {
     return out;
 }
 
+std::size_t code_point_count(QStringView text) {
+    const char16_t* in = text.utf16();
+    const qsizetype n = text.size();
+    std::size_t pairs = 0;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (QChar::isHighSurrogate(in[i]) && QChar::isLowSurrogate(in[i + 1])) {
+            ++pairs;
+            ++i;
+        }
+    }
+    return static_cast<std::size_t>(n) - pairs;
+}
+
 QString from_u32(std::u32string_view text) {
     qsizetype units = static_cast<qsizetype>(text.size());
     for (const char32_t c : text) {

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,8 @@ namespace nimbra {
 // lost on the way through an engine and back.
 std::u32string to_u32(QStringView text);
 QString from_u32(std::u32string_view text);
+
+// Characters as the engines count them: a surrogate pair is one, so is a lone surrogate.
+std::size_t code_point_count(QStringView text);
 
 } // namespace nimbra

@@ -35,6 +35,10 @@ void NIMBRAApp::build_varnolite_screen() {
     connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::varnolite_change_button_bg);
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::varnolite_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::varnolite_release_elsewhere);
+    for (TextField* field : {panel.source, panel.result}) {
+        field->set_length_limit(text_limit);
+        connect(field, &TextField::paste_refused, this, &NIMBRAApp::varnolite_paste_too_long);
+    }
 
     varnolite_main_screen_replace_button =
         screen->add_named(make_hotspot(sand(alpha::hidden), QStringLiteral("Swap direction")),
@@ -78,8 +82,15 @@ void NIMBRAApp::varnolite_convert(FlatButton* button) {
     button->set_fill(resting());
     const std::u32string source = to_u32(varnolite_main_screen_base_text_textinput->text());
     const std::string mode = std::to_string(varnolite_mode);
+    // The result is as long as the text, so only the text itself can be too long.
     varnolite_main_screen_converted_text_textinput->set_text(
-        from_u32(varnolite_convertor::get_text(source, mode)));
+        source.size() > text_limit ? QString::fromLatin1(text_too_long_message)
+                                   : from_u32(varnolite_convertor::get_text(source, mode)));
+}
+
+void NIMBRAApp::varnolite_paste_too_long(TextField* /*field*/) {
+    varnolite_main_screen_converted_text_textinput->set_text(
+        QString::fromLatin1(text_too_long_message));
 }
 
 void NIMBRAApp::varnolite_release_elsewhere(FlatButton* button) {

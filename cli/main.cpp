@@ -5,6 +5,7 @@
 #include "options.h"
 #include "sorvandine_rules.h"
 #include "sorvandine_stream.h"
+#include "sorvandine_text_convertor.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
 #include "varnolite_stream.h"
@@ -289,6 +290,12 @@ int run_reporting(const std::vector<std::string>& args) {
         return complain(exit_failure, std::string("write error: ") + std::strerror(failed.error));
     } catch (const sorvandine_stream::GrowthTooLarge& e) {
         return complain(exit_failure, std::string(e.what()) + "; stopped there");
+    } catch (const sorvandine_text_convertor::ResultTooLong& e) {
+        const bool text = e.cause() == sorvandine_text_convertor::ResultTooLong::Cause::text;
+        return complain(
+            exit_failure,
+            (text ? "the text is longer than " : "the rules would make the text longer than ") +
+                std::to_string(e.limit()) + " characters");
     } catch (const std::bad_alloc&) {
         return complain(exit_failure, "out of memory");
     }

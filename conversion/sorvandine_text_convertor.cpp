@@ -19,9 +19,12 @@ namespace nimbra::sorvandine_text_convertor {
 
 using sorvandine_rules::RuleTable;
 
-ResultTooLong::ResultTooLong(std::size_t limit)
-    : std::length_error("the result would be longer than " + std::to_string(limit) + " characters"),
-      limit_(limit) {}
+ResultTooLong::ResultTooLong(std::size_t limit, Cause cause)
+    : std::length_error(cause == Cause::text
+                            ? "the text is longer than " + std::to_string(limit) + " characters"
+                            : "the result would be longer than " + std::to_string(limit) +
+                                  " characters"),
+      limit_(limit), cause_(cause) {}
 
 namespace {
 
@@ -180,17 +183,37 @@ public:
     using String = std::basic_string<CharT>;
     using Rules = std::span<const RuleView<CharT>>;
 
+    // The rules' result, or ResultTooLong with the text to blame when it is itself too long.
     static String apply(View text, Rules rules, std::size_t limit) {
         if (rules.empty()) {
+            if (longer_than(text, limit)) {
+                throw ResultTooLong(limit, ResultTooLong::Cause::text);
+            }
             return String(text);
         }
+        try {
+            return apply_rules(text, rules, limit);
+        } catch (const ResultTooLong&) {
+            if (longer_than(text, limit)) {
+                throw ResultTooLong(limit, ResultTooLong::Cause::text);
+            }
+            throw;
+        }
+    }
+
+private:
+    // A text has no more characters than units, so only a long one needs counting.
+    static bool longer_than(View text, std::size_t limit) {
+        return text.size() > limit && Encoding<CharT>::characters(text) > limit;
+    }
+
+    static String apply_rules(View text, Rules rules, std::size_t limit) {
         if (const std::optional<View> symbol = run_symbol(rules)) {
             return apply_runs(text, rules, *symbol, limit);
         }
         return apply_each(text, rules, limit);
     }
 
-private:
     // ---- the general way: one pass per rule ------------------------------------------------
 
     static String apply_each(View text, Rules rules, std::size_t limit) {
@@ -593,13 +616,13 @@ const RuleTable* table_for(std::string_view lang, std::string_view rule) {
 std::u32string convert(std::u32string_view text, std::string_view lang, std::string_view rule,
                        std::size_t limit) {
     const RuleTable* const table = table_for(lang, rule);
-    return table != nullptr ? apply(text, *table, limit) : std::u32string(text);
+    return apply(text, table != nullptr ? *table : RuleTable{}, limit);
 }
 
 std::string convert_utf8(std::string_view text, std::string_view lang, std::string_view rule,
                          std::size_t limit) {
     const RuleTable* const table = table_for(lang, rule);
-    return table != nullptr ? apply_utf8(text, *table, limit) : std::string(text);
+    return apply_utf8(text, table != nullptr ? *table : RuleTable{}, limit);
 }
 
 } // namespace nimbra::sorvandine_text_convertor

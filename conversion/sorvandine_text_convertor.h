@@ -17,22 +17,31 @@ inline constexpr std::size_t max_result_length = std::size_t{1} << 28;
 // Thrown instead of returning a result that would pass the length limit.
 class ResultTooLong : public std::length_error {
 public:
-    explicit ResultTooLong(std::size_t limit);
+    // What is too long: the text as it was given, or what the rules make of a text that is
+    // itself within the limit.
+    enum class Cause { text, rules };
+
+    explicit ResultTooLong(std::size_t limit, Cause cause = Cause::rules);
     std::size_t limit() const noexcept { return limit_; }
+    Cause cause() const noexcept { return cause_; }
 
 private:
     std::size_t limit_;
+    Cause cause_;
 };
 
 // Applies `table` rule after rule; each rule replaces every non-overlapping occurrence of its
 // pattern, found left to right, in the output of the previous rule. An empty pattern inserts its
 // replacement before every character and after the last.
-// Throws ResultTooLong when an intermediate or final text would exceed `limit` characters.
+// Throws ResultTooLong when an intermediate or final text would exceed `limit` characters, and
+// when `table` is empty and `text` itself exceeds it; the cause is Cause::text whenever `text`
+// itself is longer than `limit`.
 std::u32string apply(std::u32string_view text, const sorvandine_rules::RuleTable& table,
                      std::size_t limit = max_result_length);
 
 // lang: "ua", "rus" or "eng"; rule: "default" (built-in table of lang) or "custom".
-// Unknown codes return `text` unchanged. Throws ResultTooLong as apply() does.
+// Unknown codes return `text` unchanged, as an empty table does. Throws ResultTooLong as apply()
+// does.
 std::u32string convert(std::u32string_view text, std::string_view lang, std::string_view rule,
                        std::size_t limit = max_result_length);
 

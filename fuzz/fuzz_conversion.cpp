@@ -63,6 +63,9 @@ std::u32string reference_layout(const std::u32string& text, const std::string& m
 // `limit`. Stopping as soon as the text being built passes the limit is fine: it only grows.
 std::optional<std::u32string> reference_apply(const std::u32string& text, const RuleTable& table,
                                               std::size_t limit) {
+    if (table.empty() && text.size() > limit) {
+        return std::nullopt;
+    }
     std::u32string current = text;
     for (const Rule& rule : table) {
         const std::u32string& p = rule.pattern;

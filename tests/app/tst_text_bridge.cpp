@@ -18,6 +18,7 @@ private slots:
         QTest::newRow("emoji is one character") << QString::fromUtf8("a😊)") << 3;
         QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + "x" << 2;
         QTest::newRow("lone low surrogate at the end") << "x" + QString(QChar(0xDE0A)) << 2;
+        QTest::newRow("low before high is two") << QString(QChar(0xDE0A)) + QChar(0xD83D) << 2;
     }
 
     void round_trip() {
@@ -25,6 +26,7 @@ private slots:
         QFETCH(int, characters);
         const std::u32string wide = to_u32(text);
         QCOMPARE(static_cast<int>(wide.size()), characters);
+        QCOMPARE(code_point_count(text), static_cast<std::size_t>(characters));
         QCOMPARE(from_u32(wide), text);
         if (!text.contains(QChar(0xD83D)) && !text.contains(QChar(0xDE0A))) {
             QVERIFY(wide == text.toStdU32String());

@@ -3,7 +3,9 @@
 #include "utf8.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -247,6 +249,82 @@ TEST_F(Explain, TextLongerThanLimitAfterAnyRuleThrows) {
     EXPECT_THROW(both(U"abcdef", {{U"z", U""}}, 5), ResultTooLong);
     EXPECT_THROW(both(U"abc)))", {{U")", U""}}, 2), ResultTooLong);
     EXPECT_EQ(both(U"abcdef", {{U"abc", U""}}, 5), U"def");
+}
+
+// The cause a too-long text is blamed on, from apply() and apply_utf8() alike.
+ResultTooLong::Cause cause_of(std::u32string_view text, const RuleTable& table, std::size_t limit) {
+    std::optional<ResultTooLong::Cause> cause;
+    try {
+        (void)apply(text, table, limit);
+        ADD_FAILURE() << "apply did not throw";
+    } catch (const ResultTooLong& e) {
+        EXPECT_EQ(e.limit(), limit);
+        cause = e.cause();
+    }
+    try {
+        (void)sorvandine_text_convertor::apply_utf8(utf8::encode(text), table, limit);
+        ADD_FAILURE() << "apply_utf8 did not throw";
+    } catch (const ResultTooLong& e) {
+        EXPECT_EQ(e.cause(), cause);
+    }
+    return cause.value_or(ResultTooLong::Cause::rules);
+}
+
+TEST_F(Explain, TooLongTellsTheTextFromWhatTheRulesMakeOfIt) {
+    using Cause = ResultTooLong::Cause;
+    struct Case {
+        const char* name;
+        RuleTable table;
+        std::u32string text;
+        std::size_t limit;
+        Cause cause;
+    };
+    const std::u32string cyrillic = U"\u043f\u0440\u0438\u0432\u0456\u0442"; // 6 characters
+    for (const Case& c : {
+             // the text itself is over the limit, whatever the rules do to it
+             Case{"no_match", {{U"z", U""}}, U"abcdef", 5, Cause::text},
+             Case{"growing", {{U"a", U"xyz"}}, U"abcdef", 5, Cause::text},
+             Case{"empty_pattern", {{U"", U"-"}}, U"abcdef", 5, Cause::text},
+             Case{"runs", {{U"))", U"[2]"}, {U")", U"[1]"}}, U"ab))))", 5, Cause::text},
+             Case{"shrinking_not_enough", {{U"a", U""}}, U"abcdefg", 5, Cause::text},
+             Case{"cyrillic", {{U"z", U""}}, cyrillic, 5, Cause::text},
+             // the text fits and the rules make it too long
+             Case{"rules_grow", {{U"a", U"xyz"}}, U"abcd", 5, Cause::rules},
+             Case{"rules_empty_pattern", {{U"", U"-"}}, U"abc", 5, Cause::rules},
+             Case{"rules_runs", {{U"))", U"[2]"}, {U")", U"[1]"}}, U"a)))", 5, Cause::rules},
+             Case{"rules_then_shrink", {{U"a", U"xxxx"}, {U"xx", U""}}, U"aa", 7, Cause::rules},
+             Case{"rules_cyrillic", {{U"\u0456", U"ii"}}, cyrillic, 6, Cause::rules},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cause_of(c.text, c.table, c.limit), c.cause);
+    }
+    // A text at the limit is not too long, and the message names the cause.
+    EXPECT_EQ(both(U"abcde", {{U"z", U""}}, 5), U"abcde");
+    EXPECT_NE(std::string(ResultTooLong(5, Cause::text).what()),
+              std::string(ResultTooLong(5, Cause::rules).what()));
+    EXPECT_EQ(ResultTooLong(5).cause(), Cause::rules);
+}
+
+TEST_F(Explain, EmptyTableStillChecksTheTextsOwnLength) {
+    EXPECT_EQ(cause_of(U"abcdef", {}, 5), ResultTooLong::Cause::text);
+    EXPECT_EQ(both(U"abcde", {}, 5), U"abcde");
+    EXPECT_EQ(both(U"", {}, 0), U"");
+    // The custom table is empty until rules are saved; unknown codes change nothing either.
+    for (const auto& [lang, rule] :
+         {std::pair{"ua", "custom"}, std::pair{"ua", "other"}, std::pair{"xx", "default"}}) {
+        SCOPED_TRACE(std::string(lang) + "/" + rule);
+        EXPECT_EQ(convert(U"abcde", lang, rule, 5), U"abcde");
+        try {
+            (void)convert(U"abcdef", lang, rule, 5);
+            ADD_FAILURE() << "no exception";
+        } catch (const ResultTooLong& e) {
+            EXPECT_EQ(e.cause(), ResultTooLong::Cause::text);
+        }
+        EXPECT_THROW((void)sorvandine_text_convertor::convert_utf8("abcdef", lang, rule, 5),
+                     ResultTooLong);
+        EXPECT_EQ(sorvandine_text_convertor::convert_utf8("\u0456\u0456", lang, rule, 2),
+                  "\u0456\u0456");
+    }
 }
 
 TEST_F(Explain, FiveRunawayCustomRulesStopAtTheDefaultLimit) {
