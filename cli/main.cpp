@@ -292,10 +292,9 @@ int run_reporting(const std::vector<std::string>& args) {
         return complain(exit_failure, std::string(e.what()) + "; stopped there");
     } catch (const sorvandine_text_convertor::ResultTooLong& e) {
         const bool text = e.cause() == sorvandine_text_convertor::ResultTooLong::Cause::text;
-        return complain(
-            exit_failure,
-            (text ? "the text is longer than " : "the rules would make the text longer than ") +
-                std::to_string(e.limit()) + " characters");
+        return complain(exit_failure, (text ? "the text is longer than "
+                                            : "the rules would make the text longer than ") +
+                                          std::to_string(e.limit()) + " characters");
     } catch (const std::bad_alloc&) {
         return complain(exit_failure, "out of memory");
     }
