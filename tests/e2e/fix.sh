@@ -32,14 +32,11 @@ start_field() {
     : >"$work/field.stamps"
     "$field_bin" "$work/field" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --pid "$field_pid" 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        kill -0 "$field_pid" 2>/dev/null || fail_now "the test field exited: $(cat "$work/field.log")"
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail_now "the test field showed no window within 10 s"
+    window=$(wait_for_window "$field_pid" 100)
+    case $? in
+    1) fail_now "the test field exited: $(cat "$work/field.log")" ;;
+    2) fail_now "the test field showed no window within 10 s" ;;
+    esac
     xdotool windowfocus --sync "$window"
 }
 

@@ -37,14 +37,11 @@ for _ in $(seq 200); do
 done
 kill -0 "$app_pid" 2>/dev/null || fail_now "nimbra exited at start"
 check "prints the window width first" "800" "$(head -n 1 "$work/stdout")"
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || fail_now "nimbra exited before its window appeared"
-    sleep 0.1
-done
-[ -n "$window" ] || fail_now "no window appeared within 10 s"
+window=$(wait_for_window "$app_pid" 100)
+case $? in
+1) fail_now "nimbra exited before its window appeared" ;;
+2) fail_now "no window appeared within 10 s" ;;
+esac
 eval "$(xdotool getwindowgeometry --shell "$window")"
 check "window size" "800x600" "${WIDTH}x${HEIGHT}"
 
@@ -145,14 +142,11 @@ app_pid=""
 # --- the same road with the keyboard alone: a fresh window, key presses only
 (cd "$work" && exec "$nimbra_bin") >"$work/kb_stdout" 2>"$work/stderr" &
 kb_pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$kb_pid" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$kb_pid" 2>/dev/null || fail_now "nimbra exited before its window appeared"
-    sleep 0.1
-done
-[ -n "$window" ] || fail_now "no window appeared within 10 s"
+window=$(wait_for_window "$kb_pid" 100)
+case $? in
+1) fail_now "nimbra exited before its window appeared" ;;
+2) fail_now "no window appeared within 10 s" ;;
+esac
 # With no window manager running, give the new window the keyboard as a desktop would.
 xdotool windowfocus --sync "$window"
 sleep 0.3

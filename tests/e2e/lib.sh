@@ -114,3 +114,19 @@ start_x() { # first last
     export DISPLAY=$display
     wait_for_x || fail_now "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
+
+# Prints the first visible window of the process, waiting up to TENTHS tenths of a second. Status
+# 1 when the process exits first, 2 when no window shows in time.
+wait_for_window() { # pid tenths
+    local window
+    for _ in $(seq "$2"); do
+        window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1)
+        if [ -n "$window" ]; then
+            echo "$window"
+            return 0
+        fi
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 2
+}

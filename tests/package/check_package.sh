@@ -84,13 +84,7 @@ wait_for_x
 
 (cd "$work" && exec "$root/usr/bin/nimbra") >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
-window=""
-for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
+window=$(wait_for_window "$app_pid" 150)
 if [ -z "$window" ]; then
     check "packaged nimbra shows its window" "a window" "none: $(tail -n 5 "$work/stderr")"
     finish
