@@ -599,13 +599,31 @@ void Picture::paintEvent(QPaintEvent*) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Outline
+// Overlay
 
-Outline::Outline(QWidget* target, const QColor& color) : QWidget(target), color_(color) {
+Overlay::Overlay(QWidget* target, const QColor& color) : QWidget(target), color_(color) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     target->installEventFilter(this);
     setGeometry(target->rect());
+}
+
+bool Overlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent()) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        } else if (event->type() == QEvent::ChildAdded) {
+            raise(); // stay above whatever the widget adds later; the outline, filtering after the
+                     // focus ring, ends on top
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outline
+
+Outline::Outline(QWidget* target, const QColor& color) : Overlay(target, color) {
     raise();
 }
 
@@ -613,21 +631,10 @@ Outline* Outline::attach(QWidget* target, const QColor& color) {
     return new Outline(target, color);
 }
 
-bool Outline::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parent()) {
-        if (event->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
-        } else if (event->type() == QEvent::ChildAdded) {
-            raise(); // stay above whatever the widget adds later
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void Outline::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color_);
+    QPen pen(color());
     pen.setWidthF(line_width);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
@@ -647,15 +654,11 @@ bool keyboard_reason(Qt::FocusReason reason) {
 }
 } // namespace
 
-FocusRing::FocusRing(QWidget* target, const QColor& color) : QWidget(target), color_(color) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    target->installEventFilter(this);
+FocusRing::FocusRing(QWidget* target, const QColor& color) : Overlay(target, color) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) {
         area->viewport()->installEventFilter(this); // where the clicks on a text field land
     }
     target->setProperty(ring_property, QVariant::fromValue(static_cast<QObject*>(this)));
-    setGeometry(target->rect());
     hide();
 }
 
@@ -669,17 +672,6 @@ FocusRing* focus_ring_of(const QWidget* target) {
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::Resize:
-        if (watched == parent()) {
-            setGeometry(parentWidget()->rect());
-        }
-        break;
-    case QEvent::ChildAdded:
-        if (watched == parent()) {
-            raise(); // above what the widget adds later; the outline, filtering after us, stays on
-                     // top
-        }
-        break;
     case QEvent::FocusIn: {
         // Coming back to the window or from a popup keeps whatever the focus was before.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -700,12 +692,12 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
+    return Overlay::eventFilter(watched, event);
 }
 
 void FocusRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QPen pen(color_);
+    QPen pen(color());
     pen.setWidth(line_width);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);

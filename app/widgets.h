@@ -125,15 +125,29 @@ private:
 // True for the keys that activate a focused button.
 bool is_activation_key(int key);
 
-// A ring drawn inside a widget while it holds focus that came from the keyboard (Tab, Shift+Tab
-// or a key that switched the screen). A mouse click, or focus given any other way, leaves the
-// widget looking as it does at rest.
-class FocusRing : public QWidget {
+// A drawing in one colour above a target widget's content, on the target's current box and above
+// whatever the target adds later; takes no pointer input and no focus.
+class Overlay : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color)
 public:
-    static FocusRing* attach(QWidget* target, const QColor& color);
     QColor color() const { return color_; }
+
+protected:
+    Overlay(QWidget* target, const QColor& color);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QColor color_;
+};
+
+// A ring drawn inside a widget while it holds focus that came from the keyboard (Tab, Shift+Tab
+// or a key that switched the screen). A mouse click, or focus given any other way, leaves the
+// widget looking as it does at rest.
+class FocusRing : public Overlay {
+    Q_OBJECT
+public:
+    static FocusRing* attach(QWidget* target, const QColor& color);
     static constexpr int line_width = 2;
     static constexpr int inset = 3;
 
@@ -144,7 +158,6 @@ protected:
 private:
     FocusRing(QWidget* target, const QColor& color);
     bool from_keyboard_ = false;
-    QColor color_;
 };
 
 // The ring of `target`, or nullptr.
@@ -243,21 +256,17 @@ private:
 };
 
 // A 1.2 px rectangle drawn above a widget's content, always on the widget's current box.
-class Outline : public QWidget {
+class Outline : public Overlay {
     Q_OBJECT
-    Q_PROPERTY(QColor color READ color)
 public:
     static Outline* attach(QWidget* target, const QColor& color);
-    QColor color() const { return color_; }
     static constexpr double line_width = 1.2;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Outline(QWidget* target, const QColor& color);
-    QColor color_;
 };
 
 // The dark and the light outline.

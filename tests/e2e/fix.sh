@@ -8,68 +8,19 @@ set -uo pipefail
 
 fix_bin=$1
 field_bin=$2
-for tool in Xvfb xdotool xclip convert; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-work=$(mktemp -d)
-passed=0
-failed=0
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+require_tools Xvfb xdotool xclip convert
+begin_test "fix e2e"
 
-cleanup() {
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
-    # Ending the server also ends the xclip processes that hold its selections.
-    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail_now() {
-    echo "FATAL: $*" >&2
-    echo "fix e2e: $passed passed, $((failed + 1)) failed"
-    exit 1
-}
-
-check() { # name expected actual
-    if [ "$2" == "$3" ]; then
-        echo "PASS  $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL  $1: expected «$2», got «$3»"
-        failed=$((failed + 1))
-    fi
-}
-
-check_file() { # name expected-file actual-file: byte for byte, trailing newlines included
-    if cmp -s "$2" "$3"; then
-        echo "PASS  $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL  $1: expected $(od -An -c "$2" | tr -s ' \n' ' '), got $(od -An -c "$3" | tr -s ' \n' ' ')"
-        failed=$((failed + 1))
-    fi
 }
 
 # --- a private X server on a free display
-for n in $(seq 81 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "${display:-}" ] || fail_now "no free X display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
+start_x 81 199
 unset WAYLAND_DISPLAY
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail_now "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 # --- the text field: a fresh one for each case, focused; it writes its text to $work/field
 start_field() {
@@ -81,14 +32,11 @@ start_field() {
     : >"$work/field.stamps"
     "$field_bin" "$work/field" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --pid "$field_pid" 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        kill -0 "$field_pid" 2>/dev/null || fail_now "the test field exited: $(cat "$work/field.log")"
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail_now "the test field showed no window within 10 s"
+    window=$(wait_for_window "$field_pid" 100)
+    case $? in
+    1) fail_now "the test field exited: $(cat "$work/field.log")" ;;
+    2) fail_now "the test field showed no window within 10 s" ;;
+    esac
     xdotool windowfocus --sync "$window"
 }
 
@@ -226,5 +174,4 @@ check "twice: back to what was typed" "0" "$status"
 check_file "twice: field as typed" "$work/expected" "$work/field"
 
 echo "time from start to replaced text (one line): $one_line_ms ms"
-echo "fix e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

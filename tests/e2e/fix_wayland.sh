@@ -9,60 +9,19 @@
 set -uo pipefail
 
 fix_bin=$1
-for tool in Xvfb weston wl-copy wl-paste wtype; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-work=$(mktemp -d)
-passed=0
-failed=0
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+require_tools Xvfb weston wl-copy wl-paste wtype
+begin_test "fix wayland e2e"
 
-cleanup() {
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
     [ -n "${weston_pid:-}" ] && kill "$weston_pid" 2>/dev/null
-    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail_now() {
-    echo "FATAL: $*" >&2
-    echo "fix wayland e2e: $passed passed, $((failed + 1)) failed"
-    exit 1
-}
-
-check() { # name expected actual
-    if [ "$2" == "$3" ]; then
-        echo "PASS  $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL  $1: expected «$2», got «$3»"
-        failed=$((failed + 1))
-    fi
-}
-
-check_file() { # name expected-file actual-file: byte for byte, trailing newlines included
-    if cmp -s "$2" "$3"; then
-        echo "PASS  $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL  $1: expected $(od -An -c "$2" | tr -s ' \n' ' '), got $(od -An -c "$3" | tr -s ' \n' ' ')"
-        failed=$((failed + 1))
-    fi
 }
 
 # --- Xvfb, and weston in it
-for n in $(seq 81 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "${display:-}" ] || fail_now "no free X display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
+display=$(free_display 81 199) || fail_now "no free X display number"
+start_xvfb "$display"
 for _ in $(seq 100); do
     [ -e "/tmp/.X11-unix/X${display#:}" ] && break
     sleep 0.1
@@ -140,5 +99,4 @@ check_file "pasted: the window got the result" "$work/expected" "$work/pasted"
 wl-paste --no-newline >"$work/clipboard"
 check_file "pasted: clipboard text back" "$work/kept" "$work/clipboard"
 
-echo "fix wayland e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -8,55 +8,25 @@ set -uo pipefail
 nimbra_bin=$1
 shots=$2
 mkdir -p "$shots"
-work=$(mktemp -d)
-passed=0
-failed=0
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+begin_test "e2e"
 
-cleanup() {
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
     [ -n "${kb_pid:-}" ] && kill "$kb_pid" 2>/dev/null
-    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
 
-fail_now() {
-    echo "FATAL: $*" >&2
+explain_failure() {
     if [ -s "$work/stderr" ]; then
-        echo "--- nimbra's standard error:" >&2
-        tail -n 40 "$work/stderr" >&2
-    fi
-    echo "e2e: $passed passed, $((failed + 1)) failed"
-    exit 1
-}
-
-check() {  # name expected actual
-    if [ "$2" == "$3" ]; then
-        echo "PASS  $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL  $1: expected «$2», got «$3»"
-        failed=$((failed + 1))
+        echo "--- nimbra's standard error:"
+        tail -n 40 "$work/stderr"
     fi
 }
 
 # --- a private X server on a free display
-for n in $(seq 90 190); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "${display:-}" ] || fail_now "no free X display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail_now "Xvfb did not start: $(cat "$work/xvfb.log")"
+start_x 90 190
 
 # --- the program, started from an unrelated directory
 (cd "$work" && exec "$nimbra_bin") >"$work/stdout" 2>"$work/stderr" &
@@ -67,14 +37,11 @@ for _ in $(seq 200); do
 done
 kill -0 "$app_pid" 2>/dev/null || fail_now "nimbra exited at start"
 check "prints the window width first" "800" "$(head -n 1 "$work/stdout")"
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || fail_now "nimbra exited before its window appeared"
-    sleep 0.1
-done
-[ -n "$window" ] || fail_now "no window appeared within 10 s"
+window=$(wait_for_window "$app_pid" 100)
+case $? in
+1) fail_now "nimbra exited before its window appeared" ;;
+2) fail_now "no window appeared within 10 s" ;;
+esac
 eval "$(xdotool getwindowgeometry --shell "$window")"
 check "window size" "800x600" "${WIDTH}x${HEIGHT}"
 
@@ -175,14 +142,11 @@ app_pid=""
 # --- the same road with the keyboard alone: a fresh window, key presses only
 (cd "$work" && exec "$nimbra_bin") >"$work/kb_stdout" 2>"$work/stderr" &
 kb_pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$kb_pid" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$kb_pid" 2>/dev/null || fail_now "nimbra exited before its window appeared"
-    sleep 0.1
-done
-[ -n "$window" ] || fail_now "no window appeared within 10 s"
+window=$(wait_for_window "$kb_pid" 100)
+case $? in
+1) fail_now "nimbra exited before its window appeared" ;;
+2) fail_now "no window appeared within 10 s" ;;
+esac
 # With no window manager running, give the new window the keyboard as a desktop would.
 xdotool windowfocus --sync "$window"
 sleep 0.3
@@ -245,13 +209,7 @@ wait "$kb_pid" 2>/dev/null
 kb_pid=""
 
 # --- displays that cannot be opened: one line naming the display, exit status 1, no abort
-stale=""
-for n in $(seq 250 400); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        stale=":$n"
-        break
-    fi
-done
+stale=$(free_display 250 400)
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE DISPLAY="$stale" \
     "$nimbra_bin" >"$work/stale_out" 2>"$work/stale_err"
 check "stale X display: exit status" "1" "$?"
@@ -264,5 +222,4 @@ check "missing Wayland display: exit status" "1" "$?"
 check "missing Wayland display: one line naming it" \
     "nimbra: cannot open the Wayland display \"nowhere-$$\"" "$(cat "$work/stale_err")"
 
-echo "e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -7,45 +7,24 @@ set -uo pipefail
 
 deb=$1
 version=$(sed -n 's/^project(NIMBRA VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
-work=$(mktemp -d)
-passed=0
-failed=0
+# shellcheck source-path=SCRIPTDIR source=../e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+begin_test "package"
 
-cleanup() {
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
-    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-check() {  # name expected actual
-    if [ "$2" == "$3" ]; then
-        echo "PASS  $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL  $1: expected «$2», got «$3»"
-        failed=$((failed + 1))
-    fi
 }
 
-check_ok() {  # name command...
+check_ok() { # name command...
     local name=$1 log
     shift
     if log=$("$@" 2>&1); then
-        echo "PASS  $name"
-        passed=$((passed + 1))
+        pass "$name"
     else
-        echo "FAIL  $name:"
+        fail "$name:"
         echo "$log" | sed 's/^/      /'
-        failed=$((failed + 1))
     fi
-}
-
-finish() {
-    echo "package: $passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
-    exit
 }
 
 root=$work/root
@@ -95,33 +74,17 @@ check_ok "manual page formats without warnings" \
 # --- the unpacked programs
 check "nimbra-text --version" "nimbra-text $version" "$("$root/usr/bin/nimbra-text" --version 2>&1)"
 
-for n in $(seq 90 190); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-if [ -z "${display:-}" ]; then
+if ! display=$(free_display 90 190); then
     check "a free X display" "found" "none"
     finish
 fi
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
+start_xvfb "$display"
 export DISPLAY=$display
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
+wait_for_x
 
 (cd "$work" && exec "$root/usr/bin/nimbra") >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
-window=""
-for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
+window=$(wait_for_window "$app_pid" 150)
 if [ -z "$window" ]; then
     check "packaged nimbra shows its window" "a window" "none: $(tail -n 5 "$work/stderr")"
     finish
