@@ -92,9 +92,10 @@ free_display() { # first last
     return 1
 }
 
-# Starts Xvfb on the display in the background; its pid lands in $xvfb_pid.
+# Starts Xvfb on the display in the background; its pid lands in $xvfb_pid. -noreset: a server
+# whose last client leaves would otherwise reset and refuse the next program that connects meanwhile.
 start_xvfb() { # display
-    Xvfb "$1" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb "$1" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
 }
 
