@@ -44,6 +44,25 @@ std::optional<std::string> run_tool(const Args& args, std::string_view input = {
     return args[0] + (lines.empty() ? std::string(" failed") : ": " + lines.front());
 }
 
+// A selection's contents in the type `pick` chooses from the list of types `list` prints;
+// `read(type)` is the command that reads them in that type.
+template <typename Pick, typename Read>
+std::optional<Kept> read_picked(const Args& list, Pick pick, Read read) {
+    const std::optional<std::string> types = read_tool(list);
+    if (!types) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> type = pick(split_lines(*types));
+    if (!type) {
+        return std::nullopt;
+    }
+    std::optional<std::string> data = read_tool(read(*type));
+    if (!data) {
+        return std::nullopt;
+    }
+    return Kept{*type, std::move(*data)};
+}
+
 class X11 final : public Desktop {
 public:
     // The selection and the clipboard's text are asked for at once; only a clipboard without
@@ -117,21 +136,15 @@ public:
 
 private:
     static std::optional<Kept> other_contents() {
-        const std::optional<std::string> targets =
-            read_tool({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"});
-        if (!targets) {
-            return std::nullopt;
+        std::optional<Kept> kept =
+            read_picked({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}, kept_type,
+                        [](const std::string& type) {
+                            return Args{"xclip", "-o", "-selection", "clipboard", "-t", type};
+                        });
+        if (kept && text_type({kept->type})) {
+            kept->type = "UTF8_STRING";
         }
-        const std::optional<std::string> type = kept_type(split_lines(*targets));
-        if (!type) {
-            return std::nullopt;
-        }
-        std::optional<std::string> data =
-            read_tool({"xclip", "-o", "-selection", "clipboard", "-t", *type});
-        if (!data) {
-            return std::nullopt;
-        }
-        return Kept{text_type({*type}) ? "UTF8_STRING" : *type, std::move(*data)};
+        return kept;
     }
 
     static std::unique_ptr<Process> own(const std::string& selection, const std::string& text) {
@@ -173,24 +186,15 @@ private:
 class Wayland final : public Desktop {
 public:
     Snapshot snapshot() override {
-        return {text_of({"--primary"}).value_or(std::string()), clipboard()};
-    }
-
-    // In Wayland's clipboard every type is offered by name, so one list tells them all.
-    static std::optional<Kept> clipboard() {
-        const std::optional<std::string> types = read_tool({"wl-paste", "--list-types"});
-        if (!types) {
-            return std::nullopt;
-        }
-        const std::optional<std::string> type = kept_type(split_lines(*types));
-        if (!type) {
-            return std::nullopt;
-        }
-        std::optional<std::string> data = read_tool({"wl-paste", "--no-newline", "--type", *type});
-        if (!data) {
-            return std::nullopt;
-        }
-        return Kept{*type, std::move(*data)};
+        std::optional<Kept> primary = read_picked(
+            {"wl-paste", "--list-types", "--primary"}, text_type, [](const std::string& type) {
+                return Args{"wl-paste", "--no-newline", "--type", type, "--primary"};
+            });
+        // In Wayland's clipboard every type is offered by name, so one list tells them all.
+        return {primary ? std::move(primary->data) : std::string(),
+                read_picked({"wl-paste", "--list-types"}, kept_type, [](const std::string& type) {
+                    return Args{"wl-paste", "--no-newline", "--type", type};
+                })};
     }
 
     // wl-copy returns once the selection is set. No Wayland program can see when another has
@@ -237,23 +241,6 @@ public:
     }
 
 private:
-    // The text of the primary selection or the clipboard, when it has text.
-    static std::optional<std::string> text_of(const Args& which) {
-        Args list{"wl-paste", "--list-types"};
-        list.insert(list.end(), which.begin(), which.end());
-        const std::optional<std::string> types = read_tool(list);
-        if (!types) {
-            return std::nullopt;
-        }
-        const std::optional<std::string> type = text_type(split_lines(*types));
-        if (!type) {
-            return std::nullopt;
-        }
-        Args read{"wl-paste", "--no-newline", "--type", *type};
-        read.insert(read.end(), which.begin(), which.end());
-        return read_tool(read);
-    }
-
     void clear_primary() {
         if (primary_set_) {
             run_tool({"wl-copy", "--primary", "--clear"});

@@ -24,10 +24,9 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 constexpr int exit_left_in_clipboard = 3;
 
-void say(const std::string& message, std::FILE* stream = stderr) {
+void say(const std::string& message) {
     const std::string line = "nimbra-fix: " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fflush(stream);
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int complain(int status, const std::string& message) {

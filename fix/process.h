@@ -66,7 +66,6 @@ public:
 
     const std::string& output() const noexcept { return output_; }
     const std::string& errors() const noexcept { return errors_; }
-    pid_t pid() const noexcept { return pid_; }
 
 private:
     // One round of poll() over the open pipes; false when nothing is open or the deadline passed.

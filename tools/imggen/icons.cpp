@@ -145,20 +145,9 @@ QString path_data(const QPainterPath& path) {
     QString d;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        switch (e.type) {
-        case QPainterPath::MoveToElement:
-            d += QStringLiteral("M%1 %2").arg(number(e.x), number(e.y));
-            break;
-        case QPainterPath::LineToElement:
-            d += QStringLiteral("L%1 %2").arg(number(e.x), number(e.y));
-            break;
-        case QPainterPath::CurveToElement:
-            d += QStringLiteral("C%1 %2").arg(number(e.x), number(e.y));
-            break;
-        case QPainterPath::CurveToDataElement:
-            d += QStringLiteral(" %1 %2").arg(number(e.x), number(e.y));
-            break;
-        }
+        // A curve's two further points follow its first with a space.
+        const char* command = e.isMoveTo() ? "M" : e.isLineTo() ? "L" : e.isCurveTo() ? "C" : " ";
+        d += QStringLiteral("%1%2 %3").arg(QLatin1String(command), number(e.x), number(e.y));
     }
     return d;
 }
