@@ -1,10 +1,10 @@
 #include "sorvandine_stream.h"
 
+#include "searcher.h"
 #include "sorvandine_text_convertor.h"
 #include "utf8.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@ namespace nimbra::sorvandine_stream {
 
 using sorvandine_rules::Rule;
 using sorvandine_rules::RuleTable;
+using Searcher = search::Searcher<char>;
 
 GrowthTooLarge::GrowthTooLarge()
     : std::length_error("the rules would make the text longer than " +
@@ -122,7 +123,7 @@ public:
         stages_.reserve(table.size());
         for (const Rule& rule : table) {
             Stage stage;
-            stage.pattern = utf8::encode(rule.pattern);
+            stage.searcher = Searcher(utf8::encode(rule.pattern));
             stage.replacement = utf8::encode(rule.replacement);
             const bool can_match =
                 std::all_of(rule.pattern.begin(), rule.pattern.end(), utf8::is_scalar);
@@ -130,7 +131,6 @@ public:
                              ? Kind::unchanged
                          : rule.pattern.empty() ? Kind::insert
                                                 : Kind::replace;
-            stage.border = borders(stage.pattern);
             stages_.push_back(std::move(stage));
         }
     }
@@ -140,62 +140,13 @@ private:
 
     struct Stage {
         Kind kind = Kind::unchanged;
-        std::string pattern;
+        Searcher searcher{std::string_view()};
         std::string replacement;
-        std::vector<std::size_t> border; // border[i]: longest proper border of pattern[0..i]
-        std::string held;                // the end of the text that may begin a match
-        std::string work;                // held text joined with the next piece
-        std::string out;                 // output not handed on yet
-        std::uint64_t written = 0;       // bytes of output in all
+        std::string held;          // the end of the text that may begin a match
+        std::string work;          // held text joined with the next piece
+        std::string out;           // output not handed on yet
+        std::uint64_t written = 0; // bytes of output in all
     };
-
-    static std::vector<std::size_t> borders(std::string_view pattern) {
-        std::vector<std::size_t> border(pattern.size(), 0);
-        std::size_t k = 0;
-        for (std::size_t i = 1; i < pattern.size(); ++i) {
-            while (k > 0 && pattern[i] != pattern[k]) {
-                k = border[k - 1];
-            }
-            if (pattern[i] == pattern[k]) {
-                ++k;
-            }
-            border[i] = k;
-        }
-        return border;
-    }
-
-    // Knuth-Morris-Pratt from `from`, skipping with memchr while nothing is matched: the start of
-    // the first match, or npos with `matched` the length of the pattern's start that ends the text.
-    static std::size_t find(const Stage& stage, std::string_view text, std::size_t from,
-                            std::size_t& matched) noexcept {
-        const std::string& pattern = stage.pattern;
-        const std::size_t m = pattern.size();
-        matched = 0;
-        std::size_t p = from;
-        while (p < text.size()) {
-            if (matched == 0) {
-                const void* hit = std::memchr(text.data() + p, pattern[0], text.size() - p);
-                if (hit == nullptr) {
-                    return std::string_view::npos;
-                }
-                p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) + 1;
-                matched = 1;
-            } else {
-                while (matched > 0 && text[p] != pattern[matched]) {
-                    matched = stage.border[matched - 1];
-                }
-                if (text[p] == pattern[matched]) {
-                    ++matched;
-                }
-                ++p;
-            }
-            if (matched == m) {
-                matched = 0;
-                return p - m;
-            }
-        }
-        return std::string_view::npos;
-    }
 
     void take_text(std::string_view text) override { feed(0, text); }
 
@@ -266,15 +217,16 @@ private:
             stage.held.clear();
             text = stage.work;
         }
-        std::size_t done = 0;
+        const char* const end = text.data() + text.size();
+        const char* done = text.data();
         std::size_t matched = 0;
-        for (std::size_t hit; (hit = find(stage, text, done, matched)) != std::string_view::npos;) {
-            emit(i, text.substr(done, hit - done));
+        for (const char* hit; (hit = stage.searcher.find(done, end, matched)) != end;) {
+            emit(i, {done, hit});
             emit(i, stage.replacement);
-            done = hit + stage.pattern.size();
+            done = hit + stage.searcher.size();
         }
-        emit(i, text.substr(done, text.size() - done - matched));
-        stage.held.assign(text.substr(text.size() - matched));
+        emit(i, {done, end - matched});
+        stage.held.assign(end - matched, end);
     }
 
     void insert_everywhere(std::size_t i, std::string_view text) {

@@ -57,36 +57,17 @@ protected:
     // Runs nimbra-text with `args`, feeding `input` through a pipe to its standard input.
     Result run(const std::vector<std::string>& args, const std::string& input = "") const {
         const fs::path out = dir_ / "stdout";
-        const fs::path err = dir_ / "stderr";
         int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0) {
+        if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe";
             return {};
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-        posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> argv_text{NIMBRA_TEXT};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : argv_text) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned =
-            ::posix_spawn(&pid, NIMBRA_TEXT, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const pid_t pid = spawn(args, pipe_fds[0], out_fd);
+        ::close(out_fd);
         ::close(pipe_fds[0]);
-        if (spawned != 0) {
+        if (pid < 0) {
             ::close(pipe_fds[1]);
-            ADD_FAILURE() << "posix_spawn: " << spawned;
             return {};
         }
         // Standard output goes to a file, so feeding all the input first is safe.
@@ -104,14 +85,8 @@ protected:
             left -= static_cast<std::size_t>(put);
         }
         ::close(pipe_fds[1]);
-        int wait_status = 0;
-        while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-        }
-        Result result;
-        result.status =
-            WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        Result result = finish(pid);
         result.out = slurp(out);
-        result.err = slurp(err);
         return result;
     }
 
@@ -147,7 +122,7 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         EXPECT_EQ(spawned, 0);
-        return pid;
+        return spawned == 0 ? pid : -1;
     }
 
     // Waits for the process; its status (128 + signal when a signal ended it) and stderr.
