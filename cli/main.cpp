@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -121,24 +122,25 @@ public:
     void finish() override {}
 
 private:
+    // A mapper's tables are built once for each direction the inputs take.
     void set_mode(std::string_view mode) {
-        if (mode_ != mode) {
-            mode_ = mode;
-            mapper_.emplace(mode);
-        }
+        mode_ = mode;
+        mapper_ = &mappers_.try_emplace(mode, mode).first->second;
     }
 
+    // With the mode set, write() maps the held text instead of holding more, so the buffer and
+    // its reservation stay for the next input.
     void decide() {
         set_mode(varnolite_convertor::direction_for(varnolite_stream::count_letters(held_)));
-        const std::string text = std::move(held_);
+        write(held_);
         held_.clear();
-        write(text);
     }
 
     std::string_view fixed_;
     bool automatic_;
     std::optional<std::string_view> mode_;
-    std::optional<varnolite_stream::LayoutMapper> mapper_;
+    std::map<std::string_view, varnolite_stream::LayoutMapper> mappers_;
+    varnolite_stream::LayoutMapper* mapper_ = nullptr;
     std::string held_;
 };
 
