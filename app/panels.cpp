@@ -13,7 +13,9 @@ bool is_enter(int key) {
 
 // Ctrl+Enter in either field of a panel works CONVERT as a click does: its press handler when
 // Enter goes down, its release handler when Enter comes up (Ctrl may be let go first), its
-// cancel handler when the field loses focus in between. The field gets no line break.
+// cancel handler when the field loses focus in between. The field gets no line break. Whether
+// Enter is held is the button's own key state: while a field has focus, only these keys can hold
+// it.
 class ConvertKeys : public QObject {
 public:
     ConvertKeys(FlatButton* convert, std::initializer_list<QWidget*> fields)
@@ -29,8 +31,7 @@ protected:
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (is_enter(key->key()) && (key->modifiers() & Qt::ControlModifier)) {
-                if (!key->isAutoRepeat() && !convert_->key_held()) {
-                    held_ = true;
+                if (!key->isAutoRepeat()) {
                     convert_->key_down();
                 }
                 return true;
@@ -39,9 +40,8 @@ protected:
         }
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (is_enter(key->key()) && held_) {
+            if (is_enter(key->key()) && convert_->key_held()) {
                 if (!key->isAutoRepeat()) {
-                    held_ = false;
                     convert_->key_up();
                 }
                 return true;
@@ -49,10 +49,7 @@ protected:
             break;
         }
         case QEvent::FocusOut:
-            if (held_) {
-                held_ = false;
-                convert_->key_abort();
-            }
+            convert_->key_abort();
             break;
         default:
             break;
@@ -62,7 +59,6 @@ protected:
 
 private:
     FlatButton* convert_;
-    bool held_ = false;
 };
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include "nimbra_app.h"
 
+#include <QList>
+#include <QObject>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 
@@ -18,6 +21,15 @@ inline std::unique_ptr<NIMBRAApp> make_shown_app() {
     }
     return app;
 }
+
+// Receives the addresses the program hands to the desktop instead of a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 template <class T> T* find(const NIMBRAApp& app, const QString& name) {
     return app.window()->findChild<T*>(name);
@@ -67,6 +79,27 @@ inline void type_text(QWidget* widget, const QString& text) {
                                 Qt::NoModifier);
         }
     }
+}
+
+// The source field, result field and CONVERT of one converter screen.
+struct Panel {
+    TextField* source;
+    TextField* result;
+    FlatButton* convert;
+};
+
+// Brings up the explainer (from the converter, where the window starts) or stays on the
+// converter, and returns that screen's panel.
+inline Panel open_panel(NIMBRAApp& app, bool explainer) {
+    if (!explainer) {
+        return {app.varnolite_main_screen_base_text_textinput,
+                app.varnolite_main_screen_converted_text_textinput,
+                app.varnolite_main_screen_convert_button};
+    }
+    click(app, app.varnolite_main_screen_go_to_sorvandine_button);
+    return {app.sorvandine_main_screen_original_text_textinput,
+            app.sorvandine_main_screen_translated_text_textinput,
+            app.sorvandine_main_screen_convert_button};
 }
 
 inline bool same_colour(const QColor& a, const QColor& b) {

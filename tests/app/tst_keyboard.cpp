@@ -14,15 +14,6 @@ using namespace nimbra::testing;
 
 namespace {
 
-// Receives the addresses the program hands to the desktop instead of a browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 QWidget* focused() {
     return QApplication::focusWidget();
 }
@@ -229,15 +220,7 @@ private slots:
     void keys_work_convert_through_press_and_release() {
         QFETCH(int, key);
         QFETCH(bool, dark);
-        if (dark) {
-            click(*app, app->varnolite_main_screen_go_to_sorvandine_button);
-        }
-        TextField* source = dark ? app->sorvandine_main_screen_original_text_textinput
-                                 : app->varnolite_main_screen_base_text_textinput;
-        TextField* result = dark ? app->sorvandine_main_screen_translated_text_textinput
-                                 : app->varnolite_main_screen_converted_text_textinput;
-        FlatButton* convert = dark ? app->sorvandine_main_screen_convert_button
-                                   : app->varnolite_main_screen_convert_button;
+        const auto [source, result, convert] = open_panel(*app, dark);
         const QColor held = dark ? night(1) : sand(1);
         const QColor resting = dark ? night(0.8) : sand(0.8);
         source->set_text(dark ? QString("ok)") : QString("ghbdsn"));
@@ -338,15 +321,7 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(bool, from_result);
         QFETCH(int, key);
-        if (dark) {
-            click(*app, app->varnolite_main_screen_go_to_sorvandine_button);
-        }
-        TextField* source = dark ? app->sorvandine_main_screen_original_text_textinput
-                                 : app->varnolite_main_screen_base_text_textinput;
-        TextField* result = dark ? app->sorvandine_main_screen_translated_text_textinput
-                                 : app->varnolite_main_screen_converted_text_textinput;
-        FlatButton* convert = dark ? app->sorvandine_main_screen_convert_button
-                                   : app->varnolite_main_screen_convert_button;
+        const auto [source, result, convert] = open_panel(*app, dark);
         source->setFocus(Qt::OtherFocusReason);
         type_text(source, dark ? "hi)" : "ghbdsn");
         (from_result ? result : source)->setFocus(Qt::OtherFocusReason);

@@ -137,13 +137,7 @@ private slots:
     // the text is too long; the limit counts characters, not UTF-16 units.
     void paste_over_the_limit_is_refused_with_a_message() {
         QFETCH(bool, explainer);
-        if (explainer) {
-            click(*app, app->varnolite_main_screen_go_to_sorvandine_button);
-        }
-        TextField* source = explainer ? app->sorvandine_main_screen_original_text_textinput
-                                      : app->varnolite_main_screen_base_text_textinput;
-        TextField* result = explainer ? app->sorvandine_main_screen_translated_text_textinput
-                                      : app->varnolite_main_screen_converted_text_textinput;
+        const auto [source, result, convert] = open_panel(*app, explainer);
         source->set_text("kept");
         QTextCursor cursor = source->textCursor();
         cursor.movePosition(QTextCursor::End);

@@ -12,15 +12,6 @@ using namespace nimbra::testing;
 
 namespace {
 
-// Receives the addresses the program hands to the desktop instead of a browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 const QString smiles12 = QString(12, QLatin1Char(')'));
 
 } // namespace
