@@ -10,15 +10,18 @@
 namespace nimbra::sorvandine_text_convertor {
 
 // Custom rules can multiply a text's length (an empty pattern inserts its replacement between
-// all characters, the next rule doubles that, ...). No result may be longer than this many
-// characters (code points): 2^28, that is 1 GiB as UTF-32 and up to 1 GiB as UTF-8.
+// all characters, the next rule doubles that, ...). The engine's default bound on that growth: no
+// rule may make a text longer than this many characters (code points), 2^28, that is 1 GiB as
+// UTF-32 and up to 1 GiB as UTF-8. A text that is itself longer is not refused for its length:
+// then it is its own length that no rule may pass.
 inline constexpr std::size_t max_result_length = std::size_t{1} << 28;
 
-// Thrown instead of returning a result that would pass the length limit.
+// Thrown instead of returning a result that rules have made longer than the bound.
 class ResultTooLong : public std::length_error {
 public:
-    // What is too long: the text as it was given, or what the rules make of a text that is
-    // itself within the limit.
+    // What was refused: a text within the limit that the rules would take past it (rules), or a
+    // text already past the limit that the rules would make longer still (text). Callers that
+    // refuse a long text of their own accord name it with Cause::text too.
     enum class Cause { text, rules };
 
     explicit ResultTooLong(std::size_t limit, Cause cause = Cause::rules);
@@ -33,9 +36,9 @@ private:
 // Applies `table` rule after rule; each rule replaces every non-overlapping occurrence of its
 // pattern, found left to right, in the output of the previous rule. An empty pattern inserts its
 // replacement before every character and after the last.
-// Throws ResultTooLong when an intermediate or final text would exceed `limit` characters, and
-// when `table` is empty and `text` itself exceeds it; the cause is Cause::text whenever `text`
-// itself is longer than `limit`.
+// Throws ResultTooLong when a rule would make an intermediate or final text longer than `limit`
+// characters, or longer than `text` itself when that is longer than `limit`. A text past the limit
+// is returned as the rules leave it as long as no rule makes it longer: with an empty table, say.
 std::u32string apply(std::u32string_view text, const sorvandine_rules::RuleTable& table,
                      std::size_t limit = max_result_length);
 

@@ -1,0 +1,48 @@
+#pragma once
+// Size arithmetic for the length bound on what rules make of a text: sums and products that stick
+// at SIZE_MAX instead of wrapping (anything that large is past every bound anyway), and the bound
+// itself.
+
+#include "sorvandine_text_convertor.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nimbra::size_limit {
+
+constexpr std::size_t add_sat(std::size_t a, std::size_t b) noexcept {
+    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
+constexpr std::size_t mul_sat(std::size_t a, std::size_t b) noexcept {
+    return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
+
+// `length` after `count` replacements of `from` units by `to` units each.
+constexpr std::size_t resize_sat(std::size_t length, std::size_t count, std::size_t from,
+                                 std::size_t to) noexcept {
+    return to >= from ? add_sat(length, mul_sat(count, to - from)) : length - count * (from - to);
+}
+
+// How long the rules may make a text: `limit` characters, or as many as the text itself has when
+// that is more, so that only growth the rules cause is ever stopped. Passing it throws
+// ResultTooLong, blaming the text when it was itself past `limit` before any rule.
+struct Bound {
+    std::size_t limit;      // the caller's limit
+    std::size_t characters; // the most the text may have after any rule
+
+    // Throws unless a text of `chars` characters in `units` units is within the bound.
+    void check(std::size_t chars, std::size_t units) const {
+        if (chars > characters || units == SIZE_MAX) {
+            fail();
+        }
+    }
+
+    [[noreturn]] void fail() const {
+        using sorvandine_text_convertor::ResultTooLong;
+        throw ResultTooLong(limit, characters > limit ? ResultTooLong::Cause::text
+                                                      : ResultTooLong::Cause::rules);
+    }
+};
+
+} // namespace nimbra::size_limit
