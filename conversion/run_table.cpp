@@ -208,7 +208,7 @@ private:
             if (count_chars) {
                 chars = resize_sat(chars, uses_[i], rule.pattern_chars, rule.replacement_chars);
             }
-            if ((count_chars ? chars : units) > bound.characters) {
+            if ((count_chars ? chars : units) > bound.limit) {
                 return false;
             }
         }

@@ -24,24 +24,21 @@ constexpr std::size_t resize_sat(std::size_t length, std::size_t count, std::siz
     return to >= from ? add_sat(length, mul_sat(count, to - from)) : length - count * (from - to);
 }
 
-// How long the rules may make a text: `limit` characters, or as many as the text itself has when
-// that is more, so that only growth the rules cause is ever stopped. Passing it throws
-// ResultTooLong, blaming the text when it was itself past `limit` before any rule.
+// The bound on growth: no rule may make a text longer than `limit` characters. The text itself is
+// within it (a longer one is refused before any rule), so only growth the rules cause ever stops.
 struct Bound {
-    std::size_t limit;      // the caller's limit
-    std::size_t characters; // the most the text may have after any rule
+    std::size_t limit;
 
     // Throws unless a text of `chars` characters in `units` units is within the bound.
     void check(std::size_t chars, std::size_t units) const {
-        if (chars > characters || units == SIZE_MAX) {
+        if (chars > limit || units == SIZE_MAX) {
             fail();
         }
     }
 
     [[noreturn]] void fail() const {
-        using sorvandine_text_convertor::ResultTooLong;
-        throw ResultTooLong(limit, characters > limit ? ResultTooLong::Cause::text
-                                                      : ResultTooLong::Cause::rules);
+        throw sorvandine_text_convertor::ResultTooLong(
+            limit, sorvandine_text_convertor::ResultTooLong::Cause::rules);
     }
 };
 

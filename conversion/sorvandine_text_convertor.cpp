@@ -18,30 +18,31 @@ using sorvandine_rules::RuleTable;
 
 ResultTooLong::ResultTooLong(std::size_t limit, Cause cause)
     : std::length_error(cause == Cause::text
-                            ? "the text is longer than " + std::to_string(limit) +
-                                  " characters, and the rules would make it longer still"
+                            ? "the text is longer than " + std::to_string(limit) + " characters"
                             : "the rules would make the text longer than " + std::to_string(limit) +
                                   " characters"),
       limit_(limit), cause_(cause) {}
 
 namespace {
 
-// The bound on what the rules make of `text`: `limit`, or the text's own length when that is more.
-template <class CharT>
-size_limit::Bound bound_for(std::basic_string_view<CharT> text, std::size_t limit) {
-    // A text has no more characters than units, so only a long one needs counting.
-    const std::size_t chars = text.size() > limit ? Encoding<CharT>::characters(text) : 0;
-    return {limit, std::max(limit, chars)};
+// Whether `text` has more than `limit` characters. A text has no more characters than units, so
+// only a long one needs counting.
+template <class CharT> bool longer_than(std::basic_string_view<CharT> text, std::size_t limit) {
+    return text.size() > limit && Encoding<CharT>::characters(text) > limit;
 }
 
-// The rules' result: in one pass for a table of runs, else one pass per rule.
+// The rules' result, for a text within the limit: in one pass for a table of runs, else one pass
+// per rule.
 template <class CharT>
 std::basic_string<CharT> run(std::basic_string_view<CharT> text,
                              std::span<const RuleView<CharT>> rules, std::size_t limit) {
+    if (longer_than(text, limit)) {
+        throw ResultTooLong(limit, ResultTooLong::Cause::text);
+    }
     if (rules.empty()) {
         return std::basic_string<CharT>(text);
     }
-    const size_limit::Bound bound = bound_for(text, limit);
+    const size_limit::Bound bound{limit};
     if (const auto symbol = sorvandine_engine::run_symbol(rules)) {
         return sorvandine_engine::apply_runs(text, rules, *symbol, bound);
     }

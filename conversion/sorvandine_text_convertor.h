@@ -9,19 +9,19 @@
 
 namespace nimbra::sorvandine_text_convertor {
 
-// Custom rules can multiply a text's length (an empty pattern inserts its replacement between
-// all characters, the next rule doubles that, ...). The engine's default bound on that growth: no
-// rule may make a text longer than this many characters (code points), 2^28, that is 1 GiB as
-// UTF-32 and up to 1 GiB as UTF-8. A text that is itself longer is not refused for its length:
-// then it is its own length that no rule may pass.
+// The engine takes and gives texts of at most `limit` characters (code points), this many unless
+// the caller says otherwise: 2^28, that is 1 GiB as UTF-32 and up to 1 GiB as UTF-8. Two checks
+// keep to it. A text that is itself longer is refused before any rule, whatever the table. The
+// bound on rules then stops only growth they cause: custom rules can multiply a text's length (an
+// empty pattern inserts its replacement between all characters, the next rule doubles that, ...),
+// and no rule may take a text past the limit.
 inline constexpr std::size_t max_result_length = std::size_t{1} << 28;
 
-// Thrown instead of returning a result that rules have made longer than the bound.
+// Thrown for a text past the limit, and instead of a result that rules would take past it.
 class ResultTooLong : public std::length_error {
 public:
-    // What was refused: a text within the limit that the rules would take past it (rules), or a
-    // text already past the limit that the rules would make longer still (text). Callers that
-    // refuse a long text of their own accord name it with Cause::text too.
+    // What is too long: the text as it was given, or what the rules make of a text that is
+    // itself within the limit.
     enum class Cause { text, rules };
 
     explicit ResultTooLong(std::size_t limit, Cause cause = Cause::rules);
@@ -36,9 +36,8 @@ private:
 // Applies `table` rule after rule; each rule replaces every non-overlapping occurrence of its
 // pattern, found left to right, in the output of the previous rule. An empty pattern inserts its
 // replacement before every character and after the last.
-// Throws ResultTooLong when a rule would make an intermediate or final text longer than `limit`
-// characters, or longer than `text` itself when that is longer than `limit`. A text past the limit
-// is returned as the rules leave it as long as no rule makes it longer: with an empty table, say.
+// Throws ResultTooLong with Cause::text when `text` has more than `limit` characters, and with
+// Cause::rules when a rule would make an intermediate or final text longer than that.
 std::u32string apply(std::u32string_view text, const sorvandine_rules::RuleTable& table,
                      std::size_t limit = max_result_length);
 

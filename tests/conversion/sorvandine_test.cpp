@@ -249,35 +249,6 @@ TEST_F(Explain, TextLongerThanLimitAfterAnyRuleThrows) {
     }
 }
 
-const std::u32string cyrillic = U"\u043f\u0440\u0438\u0432\u0456\u0442"; // 6 characters
-
-TEST_F(Explain, TextPastTheLimitPassesAsLongAsNoRuleMakesItLonger) {
-    struct Case {
-        const char* name;
-        RuleTable table;
-        std::u32string text;
-        std::size_t limit;
-        std::u32string expected;
-    };
-    for (const Case& c : {
-             Case{"empty_table", {}, U"abcdef", 5, U"abcdef"},
-             Case{"no_match", {{U"z", U"xyz"}}, U"abcdef", 5, U"abcdef"},
-             Case{"same_length", {{U"a", U"b"}}, U"aaaaaa", 3, U"bbbbbb"},
-             Case{"shrinking", {{U"a", U""}}, U"abcdefg", 5, U"bcdefg"},
-             Case{"shrinks_then_grows_back", {{U"ab", U""}, {U"c", U"xy"}}, U"abcc", 2, U"xyxy"},
-             Case{"runs_without_a_run", {{U"))", U"[2]"}, {U")", U"[1]"}}, U"abcdef", 5, U"abcdef"},
-             Case{"runs_shrinking", {{U")", U""}}, U"abc)))", 2, U"abc"},
-             // counted in characters, not in UTF-8 bytes
-             Case{"cyrillic", {{U"\u0456", U"i"}}, cyrillic, 5, U"\u043f\u0440\u0438\u0432i\u0442"},
-         }) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(both(c.text, c.table, c.limit), c.expected);
-    }
-    // The built-in tables on a text past the limit without a ")" leave it as it is.
-    EXPECT_EQ(sorvandine_text_convertor::convert_utf8(std::string(100, 'a'), "ua", "default", 10),
-              std::string(100, 'a'));
-}
-
 // The cause a too-long text is blamed on, from apply() and apply_utf8() alike.
 ResultTooLong::Cause cause_of(std::u32string_view text, const RuleTable& table, std::size_t limit) {
     std::optional<ResultTooLong::Cause> cause;
@@ -297,7 +268,7 @@ ResultTooLong::Cause cause_of(std::u32string_view text, const RuleTable& table, 
     return cause.value_or(ResultTooLong::Cause::rules);
 }
 
-TEST_F(Explain, TooLongTellsALongTextFromOneTheRulesMadeLong) {
+TEST_F(Explain, TooLongTellsTheTextFromWhatTheRulesMakeOfIt) {
     using Cause = ResultTooLong::Cause;
     struct Case {
         const char* name;
@@ -306,13 +277,18 @@ TEST_F(Explain, TooLongTellsALongTextFromOneTheRulesMadeLong) {
         std::size_t limit;
         Cause cause;
     };
+    const std::u32string cyrillic = U"\u043f\u0440\u0438\u0432\u0456\u0442"; // 6 characters
     for (const Case& c : {
-             // the text is past the limit already, and the rules make it longer still
+             // the text itself is over the limit, whatever the rules do to it
+             Case{"no_match", {{U"z", U""}}, U"abcdef", 5, Cause::text},
              Case{"growing", {{U"a", U"xyz"}}, U"abcdef", 5, Cause::text},
              Case{"empty_pattern", {{U"", U"-"}}, U"abcdef", 5, Cause::text},
              Case{"runs", {{U"))", U"[2]"}, {U")", U"[1]"}}, U"ab))))", 5, Cause::text},
-             Case{"grows_then_shrinks", {{U"a", U"xx"}, {U"xx", U""}}, U"abcdef", 5, Cause::text},
-             Case{"cyrillic", {{U"\u0456", U"ii"}}, cyrillic, 5, Cause::text},
+             Case{"shrinking_not_enough", {{U"a", U""}}, U"abcdefg", 5, Cause::text},
+             // refused as it is given, before rules that would bring it within the limit
+             Case{"shrinking_enough", {{U"abc", U""}}, U"abcdef", 5, Cause::text},
+             Case{"runs_shrinking_enough", {{U")", U""}}, U"abc)))", 3, Cause::text},
+             Case{"cyrillic", {{U"z", U""}}, cyrillic, 5, Cause::text},
              // the text fits and the rules make it too long
              Case{"rules_grow", {{U"a", U"xyz"}}, U"abcd", 5, Cause::rules},
              Case{"rules_empty_pattern", {{U"", U"-"}}, U"abc", 5, Cause::rules},
@@ -323,20 +299,33 @@ TEST_F(Explain, TooLongTellsALongTextFromOneTheRulesMadeLong) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cause_of(c.text, c.table, c.limit), c.cause);
     }
+    // A text at the limit is not too long, and the message names the cause.
+    EXPECT_EQ(both(U"abcde", {{U"z", U""}}, 5), U"abcde");
     EXPECT_NE(std::string(ResultTooLong(5, Cause::text).what()),
               std::string(ResultTooLong(5, Cause::rules).what()));
+    EXPECT_EQ(ResultTooLong(5).cause(), Cause::rules);
 }
 
-TEST_F(Explain, EmptyTableReturnsTheTextWhateverItsLength) {
+TEST_F(Explain, EmptyTableStillChecksTheTextsOwnLength) {
+    EXPECT_EQ(cause_of(U"abcdef", {}, 5), ResultTooLong::Cause::text);
+    EXPECT_EQ(both(U"abcde", {}, 5), U"abcde");
+    EXPECT_EQ(both(U"", {}, 0), U"");
     // The custom table is empty until rules are saved; unknown codes change nothing either.
     for (const auto& [lang, rule] :
          {std::pair{"ua", "custom"}, std::pair{"ua", "other"}, std::pair{"xx", "default"}}) {
         SCOPED_TRACE(std::string(lang) + "/" + rule);
-        EXPECT_EQ(convert(U"abcdef", lang, rule, 5), U"abcdef");
-        EXPECT_EQ(sorvandine_text_convertor::convert_utf8("\u0456\u0456\u0456", lang, rule, 2),
-                  "\u0456\u0456\u0456");
+        EXPECT_EQ(convert(U"abcde", lang, rule, 5), U"abcde");
+        try {
+            (void)convert(U"abcdef", lang, rule, 5);
+            ADD_FAILURE() << "no exception";
+        } catch (const ResultTooLong& e) {
+            EXPECT_EQ(e.cause(), ResultTooLong::Cause::text);
+        }
+        EXPECT_THROW((void)sorvandine_text_convertor::convert_utf8("abcdef", lang, rule, 5),
+                     ResultTooLong);
+        EXPECT_EQ(sorvandine_text_convertor::convert_utf8("\u0456\u0456", lang, rule, 2),
+                  "\u0456\u0456");
     }
-    EXPECT_EQ(both(U"", {}, 0), U"");
 }
 
 TEST_F(Explain, FiveRunawayCustomRulesStopAtTheDefaultLimit) {
