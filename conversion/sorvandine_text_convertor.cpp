@@ -31,8 +31,8 @@ template <class CharT> bool longer_than(std::basic_string_view<CharT> text, std:
     return text.size() > limit && Encoding<CharT>::characters(text) > limit;
 }
 
-// The rules' result, for a text within the limit: in one pass for a table of runs, else one pass
-// per rule.
+// The rules' result. A text past the limit is refused first; then a table of runs goes in one
+// pass, any other table in one pass per rule.
 template <class CharT>
 std::basic_string<CharT> run(std::basic_string_view<CharT> text,
                              std::span<const RuleView<CharT>> rules, std::size_t limit) {
