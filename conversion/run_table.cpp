@@ -170,6 +170,7 @@ private:
             }
         }
     }
+
     // Adds the matches of `times` runs of n to each rule's count.
     void count_run(std::size_t n, std::size_t times) {
         for (std::size_t i = 0; i < rules_.size(); ++i) {
