@@ -27,8 +27,7 @@ bool is_lead(char byte) noexcept {
 
 // Bytes of the character whose lead byte is `lead` (in well-formed text).
 std::size_t character_size(char lead) noexcept {
-    const auto b = static_cast<unsigned char>(lead);
-    return b < 0x80U ? 1 : b < 0xE0U ? 2 : b < 0xF0U ? 3 : 4;
+    return utf8::lead_length(static_cast<unsigned char>(lead));
 }
 
 // Length of the longest start of `bytes` that ends between two characters.
@@ -322,10 +321,7 @@ private:
 
     void take_text(std::string_view text) override {
         while (!text.empty()) {
-            std::size_t cut = std::min(piece_, text.size());
-            while (cut < text.size() && !is_lead(text[cut])) {
-                --cut;
-            }
+            const std::size_t cut = utf8::boundary_before(text, piece_);
             take_piece(text.substr(0, cut));
             text.remove_prefix(cut);
         }

@@ -15,10 +15,10 @@
 
 namespace nimbra::varnolite_stream {
 
-// count_letters_utf8() for well-formed UTF-8, byte by byte without decoding: every ASCII letter
-// is a Latin letter, and every lead byte D0-D3 starts a letter of U+0400-U+04FF except D2 82 to
-// D2 89. (On other bytes the counts are some other numbers, safely.)
-varnolite_convertor::LetterCounts count_letters(std::string_view text) noexcept;
+// The letters of a piece of UTF-8, as varnolite_convertor::count_letters_utf8() counts them.
+inline varnolite_convertor::LetterCounts count_letters(std::string_view text) noexcept {
+    return varnolite_convertor::count_letters_utf8(text);
+}
 
 class LayoutMapper {
 public:
