@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace nimbra::cli {
 
@@ -51,19 +52,37 @@ std::size_t whole_characters(const char* data, std::size_t from, std::size_t end
     return end;
 }
 
+// Opens a named file. When the program was started with standard input, output or error closed,
+// open() hands out that number; the file is moved above them, so that "-", the output and the
+// messages still find the descriptor closed instead of reading or writing this file.
+Fd open_file(const std::string& name) {
+    Fd file = Fd::owned(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        fail(name, errno);
+    }
+    if (file.get() <= STDERR_FILENO) {
+        const int moved = ::fcntl(file.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        if (moved < 0) {
+            fail(name, errno);
+        }
+        file = Fd::owned(moved);
+    }
+    return file;
+}
+
 } // namespace
 
 Fd& Fd::operator=(Fd&& other) noexcept {
     if (this != &other) {
-        Fd gone(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
+        Fd gone(std::move(*this));
+        fd_ = std::exchange(other.fd_, -1);
+        owned_ = other.owned_;
     }
     return *this;
 }
 
 Fd::~Fd() {
-    if (fd_ > STDERR_FILENO) {
+    if (owned_ && fd_ >= 0) {
         ::close(fd_);
     }
 }
@@ -75,10 +94,7 @@ std::string display_name(const std::string& name) {
 Input open_input(const std::string& name) {
     Input input;
     input.name = name;
-    input.fd = Fd(name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.fd.get() < 0) {
-        fail(name, errno);
-    }
+    input.fd = name == "-" ? Fd::borrowed(STDIN_FILENO) : open_file(name);
     struct stat info {};
     if (::fstat(input.fd.get(), &info) != 0) {
         fail(name, errno);

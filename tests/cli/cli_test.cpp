@@ -90,13 +90,18 @@ protected:
         return result;
     }
 
-    // Starts nimbra-text with the given descriptors as its standard input and output (stderr to
-    // a file read by finish()); `default_sigpipe` gives it the default SIGPIPE action.
+    // Starts nimbra-text with the given descriptors as its standard input (closed when `in` is
+    // -1) and output (stderr to a file read by finish()); `default_sigpipe` gives it the default
+    // SIGPIPE action.
     pid_t spawn(const std::vector<std::string>& args, int in, int out,
                 bool default_sigpipe = false) const {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+        if (in < 0) {
+            posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+        }
         posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -372,6 +377,28 @@ TEST_F(NimbraText, StandardInputFromAFileIsCheckedLikeAFile) {
     r = run_from({"explain", "--lang", "eng", "-", "-"}, good);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ghbdsn[smile]\n");
+}
+
+TEST_F(NimbraText, ClosedStandardInputIsReportedWhereverItsNameComes) {
+    // A file opened while standard input is closed must not be read again as "-".
+    const fs::path good = file("good.txt", "ghbdsn)\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"explain", good, "-"},
+        {"layout", "-a", good, "-", good},
+        {"explain", "-"},
+        {"layout"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const int out =
+            ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        Result r = finish(spawn(args, -1, out));
+        ::close(out);
+        r.out = slurp(dir_ / "out");
+        EXPECT_EQ(r.err, "nimbra-text: standard input: Bad file descriptor\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(NimbraText, WriteErrorsEndTheProgram) {
