@@ -172,6 +172,15 @@ private:
 
 // ---- reading --------------------------------------------------------------------------------
 
+// Does `step` for one input; memory running out on the way is told as that input being too large.
+template <class Step> auto for_input(const cli::Input& input, Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw cli::InputError(cli::display_name(input.name) + ": too large to hold in memory");
+    }
+}
+
 // Reads a regular file through once, before anything of it is written: throws BadInput at its
 // first bad byte, and counts its letters when `count` is set.
 varnolite_convertor::LetterCounts check_file(const cli::Input& input, bool count) {
@@ -256,8 +265,9 @@ int run(const std::vector<std::string>& args) {
             cli::skip_to_end(inputs.back()); // the first "-" reads it all, as read() would
         }
         letters.emplace_back();
-        if (inputs.back().regular) {
-            letters.back() = check_file(inputs.back(), options.auto_direction);
+        if (const cli::Input& input = inputs.back(); input.regular) {
+            letters.back() =
+                for_input(input, [&] { return check_file(input, options.auto_direction); });
         }
     }
 
@@ -268,8 +278,10 @@ int run(const std::vector<std::string>& args) {
         converter = std::make_unique<ExplainConverter>(options);
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        converter->begin_input(letters[i]);
-        pass_through(inputs[i], *converter);
+        for_input(inputs[i], [&] {
+            converter->begin_input(letters[i]);
+            pass_through(inputs[i], *converter);
+        });
     }
     converter->finish();
     return exit_ok;

@@ -114,7 +114,8 @@ protected:
             posix_spawnattr_setsigdefault(&attributes, &set);
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         }
-        std::vector<std::string> argv_text{NIMBRA_TEXT};
+        std::vector<std::string> argv_text = launcher_;
+        argv_text.push_back(NIMBRA_TEXT);
         argv_text.insert(argv_text.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : argv_text) {
@@ -123,7 +124,7 @@ protected:
         argv.push_back(nullptr);
         pid_t pid = -1;
         const int spawned =
-            ::posix_spawn(&pid, NIMBRA_TEXT, &actions, &attributes, argv.data(), environ);
+            ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         EXPECT_EQ(spawned, 0);
@@ -151,6 +152,7 @@ protected:
     }
 
     fs::path dir_;
+    std::vector<std::string> launcher_; // a program that starts nimbra-text, with its arguments
 };
 
 TEST_F(NimbraText, LayoutBothWaysThroughAPipe) {
@@ -399,6 +401,22 @@ TEST_F(NimbraText, ClosedStandardInputIsReportedWhereverItsNameComes) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST_F(NimbraText, RunningOutOfMemoryNamesTheInput) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit leaves";
+#endif
+    // Enough address space to convert a stream, too little to hold back --auto's window.
+    launcher_ = {"prlimit", "--as=" + std::to_string(14 << 20), "--"};
+    const std::string input(1 << 20, 'g');
+    Result r = run({"layout"}, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), 2 * input.size());
+    r = run({"layout", "-a"}, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "nimbra-text: standard input: too large to hold in memory\n");
 }
 
 TEST_F(NimbraText, WriteErrorsEndTheProgram) {
