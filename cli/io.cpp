@@ -15,7 +15,7 @@ namespace nimbra::cli {
 
 namespace {
 
-constexpr std::size_t max_io = std::size_t{1} << 30; // one read() or write() at most
+constexpr std::size_t max_read = std::size_t{1} << 30; // one read() at most
 
 [[noreturn]] void fail(const std::string& name, int error) {
     throw InputError(display_name(name) + ": " + std::strerror(error));
@@ -138,7 +138,7 @@ bool Utf8Reader::fill() {
     }
     ssize_t got = 0;
     do {
-        const std::size_t want = std::min(capacity_ - end_, max_io);
+        const std::size_t want = std::min(capacity_ - end_, max_read);
         got = input_.regular ? ::pread(input_.fd.get(), buffer_.get() + end_, want,
                                        static_cast<off_t>(input_.start + offset_ + end_))
                              : ::read(input_.fd.get(), buffer_.get() + end_, want);
@@ -180,20 +180,6 @@ bool Utf8Reader::check(bool at_end) {
     ended_ = true;
     bad_ = offset_ + checked_;
     return !text().empty();
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), std::min(bytes.size(), max_io));
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
 }
 
 } // namespace nimbra::cli

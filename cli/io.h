@@ -104,7 +104,4 @@ private:
     bool ended_ = false;
 };
 
-// Writes all of `bytes` to the file descriptor; false (with errno set) on failure.
-bool write_all(int fd, std::string_view bytes);
-
 } // namespace nimbra::cli
