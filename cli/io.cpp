@@ -39,19 +39,6 @@ bool could_continue(const unsigned char* p, std::size_t available) noexcept {
     return length > available;
 }
 
-// End of the last whole character in [from, end) of well-formed text.
-std::size_t whole_characters(const char* data, std::size_t from, std::size_t end) noexcept {
-    for (std::size_t at = end; at > from && end - at < 4;) {
-        --at;
-        const auto byte = static_cast<unsigned char>(data[at]);
-        if (!utf8::is_continuation(byte)) {
-            const std::size_t size = byte < 0x80U ? 1 : byte < 0xE0U ? 2 : byte < 0xF0U ? 3 : 4;
-            return end - at >= size ? end : at;
-        }
-    }
-    return end;
-}
-
 // Opens a named file. When the program was started with standard input, output or error closed,
 // open() hands out that number; the file is moved above them, so that "-", the output and the
 // messages still find the descriptor closed instead of reading or writing this file.
@@ -158,7 +145,9 @@ bool Utf8Reader::fill() {
 
 bool Utf8Reader::check(bool at_end) {
     if (trusted_) {
-        checked_ = at_end ? end_ : whole_characters(buffer_.get(), checked_, end_);
+        checked_ = at_end ? end_
+                          : checked_ + utf8::whole_prefix(std::string_view(buffer_.get() + checked_,
+                                                                           end_ - checked_));
         ended_ = at_end;
         return !at_end || !text().empty();
     }

@@ -100,11 +100,7 @@ public:
         // In pieces, so that the mapper's buffer stays small even for the held-back text.
         constexpr std::size_t piece = cli::Utf8Reader::default_capacity;
         while (!text.empty()) {
-            std::size_t cut = std::min(piece, text.size());
-            while (cut < text.size() &&
-                   utf8::is_continuation(static_cast<unsigned char>(text[cut]))) {
-                --cut;
-            }
+            const std::size_t cut = utf8::boundary_before(text, piece);
             put(mapper_->map(text.substr(0, cut)));
             text.remove_prefix(cut);
         }
@@ -128,7 +124,8 @@ private:
     // With the mode set, write() maps the held text instead of holding more, so the buffer and
     // its reservation stay for the next input.
     void decide() {
-        set_mode(varnolite_convertor::direction_for(varnolite_stream::count_letters(held_)));
+        set_mode(
+            varnolite_convertor::direction_for(varnolite_convertor::count_letters_utf8(held_)));
         write(held_);
         held_.clear();
     }
@@ -186,7 +183,7 @@ varnolite_convertor::LetterCounts check_file(const cli::Input& input, bool count
     cli::Utf8Reader reader(input);
     while (reader.fill()) {
         if (count) {
-            counts += varnolite_stream::count_letters(reader.text());
+            counts += varnolite_convertor::count_letters_utf8(reader.text());
         }
         reader.take(reader.text().size());
     }

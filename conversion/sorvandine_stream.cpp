@@ -30,18 +30,6 @@ std::size_t character_size(char lead) noexcept {
     return utf8::lead_length(static_cast<unsigned char>(lead));
 }
 
-// Length of the longest start of `bytes` that ends between two characters.
-std::size_t whole_characters(std::string_view bytes) noexcept {
-    const std::size_t size = bytes.size();
-    for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back) {
-        const std::size_t at = size - back;
-        if (is_lead(bytes[at])) {
-            return character_size(bytes[at]) > back ? at : size;
-        }
-    }
-    return size;
-}
-
 } // namespace
 
 // Counts what every rule has written against the bound, and takes the text in whole characters.
@@ -63,7 +51,7 @@ public:
             take_text(carry_);
             carry_.clear();
         }
-        const std::size_t whole = whole_characters(bytes);
+        const std::size_t whole = utf8::whole_prefix(bytes);
         carry_.assign(bytes.substr(whole));
         take_text(bytes.substr(0, whole));
         hand_on_all();

@@ -59,6 +59,19 @@ inline constexpr std::size_t boundary_before(std::string_view bytes, std::size_t
     return at;
 }
 
+// Length of the longest start of well-formed `bytes` that ends between two characters: all of
+// it, less a character cut short at its end (as when text arrives in pieces).
+inline constexpr std::size_t whole_prefix(std::string_view bytes) noexcept {
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= size && back <= 4; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if (!is_continuation(byte)) {
+            return lead_length(byte) > back ? size - back : size;
+        }
+    }
+    return size;
+}
+
 // Length of the well-formed character that starts at `p` with `available` bytes left (1 to 4),
 // or 0 when the bytes there do not form one.
 inline constexpr std::size_t sequence_length(const unsigned char* p,

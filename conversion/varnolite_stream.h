@@ -15,11 +15,6 @@
 
 namespace nimbra::varnolite_stream {
 
-// The letters of a piece of UTF-8, as varnolite_convertor::count_letters_utf8() counts them.
-inline varnolite_convertor::LetterCounts count_letters(std::string_view text) noexcept {
-    return varnolite_convertor::count_letters_utf8(text);
-}
-
 class LayoutMapper {
 public:
     // mode: a direction code of varnolite_convertor (any other code leaves the text unchanged).

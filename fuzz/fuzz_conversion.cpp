@@ -64,7 +64,7 @@ std::u32string reference_layout(const std::u32string& text, const std::string& m
 // `limit`. Stopping as soon as the text being built passes the limit is fine: it only grows.
 std::optional<std::u32string> reference_apply(const std::u32string& text, const RuleTable& table,
                                               std::size_t limit) {
-    if (table.empty() && text.size() > limit) {
+    if (text.size() > limit) {
         return std::nullopt;
     }
     std::u32string current = text;
@@ -323,9 +323,6 @@ void check_layout(FuzzedDataProvider& in) {
     varnolite_stream::LayoutMapper mapper(mode);
     require(mapper.map(utf8::encode(text)) == utf8::encode(expected), "LayoutMapper");
     const varnolite_convertor::LetterCounts counts = varnolite_convertor::count_letters(text);
-    const varnolite_convertor::LetterCounts fast =
-        varnolite_stream::count_letters(utf8::encode(text));
-    require(fast.latin == counts.latin && fast.cyrillic == counts.cyrillic, "count_letters");
     const varnolite_convertor::LetterCounts whole =
         varnolite_convertor::count_letters_utf8(utf8::encode(text));
     require(whole.latin == counts.latin && whole.cyrillic == counts.cyrillic, "count_letters_utf8");

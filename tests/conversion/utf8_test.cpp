@@ -111,6 +111,19 @@ TEST(Utf8, BoundaryBeforeNeverCutsACharacter) {
     }
 }
 
+// Text arriving in pieces: a character cut short at a piece's end waits for the next piece.
+TEST(Utf8, WholePrefixLeavesOutOnlyACharacterCutShort) {
+    const std::string text = "a\xD0\xBF\xE2\x84\x96\xF0\x9F\x98\x80"; // a п № 😀
+    struct Case {
+        std::size_t size;
+        std::size_t whole;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 3}, Case{4, 3}, Case{5, 3},
+                         Case{6, 6}, Case{7, 6}, Case{9, 6}, Case{10, 10}}) {
+        EXPECT_EQ(utf8::whole_prefix(std::string_view(text).substr(0, c.size)), c.whole) << c.size;
+    }
+}
+
 // The byte ranges the UTF-8 check reads, against a plain comparison for every byte value.
 TEST(UnitScan, RangeMaskSetsTheBitsOfBytesInTheRange) {
     unsigned char bytes[256];
