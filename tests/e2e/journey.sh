@@ -16,6 +16,7 @@ begin_test "e2e"
 stop_programs() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
     [ -n "${kb_pid:-}" ] && kill "$kb_pid" 2>/dev/null
+    [ -n "${owner:-}" ] && kill -CONT "$owner" 2>/dev/null && kill "$owner" 2>/dev/null
 }
 
 explain_failure() {
@@ -83,6 +84,93 @@ rule_a_to=(592 211)
 rule_b_from=(208 265)
 rule_b_to=(592 265)
 
+# --- pastes from a clipboard with no text: nothing goes in and the window stays
+paste_keys() { # key...
+    xdotool key --delay 40 "$@"
+    sleep 0.5
+}
+middle_click() {
+    xdotool mousemove --window "$window" "$1" "$2" click 2
+    sleep 0.5
+}
+# Stops the test when nimbra is gone after a paste.
+alive_after() { # what
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        wait "$app_pid"
+        fail_now "nimbra died (exit status $?) on $1"
+    fi
+    pass "alive after $1"
+}
+# Waits up to 5 s until the selection offers the text.
+wait_for_selection() { # selection text
+    for _ in $(seq 50); do
+        [ "$(xclip -selection "$1" -o 2>/dev/null)" == "$2" ] && return 0
+        sleep 0.1
+    done
+    fail_now "the $1 selection never held «$2»"
+}
+# Puts the text on a selection with an owner whose pid lands in $owner.
+own_selection() { # selection text
+    printf "%s" "$2" >"$work/owner.txt"
+    xclip -quiet -selection "$1" -i "$work/owner.txt" >/dev/null 2>&1 &
+    owner=$!
+    wait_for_selection "$1" "$2"
+}
+# Takes a selection with a program that then exits, so that nobody owns it.
+own_and_exit() { # selection
+    own_selection "$1" "gone"
+    kill "$owner"
+    wait "$owner" 2>/dev/null
+}
+
+xclip -selection clipboard -o >/dev/null 2>&1
+check "nobody owns the clipboard at start" "1" "$?"
+click "${source_field[@]}"
+type_text "kept"
+paste_keys ctrl+v
+alive_after "ctrl+v with no clipboard owner"
+paste_keys shift+Insert
+alive_after "shift+insert with no clipboard owner"
+middle_click "${source_field[@]}"
+alive_after "a middle click with no selection owner"
+check "no owner: field unchanged" "kept" "$(read_field "${source_field[@]}")"
+
+own_and_exit clipboard
+own_and_exit primary
+paste_keys ctrl+v
+alive_after "ctrl+v after the clipboard owner exited"
+middle_click "${source_field[@]}"
+alive_after "a middle click after the selection owner exited"
+check "owner exited: field unchanged" "kept" "$(read_field "${source_field[@]}")"
+
+own_selection clipboard "late"
+kill -STOP "$owner"
+click "${source_field[@]}"
+paste_keys ctrl+v
+sleep 6 # the window waits 5 s for an answer
+kill -CONT "$owner"
+kill "$owner"
+wait "$owner" 2>/dev/null
+alive_after "ctrl+v with a clipboard owner that does not answer"
+check "silent owner: field unchanged" "kept" "$(read_field "${source_field[@]}")"
+
+xclip -selection clipboard -t image/png -i "$(dirname "${BASH_SOURCE[0]}")/../../img/arrow.png"
+for _ in $(seq 50); do
+    xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -q image/png && break
+    sleep 0.1
+done
+click "${source_field[@]}"
+paste_keys ctrl+v
+alive_after "ctrl+v of an image"
+check "image: field unchanged" "kept" "$(read_field "${source_field[@]}")"
+
+printf "pasted" | xclip -selection clipboard -i
+wait_for_selection clipboard "pasted"
+click "${source_field[@]}"
+paste_keys ctrl+v
+check "text is pasted" "keptpasted" "$(read_field "${source_field[@]}")"
+paste_keys BackSpace
+
 # --- VARNOLITE: repair English-layout typing, then swap and repair the other way
 click "${source_field[@]}"
 type_text "Ghbdsn? cdsn!"
@@ -112,6 +200,9 @@ click "${settings_wheel[@]}"
 click "${eng_option[@]}"
 click "${custom_option[@]}"
 click "${rule_a_from[@]}"
+own_and_exit clipboard
+paste_keys ctrl+v
+alive_after "ctrl+v in a rule field with no clipboard owner"
 type_text ")"
 click "${rule_a_to[@]}"
 type_text ":-)"
