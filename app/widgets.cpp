@@ -434,8 +434,8 @@ QString text_between(QTextDocument* document, int from, int to) {
     return range.selectedText();
 }
 
-// The text a paste works on. A paste only ever changes the runs next to it; runs further away
-// than this from both of its ends are as they were.
+// How far on either side of a paste its runs are looked at. A paste changes only the runs that
+// reach it, and one that reaches it from further away than this is a long run in any case.
 constexpr int paste_margin = 2 * static_cast<int>(TextField::long_run);
 
 // The text on either side of a selection that is to be replaced, up to paste_margin units each.
@@ -471,9 +471,11 @@ bool over_limit(QTextDocument* document, const QTextCursor& cursor, const QStrin
 
 // The plain text of a paste or drop, or a null string when there is none: a clipboard that
 // nobody owns, or whose owner has gone or does not answer, offers no formats at all, and one that
-// holds only an image or other data offers no text.
+// holds only an image or other data offers no text. The formats are asked for once first: every
+// question to an owner that does not answer waits for it in vain, and a question for one format
+// asks again for all of them while none have come.
 QString plain_text_of(const QMimeData* source) {
-    if (source == nullptr || !source->hasText()) {
+    if (source == nullptr || source->formats().isEmpty() || !source->hasText()) {
         return {};
     }
     return source->text();

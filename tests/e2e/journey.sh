@@ -136,30 +136,32 @@ middle_click "${source_field[@]}"
 alive_after "a middle click with no selection owner"
 check "no owner: field unchanged" "kept" "$(read_field "${source_field[@]}")"
 printf "pasted" | xclip -selection clipboard -i
-sleep 0.3
+wait_for_selection clipboard "pasted"
 click "${source_field[@]}"
 paste_keys ctrl+v
 check "text is pasted" "keptpasted" "$(read_field "${source_field[@]}")"
 
-# The window reads the field back through the clipboard itself, so from here on only its
-# staying alive is checked.
-
+# Reading the field left all of it selected; a click ends that selection, which would otherwise
+# make the window the owner of the primary selection again.
+click "${source_field[@]}"
 own_and_exit clipboard
 own_and_exit primary
 paste_keys ctrl+v
 alive_after "ctrl+v after the clipboard owner exited"
 middle_click "${source_field[@]}"
 alive_after "a middle click after the selection owner exited"
+check "owner exited: field unchanged" "keptpasted" "$(read_field "${source_field[@]}")"
 
 own_selection clipboard "late"
 kill -STOP "$owner"
 click "${source_field[@]}"
 paste_keys ctrl+v
-sleep 6 # the window waits 5 s for an answer
+sleep 8 # the window waits 5 s for an answer
 kill -CONT "$owner"
 kill "$owner"
 wait "$owner" 2>/dev/null
 alive_after "ctrl+v with a clipboard owner that does not answer"
+check "silent owner: field unchanged" "keptpasted" "$(read_field "${source_field[@]}")"
 
 xclip -selection clipboard -t image/png -i "$(dirname "${BASH_SOURCE[0]}")/../../img/arrow.png"
 for _ in $(seq 50); do
@@ -169,6 +171,7 @@ done
 click "${source_field[@]}"
 paste_keys ctrl+v
 alive_after "ctrl+v of an image"
+check "image: field unchanged" "keptpasted" "$(read_field "${source_field[@]}")"
 
 click "${source_field[@]}"
 paste_keys ctrl+a BackSpace
