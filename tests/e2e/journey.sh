@@ -2,11 +2,12 @@
 # Walks one full user journey through the real nimbra binary in a real X server: typing with the
 # keyboard, clicking with the mouse and reading results back through the clipboard. Then the same
 # road again with key presses only, and the one-line message for displays that cannot be opened.
-# Usage: journey.sh NIMBRA_BINARY SCREENSHOT_DIR
+# Usage: journey.sh NIMBRA_BINARY SCREENSHOT_DIR CLOSE_WINDOW_BINARY
 set -uo pipefail
 
 nimbra_bin=$1
 shots=$2
+close_window=$3
 mkdir -p "$shots"
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -300,8 +301,16 @@ check "keys: explained by the custom rules" "thanks:-):-):-)" "$(copy_focused)"
 screenshot keys_sorvandine_custom
 kill -0 "$kb_pid" 2>/dev/null
 check "keys: still running" "0" "$?"
-kill "$kb_pid"
-wait "$kb_pid" 2>/dev/null
+# Closed as a window manager closes it, the program ends with status 0; under the sanitizers
+# that includes finding no leak of its own on the way out.
+"$close_window" "$window"
+for _ in $(seq 200); do
+    kill -0 "$kb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$kb_pid" 2>/dev/null
+wait "$kb_pid"
+check "keys: closing the window ends the program with status 0" "0" "$?"
 kb_pid=""
 
 # --- displays that cannot be opened: one line naming the display, exit status 1, no abort
