@@ -398,17 +398,18 @@ QString with_grouped_lines(const QString& text) {
     return out;
 }
 
-// Whether some paragraph of `text` has more than TextField::long_run units without a place where
-// a line may break. Qt wraps such a run anywhere, but only after measuring the whole run again for
-// every line it fills, which grows with the square of its length.
-bool has_long_run(const QString& text) {
+// Whether `text` has a run of more than TextField::long_run units without a place where a line may
+// break that overlaps or touches the units from..to. Qt wraps such a run anywhere, but only after
+// measuring the whole run again for every line it fills, which grows with the square of its length.
+bool has_long_run_at(const QString& text, qsizetype from, qsizetype to) {
     if (text.size() <= TextField::long_run) {
         return false;
     }
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     qsizetype previous = 0;
-    for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
-        if (at - previous > TextField::long_run) {
+    for (qsizetype at = breaks.toNextBoundary(); at != -1 && previous <= to;
+         at = breaks.toNextBoundary()) {
+        if (at - previous > TextField::long_run && at >= from) {
             return true;
         }
         previous = at;
@@ -416,9 +417,68 @@ bool has_long_run(const QString& text) {
     return false;
 }
 
+bool has_long_run(const QString& text) {
+    return has_long_run_at(text, 0, text.size());
+}
+
 QTextOption::WrapMode wrap_for(const QString& whole_text) {
     return has_long_run(whole_text) ? QTextOption::WrapAnywhere
                                     : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// The document's text from `from` to `to` (positions), paragraph breaks included.
+QString text_between(QTextDocument* document, int from, int to) {
+    QTextCursor range(document);
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    return range.selectedText();
+}
+
+// How far on either side of a paste its runs are looked at. A paste changes only the runs that
+// reach it, and one that reaches it from further away than this is a long run in any case.
+constexpr int paste_margin = 2 * static_cast<int>(TextField::long_run);
+
+// The text on either side of a selection that is to be replaced, up to paste_margin units each.
+struct PasteSurroundings {
+    QString before;
+    QString after;
+};
+
+PasteSurroundings surroundings_of(QTextDocument* document, const QTextCursor& cursor) {
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const int last = document->characterCount() - 1;
+    return {text_between(document, std::max(0, start - paste_margin), start),
+            text_between(document, end, std::min(last, end + paste_margin))};
+}
+
+// Whether the document of `cursor` would hold more than `limit` characters (code points) with
+// its selection replaced by `pasted`. Code points never outnumber UTF-16 units, so they are
+// counted only when the units alone are over the limit.
+bool over_limit(QTextDocument* document, const QTextCursor& cursor, const QString& pasted,
+                std::size_t limit) {
+    const qsizetype selected = cursor.selectionEnd() - cursor.selectionStart();
+    const qsizetype units = document->characterCount() - 1 - selected + pasted.size();
+    if (static_cast<std::size_t>(units) <= limit) {
+        return false;
+    }
+    const QString whole = document->toRawText();
+    const QStringView view(whole);
+    return code_point_count(view.first(cursor.selectionStart())) + code_point_count(pasted) +
+               code_point_count(view.sliced(cursor.selectionEnd())) >
+           limit;
+}
+
+// The plain text of a paste or drop, or a null string when there is none: a clipboard that
+// nobody owns, or whose owner has gone or does not answer, offers no formats at all, and one that
+// holds only an image or other data offers no text. The formats are asked for once first: every
+// question to an owner that does not answer waits for it in vain, and a question for one format
+// asks again for all of them while none have come.
+QString plain_text_of(const QMimeData* source) {
+    if (source == nullptr || source->formats().isEmpty() || !source->hasText()) {
+        return {};
+    }
+    return source->text();
 }
 
 // Shows the vertical scroll bar of `field` while a long text goes in, and lets it hide again
@@ -504,28 +564,50 @@ QString TextField::text() const {
     return text;
 }
 
+bool TextField::canInsertFromMimeData(const QMimeData* source) const {
+    return !isReadOnly() && source != nullptr && source->hasText();
+}
+
+// Pastes and drops take the plain text alone, and never hand the source to Qt's own paste, which
+// fails on a source with no formats at all. Fast path for a paste into a long text: only the
+// pasted text and the text within paste_margin of it are scanned (PasteSurroundings), and the
+// limit is checked by arithmetic on sizes (over_limit), so a short paste costs the same in any
+// field.
 void TextField::insertFromMimeData(const QMimeData* source) {
-    if (isReadOnly() || source == nullptr || !source->hasText()) {
+    if (isReadOnly()) {
         return;
     }
-    const QString pasted = source->text();
+    const QString pasted = plain_text_of(source);
+    if (pasted.isEmpty()) {
+        return;
+    }
     QTextCursor cursor = textCursor();
-    QString whole = text();
-    whole.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), pasted);
-    if (length_limit_ != 0 && static_cast<std::size_t>(whole.size()) > length_limit_ &&
-        code_point_count(whole) > length_limit_) {
+    if (length_limit_ != 0 && over_limit(document(), cursor, pasted, length_limit_)) {
         emit paste_refused(this);
         return;
     }
-    if (const QTextOption::WrapMode wrap = wrap_for(whole); wordWrapMode() != wrap) {
-        setWordWrapMode(wrap);
+    const PasteSurroundings around = surroundings_of(document(), cursor);
+    const qsizetype paste_start = around.before.size();
+    const bool long_run_joined = has_long_run_at(around.before + pasted + around.after, paste_start,
+                                                 paste_start + pasted.size());
+    if (long_run_joined && wordWrapMode() != QTextOption::WrapAnywhere) {
+        setWordWrapMode(QTextOption::WrapAnywhere);
     }
+    // Wrapping anywhere may end when the paste cuts or replaces the run that needed it; only then
+    // is the whole text looked at again, once the paste is in.
+    const bool long_run_cut =
+        !long_run_joined && wordWrapMode() == QTextOption::WrapAnywhere &&
+        has_long_run_at(around.before + cursor.selectedText() + around.after, paste_start,
+                        paste_start + (cursor.selectionEnd() - cursor.selectionStart()));
     {
         const ScrollBarHold hold(this, pasted.size());
         // One edit that builds the paragraphs once; Qt's own paste builds them in a separate
         // document first and then copies them over.
         cursor.insertText(with_grouped_lines(pasted));
         setTextCursor(cursor);
+    }
+    if (long_run_cut && !has_long_run(text())) {
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
     ensureCursorVisible();
 }

@@ -192,6 +192,7 @@ public:
     QString hint() const { return placeholderText(); }
     void set_hint(const QString& hint) { setPlaceholderText(hint); }
 
+    // Pastes and drops take plain text only; a source without text changes nothing.
     // A paste or drop that would leave the field with more than this many characters (code
     // points) is refused with paste_refused; 0 means no limit.
     void set_length_limit(std::size_t characters) { length_limit_ = characters; }
@@ -204,6 +205,7 @@ signals:
     void paste_refused(nimbra::TextField* field);
 
 protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:

@@ -6,7 +6,8 @@
 // A paste is Ctrl+V delivered to the focused source field with the text on the clipboard; a
 // measurement ends after every posted event has been delivered, which includes the repaint of the
 // changed fields. Each shape is measured `runs` times, alternating with the others, and the
-// median is printed, with its ratio to the spaced text of the same length (the first shape).
+// median is printed, with its ratio to the spaced text of the same length (the first shape). Last
+// comes the paste of one word at the end of the full field (ms).
 //
 // nimbra_long_text_bench [runs] [only the shapes whose name holds this] [characters]
 
@@ -105,7 +106,7 @@ void click(nimbra::FlatButton* button) {
 }
 
 struct Figures {
-    std::vector<double> paste_wall, paste_cpu, convert_wall, convert_cpu;
+    std::vector<double> paste_wall, paste_cpu, convert_wall, convert_cpu, word_wall;
 };
 
 void measure_shapes(NIMBRAApp& app, int runs, const QString& only) {
@@ -140,6 +141,16 @@ void measure_shapes(NIMBRAApp& app, int runs, const QString& only) {
             if (result->text() != expected[i]) {
                 fail("CONVERT", all[i].name);
             }
+            // One more word at the end of the full field.
+            QGuiApplication::clipboard()->setText(QStringLiteral("cdsn"));
+            source->moveCursor(QTextCursor::End);
+            QCoreApplication::sendPostedEvents();
+            const Timing word =
+                timed([&] { QTest::keyClick(source, Qt::Key_V, Qt::ControlModifier); });
+            if (source->text().size() != all[i].text.size() + 4) {
+                fail("the paste of one word", all[i].name);
+            }
+            figures[i].word_wall.push_back(word.wall);
             figures[i].paste_wall.push_back(paste.wall);
             figures[i].paste_cpu.push_back(paste.cpu);
             figures[i].convert_wall.push_back(convert.wall);
@@ -149,15 +160,17 @@ void measure_shapes(NIMBRAApp& app, int runs, const QString& only) {
 
     std::printf("%lld characters, VARNOLITE, median of %d (ms; CPU in brackets)\n",
                 static_cast<long long>(characters), runs);
-    std::printf("%-22s %16s %8s %16s %8s\n", "shape", "paste", "vs spaced", "CONVERT", "vs spaced");
+    std::printf("%-22s %16s %8s %16s %8s %9s\n", "shape", "paste", "vs spaced", "CONVERT",
+                "vs spaced", "+1 word");
     const double spaced_paste = median(figures[0].paste_wall);
     const double spaced_convert = median(figures[0].convert_wall);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const double paste = median(figures[i].paste_wall);
         const double convert = median(figures[i].convert_wall);
-        std::printf("%-22s %7.0f (%6.0f) %8.2fx %7.0f (%6.0f) %8.2fx\n", all[i].name, paste,
+        std::printf("%-22s %7.0f (%6.0f) %8.2fx %7.0f (%6.0f) %8.2fx %9.2f\n", all[i].name, paste,
                     median(figures[i].paste_cpu), paste / spaced_paste, convert,
-                    median(figures[i].convert_cpu), convert / spaced_convert);
+                    median(figures[i].convert_cpu), convert / spaced_convert,
+                    median(figures[i].word_wall));
     }
 }
 

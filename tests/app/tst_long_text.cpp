@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextLayout>
 
@@ -153,6 +154,55 @@ private slots:
         QVERIFY(source->text() == emoji);
     }
 
+    void paste_takes_plain_text_from_any_clipboard_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("expected");
+        // Nobody owns the clipboard, or its owner has gone or does not answer.
+        QTest::newRow("no formats") << "none"
+                                    << "kept";
+        QTest::newRow("only an image") << "image"
+                                       << "kept";
+        QTest::newRow("empty text") << "empty"
+                                    << "kept";
+        QTest::newRow("text and html") << "html"
+                                       << "plain";
+    }
+
+    // Ctrl+V and Shift+Insert over a selection in a text field paste the plain text
+    // alone, and a clipboard without text leaves the field and its selection as they were.
+    void paste_takes_plain_text_from_any_clipboard() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, expected);
+        const auto put_on_clipboard = [&] {
+            auto* data = new QMimeData;
+            if (clipboard == "image") {
+                QImage image(4, 4, QImage::Format_RGB32);
+                image.fill(Qt::red);
+                data->setImageData(image);
+            } else if (clipboard == "empty") {
+                data->setText(QString());
+            } else if (clipboard == "html") {
+                data->setHtml("<b>rich</b>");
+                data->setText("plain");
+            }
+            QGuiApplication::clipboard()->setMimeData(data);
+        };
+        const QList<QKeyCombination> keys = {Qt::ControlModifier | Qt::Key_V,
+                                             Qt::ShiftModifier | Qt::Key_Insert};
+        for (TextField* field : {app->varnolite_main_screen_base_text_textinput,
+                                 app->varnolite_main_screen_converted_text_textinput}) {
+            for (const QKeyCombination key : keys) {
+                field->set_text("kept");
+                field->selectAll();
+                put_on_clipboard();
+                field->setFocus();
+                QTest::keyClick(field, key.key(), key.keyboardModifiers());
+                QCOMPARE(field->text(), expected);
+                QCOMPARE(field->textCursor().hasSelection(), expected == "kept");
+            }
+        }
+    }
+
     // CONVERT on a source past the limit (typed on after a paste, say) says the text is too
     // long; in the explainer, rules that make a fitting text too long say so instead.
     void convert_says_what_is_too_long() {
@@ -228,6 +278,47 @@ private slots:
         QCOMPARE(field->wordWrapMode(), QTextOption::WrapAnywhere);
         field->clear();
         QCOMPARE(field->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
+    void paste_picks_the_wrap_of_the_text_it_makes_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("anywhere");
+        const QString run = repeated("g", 1500);
+        const QString half = repeated("g", 600);
+        const QString words = repeated("ghbdsn zr ", 500'000);
+        QTest::newRow("word into words") << words << 250'000 << 250'000 << "cdsn" << false;
+        QTest::newRow("run into words") << words << 100 << 100 << run << true;
+        QTest::newRow("joins two halves") << half + " " + half << 600 << 601 << "gg" << true;
+        QTest::newRow("joins across a line end") << half + "\n" + half << 600 << 601 << "g" << true;
+        QTest::newRow("splits the only run") << run << 700 << 701 << "x y" << false;
+        QTest::newRow("replaces the only run") << "a " + run + " b" << 2 << 1502 << "c" << false;
+        QTest::newRow("splits one of two runs")
+            << run + "\n" + words.left(5000) + "\n" + run << 700 << 700 << " " << true;
+        QTest::newRow("word far from the run")
+            << run + " " + words << 400'000 << 400'000 << "cdsn" << true;
+    }
+
+    // The wrap mode after a paste is the one the whole new text asks for, though only the text
+    // near the paste is looked at as long as wrapping anywhere stays needed.
+    void paste_picks_the_wrap_of_the_text_it_makes() {
+        QFETCH(QString, before);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, pasted);
+        QFETCH(bool, anywhere);
+        TextField* field = app->varnolite_main_screen_base_text_textinput;
+        field->set_text(before);
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
+        paste(field, pasted);
+        QVERIFY(field->text() == before.left(from) + pasted + before.mid(to));
+        QCOMPARE(field->wordWrapMode(),
+                 anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 
     // set_text acts as setPlainText: no undo step, the cursor and the view at the top.

@@ -2,11 +2,12 @@
 # Walks one full user journey through the real nimbra binary in a real X server: typing with the
 # keyboard, clicking with the mouse and reading results back through the clipboard. Then the same
 # road again with key presses only, and the one-line message for displays that cannot be opened.
-# Usage: journey.sh NIMBRA_BINARY SCREENSHOT_DIR
+# Usage: journey.sh NIMBRA_BINARY SCREENSHOT_DIR CLOSE_WINDOW_BINARY
 set -uo pipefail
 
 nimbra_bin=$1
 shots=$2
+close_window=$3
 mkdir -p "$shots"
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -16,6 +17,7 @@ begin_test "e2e"
 stop_programs() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
     [ -n "${kb_pid:-}" ] && kill "$kb_pid" 2>/dev/null
+    [ -n "${owner:-}" ] && kill -CONT "$owner" 2>/dev/null && kill "$owner" 2>/dev/null
 }
 
 explain_failure() {
@@ -83,6 +85,98 @@ rule_a_to=(592 211)
 rule_b_from=(208 265)
 rule_b_to=(592 265)
 
+# --- pastes from a clipboard with no text: nothing goes in and the window stays
+paste_keys() { # key...
+    xdotool key --delay 40 "$@"
+    sleep 0.5
+}
+middle_click() {
+    xdotool mousemove --window "$window" "$1" "$2" click 2
+    sleep 0.5
+}
+# Stops the test when nimbra is gone after a paste.
+alive_after() { # what
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        wait "$app_pid"
+        fail_now "nimbra died (exit status $?) on $1"
+    fi
+    pass "alive after $1"
+}
+# Waits up to 5 s until the selection offers the text.
+wait_for_selection() { # selection text
+    for _ in $(seq 50); do
+        [ "$(xclip -selection "$1" -o 2>/dev/null)" == "$2" ] && return 0
+        sleep 0.1
+    done
+    fail_now "the $1 selection never held «$2»"
+}
+# Puts the text on a selection with an owner whose pid lands in $owner.
+own_selection() { # selection text
+    printf "%s" "$2" >"$work/owner.txt"
+    xclip -quiet -selection "$1" -i "$work/owner.txt" >/dev/null 2>&1 &
+    owner=$!
+    wait_for_selection "$1" "$2"
+}
+# Takes a selection with a program that then exits, so that nobody owns it.
+own_and_exit() { # selection
+    own_selection "$1" "gone"
+    sleep 0.5
+    kill "$owner"
+    wait "$owner" 2>/dev/null
+}
+
+xclip -selection clipboard -o >/dev/null 2>&1
+check "nobody owns the clipboard at start" "1" "$?"
+click "${source_field[@]}"
+type_text "kept"
+paste_keys ctrl+v
+alive_after "ctrl+v with no clipboard owner"
+paste_keys shift+Insert
+alive_after "shift+insert with no clipboard owner"
+middle_click "${source_field[@]}"
+alive_after "a middle click with no selection owner"
+check "no owner: field unchanged" "kept" "$(read_field "${source_field[@]}")"
+printf "pasted" | xclip -selection clipboard -i
+wait_for_selection clipboard "pasted"
+click "${source_field[@]}"
+paste_keys ctrl+v
+check "text is pasted" "keptpasted" "$(read_field "${source_field[@]}")"
+
+# Reading the field left all of it selected; a click ends that selection, which would otherwise
+# make the window the owner of the primary selection again.
+click "${source_field[@]}"
+own_and_exit clipboard
+own_and_exit primary
+paste_keys ctrl+v
+alive_after "ctrl+v after the clipboard owner exited"
+middle_click "${source_field[@]}"
+alive_after "a middle click after the selection owner exited"
+check "owner exited: field unchanged" "keptpasted" "$(read_field "${source_field[@]}")"
+
+own_selection clipboard "late"
+kill -STOP "$owner"
+click "${source_field[@]}"
+paste_keys ctrl+v
+sleep 8 # the window waits 5 s for an answer
+kill -CONT "$owner"
+kill "$owner"
+wait "$owner" 2>/dev/null
+alive_after "ctrl+v with a clipboard owner that does not answer"
+check "silent owner: field unchanged" "keptpasted" "$(read_field "${source_field[@]}")"
+
+xclip -selection clipboard -t image/png -i "$(dirname "${BASH_SOURCE[0]}")/../../img/arrow.png"
+for _ in $(seq 50); do
+    xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -q image/png && break
+    sleep 0.1
+done
+click "${source_field[@]}"
+paste_keys ctrl+v
+alive_after "ctrl+v of an image"
+check "image: field unchanged" "keptpasted" "$(read_field "${source_field[@]}")"
+
+click "${source_field[@]}"
+paste_keys ctrl+a BackSpace
+
 # --- VARNOLITE: repair English-layout typing, then swap and repair the other way
 click "${source_field[@]}"
 type_text "Ghbdsn? cdsn!"
@@ -112,6 +206,9 @@ click "${settings_wheel[@]}"
 click "${eng_option[@]}"
 click "${custom_option[@]}"
 click "${rule_a_from[@]}"
+own_and_exit clipboard
+paste_keys ctrl+v
+alive_after "ctrl+v in a rule field with no clipboard owner"
 type_text ")"
 click "${rule_a_to[@]}"
 type_text ":-)"
@@ -204,8 +301,16 @@ check "keys: explained by the custom rules" "thanks:-):-):-)" "$(copy_focused)"
 screenshot keys_sorvandine_custom
 kill -0 "$kb_pid" 2>/dev/null
 check "keys: still running" "0" "$?"
-kill "$kb_pid"
-wait "$kb_pid" 2>/dev/null
+# Closed as a window manager closes it, the program ends with status 0; under the sanitizers
+# that includes finding no leak of its own on the way out.
+"$close_window" "$window"
+for _ in $(seq 200); do
+    kill -0 "$kb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$kb_pid" 2>/dev/null
+wait "$kb_pid"
+check "keys: closing the window ends the program with status 0" "0" "$?"
 kb_pid=""
 
 # --- displays that cannot be opened: one line naming the display, exit status 1, no abort
