@@ -29,6 +29,11 @@ explain_failure() {
 
 # --- a private X server on a free display
 start_x 90 190
+# A Ukrainian group beside the US one, so that xdotool finds the Cyrillic letters on the keyboard.
+# Without it, xdotool rebinds a spare key for each such letter, and a program slow to read its
+# events (a loaded machine, a sanitizer build) reads some of them after the key was rebound again,
+# losing letters.
+setxkbmap -layout us,ua || fail_now "setxkbmap could not add the Ukrainian layout"
 
 # --- the program, started from an unrelated directory
 (cd "$work" && exec "$nimbra_bin") >"$work/stdout" 2>"$work/stderr" &
