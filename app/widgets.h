@@ -16,7 +16,8 @@
 
 namespace nimbra {
 
-// A widget that takes its box's pixel rectangle in its own way instead of as its geometry.
+// A widget that takes its box's pixel rectangle from a FreeContainer in its own way instead of as
+// its geometry: a caption grows around it to fit its text, a container places its own widgets.
 class BoxedWidget : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +34,7 @@ class FreeContainer : public BoxedWidget {
 public:
     explicit FreeContainer(QWidget* parent = nullptr);
 
-    // Attaches `widget` with `box` and shows it on top.
+    // Attaches `widget` with `box` and shows it on top; one on the screen already keeps its box.
     void add_widget(QWidget* widget, const Box& box);
     // Names `widget`, adds it in `box` and hands it back, typed as given.
     template <class W> W* add_named(W* widget, QAnyStringView name, const Box& box) {
@@ -43,8 +44,10 @@ public:
     }
     // Attaches `widget` with `box` but keeps it off the screen until put_back().
     void attach_hidden(QWidget* widget, const Box& box);
-    // Shows an attached widget again, on top, in the box it was last given.
+    // Shows an attached widget again, on top, in the box it was last given. A widget that was
+    // never attached has no box and is left alone.
     void put_back(QWidget* widget);
+    // Takes a widget off the screen; it stays attached.
     void remove_widget(QWidget* widget);
     // Gives an attached widget a new box.
     void set_box(QWidget* widget, const Box& box);
