@@ -9,12 +9,13 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace nimbra::cli {
 
 namespace {
 
-constexpr std::size_t max_io = std::size_t{1} << 30; // one read() or write() at most
+constexpr std::size_t max_read = std::size_t{1} << 30; // one read() at most
 
 [[noreturn]] void fail(const std::string& name, int error) {
     throw InputError(display_name(name) + ": " + std::strerror(error));
@@ -38,32 +39,37 @@ bool could_continue(const unsigned char* p, std::size_t available) noexcept {
     return length > available;
 }
 
-// End of the last whole character in [from, end) of well-formed text.
-std::size_t whole_characters(const char* data, std::size_t from, std::size_t end) noexcept {
-    for (std::size_t at = end; at > from && end - at < 4;) {
-        --at;
-        const auto byte = static_cast<unsigned char>(data[at]);
-        if (!utf8::is_continuation(byte)) {
-            const std::size_t size = byte < 0x80U ? 1 : byte < 0xE0U ? 2 : byte < 0xF0U ? 3 : 4;
-            return end - at >= size ? end : at;
-        }
+// Opens a named file. When the program was started with standard input, output or error closed,
+// open() hands out that number; the file is moved above them, so that "-", the output and the
+// messages still find the descriptor closed instead of reading or writing this file.
+Fd open_file(const std::string& name) {
+    Fd file = Fd::owned(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        fail(name, errno);
     }
-    return end;
+    if (file.get() <= STDERR_FILENO) {
+        const int moved = ::fcntl(file.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        if (moved < 0) {
+            fail(name, errno);
+        }
+        file = Fd::owned(moved);
+    }
+    return file;
 }
 
 } // namespace
 
 Fd& Fd::operator=(Fd&& other) noexcept {
     if (this != &other) {
-        Fd gone(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
+        Fd gone(std::move(*this));
+        fd_ = std::exchange(other.fd_, -1);
+        owned_ = other.owned_;
     }
     return *this;
 }
 
 Fd::~Fd() {
-    if (fd_ > STDERR_FILENO) {
+    if (owned_ && fd_ >= 0) {
         ::close(fd_);
     }
 }
@@ -75,10 +81,7 @@ std::string display_name(const std::string& name) {
 Input open_input(const std::string& name) {
     Input input;
     input.name = name;
-    input.fd = Fd(name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.fd.get() < 0) {
-        fail(name, errno);
-    }
+    input.fd = name == "-" ? Fd::borrowed(STDIN_FILENO) : open_file(name);
     struct stat info {};
     if (::fstat(input.fd.get(), &info) != 0) {
         fail(name, errno);
@@ -122,7 +125,7 @@ bool Utf8Reader::fill() {
     }
     ssize_t got = 0;
     do {
-        const std::size_t want = std::min(capacity_ - end_, max_io);
+        const std::size_t want = std::min(capacity_ - end_, max_read);
         got = input_.regular ? ::pread(input_.fd.get(), buffer_.get() + end_, want,
                                        static_cast<off_t>(input_.start + offset_ + end_))
                              : ::read(input_.fd.get(), buffer_.get() + end_, want);
@@ -142,7 +145,9 @@ bool Utf8Reader::fill() {
 
 bool Utf8Reader::check(bool at_end) {
     if (trusted_) {
-        checked_ = at_end ? end_ : whole_characters(buffer_.get(), checked_, end_);
+        checked_ = at_end ? end_
+                          : checked_ + utf8::whole_prefix(std::string_view(buffer_.get() + checked_,
+                                                                           end_ - checked_));
         ended_ = at_end;
         return !at_end || !text().empty();
     }
@@ -164,20 +169,6 @@ bool Utf8Reader::check(bool at_end) {
     ended_ = true;
     bad_ = offset_ + checked_;
     return !text().empty();
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), std::min(bytes.size(), max_io));
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
 }
 
 } // namespace nimbra::cli

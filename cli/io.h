@@ -20,11 +20,14 @@ public:
 // How messages name an input: the file name, or "standard input" for "-".
 std::string display_name(const std::string& name);
 
-// Closes the descriptor it owns when it goes (never standard input, output or error).
+// A file descriptor, closed when it goes if it was opened here (whatever its number);
+// standard input is only borrowed.
 class Fd {
 public:
-    explicit Fd(int fd = -1) noexcept : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd() noexcept = default;
+    static Fd owned(int fd) noexcept { return Fd(fd, true); }
+    static Fd borrowed(int fd) noexcept { return Fd(fd, false); }
+    Fd(Fd&& other) noexcept : fd_(other.fd_), owned_(other.owned_) { other.fd_ = -1; }
     Fd& operator=(Fd&& other) noexcept;
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -32,7 +35,10 @@ public:
     int get() const noexcept { return fd_; }
 
 private:
-    int fd_;
+    Fd(int fd, bool owned) noexcept : fd_(fd), owned_(owned) {}
+
+    int fd_ = -1;
+    bool owned_ = false;
 };
 
 // One named input, opened. A regular file (named, or standard input redirected from one) can be
@@ -97,8 +103,5 @@ private:
     std::optional<std::uint64_t> bad_;
     bool ended_ = false;
 };
-
-// Writes all of `bytes` to the file descriptor; false (with errno set) on failure.
-bool write_all(int fd, std::string_view bytes);
 
 } // namespace nimbra::cli

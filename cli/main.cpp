@@ -3,6 +3,7 @@
 
 #include "io.h"
 #include "options.h"
+#include "report.h"
 #include "sorvandine_rules.h"
 #include "sorvandine_stream.h"
 #include "sorvandine_text_convertor.h"
@@ -12,12 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -30,11 +31,7 @@ constexpr int exit_ok = 0;
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
-int complain(int status, const std::string& message) {
-    const std::string line = "nimbra-text: " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    return status;
-}
+constexpr std::string_view program_name = "nimbra-text";
 
 // Writing standard output failed; errno of the failure.
 struct WriteFailed {
@@ -42,7 +39,7 @@ struct WriteFailed {
 };
 
 void put(std::string_view text) {
-    if (!text.empty() && !cli::write_all(STDOUT_FILENO, text)) {
+    if (!text.empty() && !report::write_all(STDOUT_FILENO, text)) {
         throw WriteFailed{errno};
     }
 }
@@ -103,11 +100,7 @@ public:
         // In pieces, so that the mapper's buffer stays small even for the held-back text.
         constexpr std::size_t piece = cli::Utf8Reader::default_capacity;
         while (!text.empty()) {
-            std::size_t cut = std::min(piece, text.size());
-            while (cut < text.size() &&
-                   utf8::is_continuation(static_cast<unsigned char>(text[cut]))) {
-                --cut;
-            }
+            const std::size_t cut = utf8::boundary_before(text, piece);
             put(mapper_->map(text.substr(0, cut)));
             text.remove_prefix(cut);
         }
@@ -131,7 +124,8 @@ private:
     // With the mode set, write() maps the held text instead of holding more, so the buffer and
     // its reservation stay for the next input.
     void decide() {
-        set_mode(varnolite_convertor::direction_for(varnolite_stream::count_letters(held_)));
+        set_mode(
+            varnolite_convertor::direction_for(varnolite_convertor::count_letters_utf8(held_)));
         write(held_);
         held_.clear();
     }
@@ -148,7 +142,8 @@ private:
 class ExplainConverter final : public Converter {
 public:
     explicit ExplainConverter(const cli::Options& options)
-        : stream_(table(options), [](std::string_view piece) { put(piece); }) {}
+        : custom_(sorvandine_rules::build_custom(options.rules)),
+          stream_(table(options), [](std::string_view piece) { put(piece); }) {}
 
     void begin_input(const std::optional<varnolite_convertor::LetterCounts>&) override {}
     void write(std::string_view text) override { stream_.write(text); }
@@ -156,21 +151,30 @@ public:
     void finish() override { stream_.finish(); }
 
 private:
-    static const sorvandine_rules::RuleTable& table(const cli::Options& options) {
-        if (options.rules.empty()) {
-            return options.lang == "rus"   ? sorvandine_rules::default_rus()
-                   : options.lang == "eng" ? sorvandine_rules::default_eng()
-                                           : sorvandine_rules::default_ua();
+    // The --rule table when rules are given, else the language's built-in one.
+    const sorvandine_rules::RuleTable& table(const cli::Options& options) const {
+        if (!options.rules.empty()) {
+            return custom_;
         }
-        sorvandine_rules::replace_custom(
-            std::span<const sorvandine_rules::CustomRow>(options.rules));
-        return sorvandine_rules::custom();
+        return options.lang == "rus"   ? sorvandine_rules::default_rus()
+               : options.lang == "eng" ? sorvandine_rules::default_eng()
+                                       : sorvandine_rules::default_ua();
     }
 
+    sorvandine_rules::RuleTable custom_;
     sorvandine_stream::RuleStream stream_;
 };
 
 // ---- reading --------------------------------------------------------------------------------
+
+// Does `step` for one input; memory running out on the way is told as that input being too large.
+template <class Step> auto for_input(const cli::Input& input, Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw cli::InputError(cli::display_name(input.name) + ": too large to hold in memory");
+    }
+}
 
 // Reads a regular file through once, before anything of it is written: throws BadInput at its
 // first bad byte, and counts its letters when `count` is set.
@@ -179,7 +183,7 @@ varnolite_convertor::LetterCounts check_file(const cli::Input& input, bool count
     cli::Utf8Reader reader(input);
     while (reader.fill()) {
         if (count) {
-            counts += varnolite_stream::count_letters(reader.text());
+            counts += varnolite_convertor::count_letters_utf8(reader.text());
         }
         reader.take(reader.text().size());
     }
@@ -229,7 +233,7 @@ int run(const std::vector<std::string>& args) {
     try {
         options = cli::parse(args);
     } catch (const cli::UsageError& e) {
-        return complain(exit_usage, e.what());
+        return report::complain(program_name, exit_usage, e.what());
     }
     switch (options.command) {
     case cli::Command::help:
@@ -256,8 +260,9 @@ int run(const std::vector<std::string>& args) {
             cli::skip_to_end(inputs.back()); // the first "-" reads it all, as read() would
         }
         letters.emplace_back();
-        if (inputs.back().regular) {
-            letters.back() = check_file(inputs.back(), options.auto_direction);
+        if (const cli::Input& input = inputs.back(); input.regular) {
+            letters.back() =
+                for_input(input, [&] { return check_file(input, options.auto_direction); });
         }
     }
 
@@ -268,8 +273,10 @@ int run(const std::vector<std::string>& args) {
         converter = std::make_unique<ExplainConverter>(options);
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        converter->begin_input(letters[i]);
-        pass_through(inputs[i], *converter);
+        for_input(inputs[i], [&] {
+            converter->begin_input(letters[i]);
+            pass_through(inputs[i], *converter);
+        });
     }
     converter->finish();
     return exit_ok;
@@ -279,26 +286,29 @@ int run_reporting(const std::vector<std::string>& args) {
     try {
         return run(args);
     } catch (const cli::InputError& e) {
-        return complain(exit_failure, e.what());
+        return report::complain(program_name, exit_failure, e.what());
     } catch (const BadInput& bad) {
-        return complain(exit_failure, cli::display_name(bad.name) +
-                                          ": invalid UTF-8 at byte offset " +
-                                          std::to_string(bad.offset));
+        return report::complain(program_name, exit_failure,
+                                cli::display_name(bad.name) + ": invalid UTF-8 at byte offset " +
+                                    std::to_string(bad.offset));
     } catch (const WriteFailed& failed) {
         // A reader that has gone away is no error worth a message, as with other filters.
         if (failed.error == EPIPE) {
             return exit_failure;
         }
-        return complain(exit_failure, std::string("write error: ") + std::strerror(failed.error));
+        return report::complain(program_name, exit_failure,
+                                std::string("write error: ") + std::strerror(failed.error));
     } catch (const sorvandine_stream::GrowthTooLarge& e) {
-        return complain(exit_failure, std::string(e.what()) + "; stopped there");
+        return report::complain(program_name, exit_failure,
+                                std::string(e.what()) + "; stopped there");
     } catch (const sorvandine_text_convertor::ResultTooLong& e) {
         const bool text = e.cause() == sorvandine_text_convertor::ResultTooLong::Cause::text;
-        return complain(exit_failure, (text ? "the text is longer than "
-                                            : "the rules would make the text longer than ") +
-                                          std::to_string(e.limit()) + " characters");
+        return report::complain(
+            program_name, exit_failure,
+            (text ? "the text is longer than " : "the rules would make the text longer than ") +
+                std::to_string(e.limit()) + " characters");
     } catch (const std::bad_alloc&) {
-        return complain(exit_failure, "out of memory");
+        return report::complain(program_name, exit_failure, "out of memory");
     }
 }
 
@@ -308,6 +318,6 @@ int main(int argc, char** argv) {
     try {
         return run_reporting(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
-        return complain(exit_failure, e.what());
+        return report::complain(program_name, exit_failure, e.what());
     }
 }

@@ -3,6 +3,7 @@
 #include "sorvandine_stream.h"
 #include "utf8.h"
 
+#include <span>
 #include <string_view>
 
 namespace nimbra::cli {
@@ -20,8 +21,7 @@ std::u32string rule_text(const std::string& arg) {
 // Reads the arguments after the command word, one at a time.
 class Parser {
 public:
-    Parser(const std::vector<std::string>& args, Options& options)
-        : args_(args), options_(options) {}
+    Parser(std::span<const std::string> args, Options& options) : args_(args), options_(options) {}
 
     void run() {
         bool files_only = false;
@@ -103,9 +103,9 @@ private:
         options_.lang = lang;
     }
 
-    const std::vector<std::string>& args_;
+    std::span<const std::string> args_;
     Options& options_;
-    std::size_t next_ = 1;
+    std::size_t next_ = 0;
 };
 
 } // namespace
@@ -133,12 +133,15 @@ Options parse(const std::vector<std::string>& args) {
     } else {
         throw UsageError("unknown command '" + word + "': use layout or explain");
     }
-    Parser(args, options).run();
+    Parser(std::span(args).subspan(1), options).run();
     return options;
 }
 
 std::string help_text() {
-    std::string text = R"help(Usage: nimbra-text layout [-r | -a] [--] [FILE...]
+    const std::string window = std::to_string(auto_window >> 20);
+    const std::string factor = std::to_string(sorvandine_stream::growth_factor);
+    const std::string allowance = std::to_string(sorvandine_stream::growth_allowance);
+    return R"help(Usage: nimbra-text layout [-r | -a] [--] [FILE...]
        nimbra-text explain [--lang ua|rus|eng] [--rule FROM TO]... [--] [FILE...]
        nimbra-text --help | --version
 
@@ -155,7 +158,8 @@ layout               map text typed on the US-English layout to what the same ke
                      no letters at all) leaves that input unchanged. Digits, punctuation,
                      emoji and other scripts do not count. A file's letters are counted
                      when it is checked; a pipe or a terminal is held back until it ends
-                     or AUTO_WINDOW MiB of it have come, and told from those.
+                     or )help" +
+           window + R"help( MiB of it have come, and told from those.
 
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
@@ -175,7 +179,9 @@ regular file is checked in full before anything is written. A pipe or a terminal
 converted line by line: each line's result is written as soon as the line is complete.
 
 Custom rules that keep multiplying the text are stopped: after any rule, the text may
-hold at most FACTOR bytes for each byte read so far, plus ALLOWANCE bytes.
+hold at most )help" +
+           factor + R"help( bytes for each byte read so far, plus )help" + allowance +
+           R"help( bytes.
 
 Exit status: 0 on success; 1 when an input cannot be read or is not valid UTF-8 (the
 message gives the byte offset of the first bad byte, counted from 0 at the start of
@@ -184,13 +190,6 @@ away), or when the rules pass the bound; 2 for a wrong command line. On a file t
 is not valid UTF-8 nothing is written; on standard input, the results of the lines
 before the bad byte's line are written first.
 )help";
-    const auto fill = [&](std::string_view name, const std::string& value) {
-        text.replace(text.find(name), name.size(), value);
-    };
-    fill("AUTO_WINDOW", std::to_string(auto_window >> 20));
-    fill("FACTOR", std::to_string(sorvandine_stream::growth_factor));
-    fill("ALLOWANCE", std::to_string(sorvandine_stream::growth_allowance));
-    return text;
 }
 
 } // namespace nimbra::cli

@@ -96,20 +96,12 @@ RuleTable build_custom(std::span<const CustomRow> rows) {
     return table;
 }
 
-RuleTable build_custom(const CustomRows& rows) {
-    return build_custom(std::span<const CustomRow>(rows));
-}
-
 const RuleTable& custom() {
     return custom_table();
 }
 
 void replace_custom(std::span<const CustomRow> rows) {
     custom_table() = build_custom(rows);
-}
-
-void replace_custom(const CustomRows& rows) {
-    replace_custom(std::span<const CustomRow>(rows));
 }
 
 } // namespace nimbra::sorvandine_rules

@@ -31,15 +31,13 @@ struct CustomRow {
 inline constexpr std::size_t custom_row_count = 5;
 using CustomRows = std::array<CustomRow, custom_row_count>;
 
-// One rule per distinct from-text (empty included), in order of first appearance,
-// each with the to-text of its last row.
-RuleTable build_custom(const CustomRows& rows);
-// The same steps over any number of rows (the command-line filter passes only the rows given).
+// One rule per distinct from-text (empty included), in order of first appearance, each with the
+// to-text of its last row. The settings screen passes its five rows (CustomRows); the
+// command-line filter passes only the rows given.
 RuleTable build_custom(std::span<const CustomRow> rows);
 
 // The user's table: empty at start, replaced whole by replace_custom().
 const RuleTable& custom();
-void replace_custom(const CustomRows& rows);
 void replace_custom(std::span<const CustomRow> rows);
 
 } // namespace nimbra::sorvandine_rules

@@ -27,20 +27,7 @@ bool is_lead(char byte) noexcept {
 
 // Bytes of the character whose lead byte is `lead` (in well-formed text).
 std::size_t character_size(char lead) noexcept {
-    const auto b = static_cast<unsigned char>(lead);
-    return b < 0x80U ? 1 : b < 0xE0U ? 2 : b < 0xF0U ? 3 : 4;
-}
-
-// Length of the longest start of `bytes` that ends between two characters.
-std::size_t whole_characters(std::string_view bytes) noexcept {
-    const std::size_t size = bytes.size();
-    for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back) {
-        const std::size_t at = size - back;
-        if (is_lead(bytes[at])) {
-            return character_size(bytes[at]) > back ? at : size;
-        }
-    }
-    return size;
+    return utf8::lead_length(static_cast<unsigned char>(lead));
 }
 
 } // namespace
@@ -64,7 +51,7 @@ public:
             take_text(carry_);
             carry_.clear();
         }
-        const std::size_t whole = whole_characters(bytes);
+        const std::size_t whole = utf8::whole_prefix(bytes);
         carry_.assign(bytes.substr(whole));
         take_text(bytes.substr(0, whole));
         hand_on_all();
@@ -322,10 +309,7 @@ private:
 
     void take_text(std::string_view text) override {
         while (!text.empty()) {
-            std::size_t cut = std::min(piece_, text.size());
-            while (cut < text.size() && !is_lead(text[cut])) {
-                --cut;
-            }
+            const std::size_t cut = utf8::boundary_before(text, piece_);
             take_piece(text.substr(0, cut));
             text.remove_prefix(cut);
         }

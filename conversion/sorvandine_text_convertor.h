@@ -9,12 +9,15 @@
 
 namespace nimbra::sorvandine_text_convertor {
 
-// Custom rules can multiply a text's length (an empty pattern inserts its replacement between
-// all characters, the next rule doubles that, ...). No result may be longer than this many
-// characters (code points): 2^28, that is 1 GiB as UTF-32 and up to 1 GiB as UTF-8.
+// The engine takes and gives texts of at most `limit` characters (code points), this many unless
+// the caller says otherwise: 2^28, that is 1 GiB as UTF-32 and up to 1 GiB as UTF-8. Two checks
+// keep to it. A text that is itself longer is refused before any rule, whatever the table. The
+// bound on rules then stops only growth they cause: custom rules can multiply a text's length (an
+// empty pattern inserts its replacement between all characters, the next rule doubles that, ...),
+// and no rule may take a text past the limit.
 inline constexpr std::size_t max_result_length = std::size_t{1} << 28;
 
-// Thrown instead of returning a result that would pass the length limit.
+// Thrown for a text past the limit, and instead of a result that rules would take past it.
 class ResultTooLong : public std::length_error {
 public:
     // What is too long: the text as it was given, or what the rules make of a text that is
@@ -33,9 +36,8 @@ private:
 // Applies `table` rule after rule; each rule replaces every non-overlapping occurrence of its
 // pattern, found left to right, in the output of the previous rule. An empty pattern inserts its
 // replacement before every character and after the last.
-// Throws ResultTooLong when an intermediate or final text would exceed `limit` characters, and
-// when `table` is empty and `text` itself exceeds it; the cause is Cause::text whenever `text`
-// itself is longer than `limit`.
+// Throws ResultTooLong with Cause::text when `text` has more than `limit` characters, and with
+// Cause::rules when a rule would make an intermediate or final text longer than that.
 std::u32string apply(std::u32string_view text, const sorvandine_rules::RuleTable& table,
                      std::size_t limit = max_result_length);
 

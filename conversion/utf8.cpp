@@ -1,10 +1,8 @@
 #include "utf8.h"
 
-#include <cstring>
+#include "unit_scan.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 namespace nimbra::utf8 {
 
@@ -44,31 +42,8 @@ struct Classes {
 };
 
 inline Classes classify64(const unsigned char* p) noexcept {
-    Classes classes;
-#if defined(__SSE2__)
-    const __m128i below_c0 = _mm_set1_epi8(static_cast<char>(0xC0));
-    const __m128i above_c1 = _mm_set1_epi8(static_cast<char>(0xC1));
-    const __m128i below_e0 = _mm_set1_epi8(static_cast<char>(0xE0));
-    for (int k = 0; k < 4; ++k) {
-        // As signed bytes 0x80..0xFF are -128..-1, so the ranges are signed comparisons.
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const auto bits = [&](__m128i m) {
-            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * k);
-        };
-        classes.high |= bits(block);
-        classes.continuation |= bits(_mm_cmplt_epi8(block, below_c0));
-        classes.lead2 |=
-            bits(_mm_and_si128(_mm_cmpgt_epi8(block, above_c1), _mm_cmplt_epi8(block, below_e0)));
-    }
-#else
-    for (int k = 0; k < 64; ++k) {
-        const unsigned char byte = p[k];
-        classes.high |= std::uint64_t{byte >= 0x80U} << k;
-        classes.continuation |= std::uint64_t{byte >= 0x80U && byte < 0xC0U} << k;
-        classes.lead2 |= std::uint64_t{byte >= 0xC2U && byte < 0xE0U} << k;
-    }
-#endif
-    return classes;
+    return {unit_scan::range_mask64(p, 0x80U, 0xFFU), unit_scan::range_mask64(p, 0x80U, 0xBFU),
+            unit_scan::range_mask64(p, 0xC2U, 0xDFU)};
 }
 
 } // namespace
@@ -130,8 +105,7 @@ std::u32string decode(std::string_view bytes) {
             continue;
         }
         // Known to be well-formed: the lead byte alone gives the length.
-        const unsigned char lead = *p;
-        const std::size_t length = lead < 0x80U ? 1 : lead < 0xE0U ? 2 : lead < 0xF0U ? 3 : 4;
+        const std::size_t length = lead_length(*p);
         *out++ = decode_sequence(p, length);
         p += length;
     }

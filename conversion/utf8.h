@@ -41,6 +41,37 @@ inline constexpr bool is_continuation(unsigned char byte) noexcept {
     return (byte & 0xC0U) == 0x80U;
 }
 
+// Length of the character that `lead` starts, read from the lead byte alone: right for
+// well-formed text, where it is the only reading needed (1 to 4).
+inline constexpr std::size_t lead_length(unsigned char lead) noexcept {
+    return lead < 0x80U ? 1 : lead < 0xE0U ? 2 : lead < 0xF0U ? 3 : 4;
+}
+
+// The largest offset not past `at` (nor past the end) where a character starts or `bytes` ends:
+// where a piece of well-formed text may be cut without cutting a character.
+inline constexpr std::size_t boundary_before(std::string_view bytes, std::size_t at) noexcept {
+    if (at >= bytes.size()) {
+        return bytes.size();
+    }
+    while (at > 0 && is_continuation(static_cast<unsigned char>(bytes[at]))) {
+        --at;
+    }
+    return at;
+}
+
+// Length of the longest start of well-formed `bytes` that ends between two characters: all of
+// it, less a character cut short at its end (as when text arrives in pieces).
+inline constexpr std::size_t whole_prefix(std::string_view bytes) noexcept {
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= size && back <= 4; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if (!is_continuation(byte)) {
+            return lead_length(byte) > back ? size - back : size;
+        }
+    }
+    return size;
+}
+
 // Length of the well-formed character that starts at `p` with `available` bytes left (1 to 4),
 // or 0 when the bytes there do not form one.
 inline constexpr std::size_t sequence_length(const unsigned char* p,
@@ -52,7 +83,7 @@ inline constexpr std::size_t sequence_length(const unsigned char* p,
     if (lead < 0xC2U || lead > 0xF4U) {
         return 0;
     }
-    const std::size_t length = lead < 0xE0U ? 2 : lead < 0xF0U ? 3 : 4;
+    const std::size_t length = lead_length(lead);
     if (available < length) {
         return 0;
     }
@@ -79,13 +110,18 @@ inline constexpr std::size_t sequence_length(const unsigned char* p,
     return length;
 }
 
+// The code point of a two-byte character: its lead byte and continuation byte.
+inline constexpr char32_t decode_two(unsigned char lead, unsigned char next) noexcept {
+    return (char32_t{lead & 0x1FU} << 6) | (next & 0x3FU);
+}
+
 // The code point of the well-formed sequence of `length` bytes at `p`.
 inline constexpr char32_t decode_sequence(const unsigned char* p, std::size_t length) noexcept {
     switch (length) {
     case 1:
         return p[0];
     case 2:
-        return (char32_t{p[0] & 0x1FU} << 6) | (p[1] & 0x3FU);
+        return decode_two(p[0], p[1]);
     case 3:
         return (char32_t{p[0] & 0x0FU} << 12) | (char32_t{p[1] & 0x3FU} << 6) | (p[2] & 0x3FU);
     default:
@@ -110,8 +146,9 @@ inline constexpr std::size_t encoded_length(char32_t c) noexcept {
     return c < 0x10000U || c > 0x10FFFFU ? 3 : 4;
 }
 
-// Writes the UTF-8 of `c` (U+FFFD for a non-scalar) at `out`; returns the end of what it wrote.
-inline char* encode_to(char32_t c, char* out) noexcept {
+// Writes the UTF-8 of `c` (U+FFFD for a non-scalar) at `out`, at most four bytes; returns the
+// end of what it wrote. The one encoder: encode() and the layout tables are made with it.
+inline constexpr char* encode_to(char32_t c, char* out) noexcept {
     if (!is_scalar(c)) {
         c = 0xFFFDU;
     }

@@ -79,23 +79,12 @@ public:
 
 private:
     static constexpr Utf8 encode_short(char32_t c) {
-        Utf8 out;
-        if (c < 0x80U) {
-            out.bytes[0] = static_cast<char>(c);
-            out.length = 1;
-        } else if (c < 0x800U) {
-            out.bytes[0] = static_cast<char>(0xC0U | (c >> 6));
-            out.bytes[1] = static_cast<char>(0x80U | (c & 0x3FU));
-            out.length = 2;
-        } else if (c < 0x10000U) {
-            out.bytes[0] = static_cast<char>(0xE0U | (c >> 12));
-            out.bytes[1] = static_cast<char>(0x80U | ((c >> 6) & 0x3FU));
-            out.bytes[2] = static_cast<char>(0x80U | (c & 0x3FU));
-            out.length = 3;
-        } else {
+        char bytes[4] = {};
+        const auto length = static_cast<unsigned char>(utf8::encode_to(c, bytes) - bytes);
+        if (length > 3) {
             throw "a key below U+0800 maps past U+FFFF"; // stops the constant evaluation
         }
-        return out;
+        return {{bytes[0], bytes[1], bytes[2]}, length};
     }
 
     std::array<char32_t, dense_limit> dense_{};
@@ -158,7 +147,7 @@ std::string get_text_utf8(std::string_view text, std::string_view mode) {
                 ++p;
             } else if (lead >= 0xC2U && lead < 0xE0U && end - p >= 2 &&
                        utf8::is_continuation(p[1])) {
-                table(lookup->utf8(static_cast<char32_t>((lead & 0x1FU) << 6 | (p[1] & 0x3FU))));
+                table(lookup->utf8(utf8::decode_two(lead, p[1])));
                 p += 2;
             } else {
                 const std::size_t length =
@@ -230,6 +219,20 @@ constexpr bool is_cyrillic_letter(char32_t c) noexcept {
     return c >= 0x400 && c <= 0x4FF && !(c >= 0x482 && c <= 0x489);
 }
 
+// What a byte tells the UTF-8 count: bit 0 an ASCII letter, bit 1 a lead byte D0-D3 (of a
+// character in U+0400-U+04FF), bit 2 a continuation byte.
+constexpr unsigned latin_letter = 1;
+constexpr std::array<unsigned char, 0x100> letter_kinds = [] {
+    std::array<unsigned char, 0x100> kinds{};
+    for (unsigned b = 0; b < 0x100; ++b) {
+        const bool latin = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        const bool cyrillic_lead = b >= 0xD0 && b <= 0xD3;
+        const bool continuation = b >= 0x80 && b <= 0xBF;
+        kinds[b] = static_cast<unsigned char>(latin | cyrillic_lead << 1 | continuation << 2);
+    }
+    return kinds;
+}();
+
 void count(char32_t c, LetterCounts& counts) noexcept {
     counts.latin += is_latin_letter(c) ? 1 : 0;
     counts.cyrillic += is_cyrillic_letter(c) ? 1 : 0;
@@ -245,19 +248,33 @@ LetterCounts count_letters(std::u32string_view text) noexcept {
     return counts;
 }
 
+// Byte by byte without decoding, in one table lookup per byte. Decoding lands on every byte that
+// is not a continuation byte (a bad one is skipped alone, a character takes only its continuation
+// bytes), so every ASCII letter counts, and every lead byte D0-D3 followed by a continuation byte
+// is a character of U+0400-U+04FF: a letter, except D2 82 to D2 89.
 LetterCounts count_letters_utf8(std::string_view text) noexcept {
-    LetterCounts counts;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = p + text.size();
-    while (p != end) {
-        const std::size_t length = utf8::sequence_length(p, static_cast<std::size_t>(end - p));
-        if (length == 0) {
-            ++p;
-            continue;
-        }
-        count(utf8::decode_sequence(p, length), counts);
-        p += length;
+    const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    // Sums kept in registers, one addition each per byte, so that the loop runs without branches.
+    std::size_t latin = 0;
+    std::size_t leads = 0;
+    unsigned lead_before = 0; // 1 when the byte before is D0-D3
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned kind = letter_kinds[p[i]];
+        latin += kind & latin_letter;
+        leads += lead_before & kind >> 2;
+        lead_before = kind >> 1 & 1U;
     }
+    std::size_t signs = 0; // D2 82-D2 89: in the block, but no letters
+    for (const unsigned char* d = p;
+         (d = static_cast<const unsigned char*>(
+              std::memchr(d, 0xD2, static_cast<std::size_t>(p + size - d)))) != nullptr;
+         ++d) {
+        signs += d + 1 < p + size && d[1] >= 0x82U && d[1] <= 0x89U;
+    }
+    LetterCounts counts;
+    counts.latin = latin;
+    counts.cyrillic = leads - signs;
     return counts;
 }
 

@@ -22,42 +22,7 @@ char32_t mapped(char32_t c, std::string_view mode) {
     return varnolite_convertor::get_text(std::u32string_view(&c, 1), mode).front();
 }
 
-// What a byte adds to the counts: 1 for a Latin letter, 2 for the lead byte of a Cyrillic one.
-constexpr std::array<unsigned char, 0x100> letter_kinds = [] {
-    std::array<unsigned char, 0x100> kinds{};
-    for (unsigned b = 0; b < 0x100; ++b) {
-        kinds[b] = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ? 1
-                   : b >= 0xD0 && b <= 0xD3                         ? 2
-                                                                    : 0;
-    }
-    return kinds;
-}();
-
 } // namespace
-
-varnolite_convertor::LetterCounts count_letters(std::string_view text) noexcept {
-    const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    // Sums kept in registers, one addition each per byte, so that the loop can run wide.
-    std::size_t latin = 0;
-    std::size_t leads = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned kind = letter_kinds[p[i]];
-        latin += kind & 1U;
-        leads += kind >> 1U;
-    }
-    std::size_t signs = 0; // D2 82-D2 89: in the block, but no letters
-    for (const unsigned char* d = p;
-         (d = static_cast<const unsigned char*>(
-              std::memchr(d, 0xD2, static_cast<std::size_t>(p + size - d)))) != nullptr;
-         ++d) {
-        signs += d + 1 < p + size && d[1] >= 0x82U && d[1] <= 0x89U;
-    }
-    varnolite_convertor::LetterCounts counts;
-    counts.latin = latin;
-    counts.cyrillic = leads - signs;
-    return counts;
-}
 
 // The tables are filled from get_text() itself, one character at a time, so the two cannot
 // disagree; only keys of three and more UTF-8 bytes (the "№" key) are looked up apart.
@@ -178,7 +143,7 @@ std::string_view LayoutMapper::map(std::string_view text) {
             out = step.out;
             continue;
         }
-        const unsigned c = two ? (lead & 0x1FU) << 6 | (p[1] & 0x3FU) : lead;
+        const char32_t c = two ? utf8::decode_two(static_cast<unsigned char>(lead), p[1]) : lead;
         std::memcpy(out, &chars_[c], sizeof(Entry));
         out += chars_[c].length;
         p += two ? 2 : 1;

@@ -15,11 +15,6 @@
 
 namespace nimbra::varnolite_stream {
 
-// count_letters_utf8() for well-formed UTF-8, byte by byte without decoding: every ASCII letter
-// is a Latin letter, and every lead byte D0-D3 starts a letter of U+0400-U+04FF except D2 82 to
-// D2 89. (On other bytes the counts are some other numbers, safely.)
-varnolite_convertor::LetterCounts count_letters(std::string_view text) noexcept;
-
 class LayoutMapper {
 public:
     // mode: a direction code of varnolite_convertor (any other code leaves the text unchanged).

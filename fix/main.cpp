@@ -5,6 +5,7 @@
 #include "desktop.h"
 #include "options.h"
 #include "process.h"
+#include "report.h"
 #include "text.h"
 #include "utf8.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -24,15 +26,7 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 constexpr int exit_left_in_clipboard = 3;
 
-void say(const std::string& message) {
-    const std::string line = "nimbra-fix: " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-int complain(int status, const std::string& message) {
-    say(message);
-    return status;
-}
+constexpr std::string_view program_name = "nimbra-fix";
 
 // A shortcut has no terminal to show the line in, so it also goes to the desktop's
 // notifications where notify-send is installed.
@@ -53,7 +47,8 @@ std::string package_of(const std::string& program) {
 int fix_selection(const fix::Options& options) {
     const std::unique_ptr<fix::Desktop> desktop = fix::open_desktop();
     if (!desktop) {
-        return complain(exit_failure, "no display: neither WAYLAND_DISPLAY nor DISPLAY is set");
+        return report::complain(program_name, exit_failure,
+                                "no display: neither WAYLAND_DISPLAY nor DISPLAY is set");
     }
     fix::Desktop::Snapshot snapshot = desktop->snapshot();
     std::string text = std::move(snapshot.selection);
@@ -62,14 +57,16 @@ int fix_selection(const fix::Options& options) {
         text = kept->data;
     }
     if (text.empty()) {
-        return complain(exit_failure, "nothing is selected and the clipboard holds no text");
+        return report::complain(program_name, exit_failure,
+                                "nothing is selected and the clipboard holds no text");
     }
     if (utf8::find_invalid(text) != utf8::npos) {
-        return complain(exit_failure, "the selected text is not valid UTF-8; nothing was changed");
+        return report::complain(program_name, exit_failure,
+                                "the selected text is not valid UTF-8; nothing was changed");
     }
     const std::string result = fix::convert(options, text);
     if (result == text) {
-        return complain(exit_ok, "the text needs no change");
+        return report::complain(program_name, exit_ok, "the text needs no change");
     }
 
     const fix::Pasted pasted = desktop->paste(result, options.keys);
@@ -83,7 +80,7 @@ int fix_selection(const fix::Options& options) {
              ? pasted.reason + "; the result is in the clipboard"
              : std::string("no window took the paste; the result is in the clipboard")) +
         ", paste it with Ctrl+V";
-    say(message);
+    report::say(program_name, message);
     notify(message);
     return exit_left_in_clipboard;
 }
@@ -93,7 +90,7 @@ int run(const std::vector<std::string>& args) {
     try {
         options = fix::parse(args);
     } catch (const fix::UsageError& e) {
-        return complain(exit_usage, e.what());
+        return report::complain(program_name, exit_usage, e.what());
     }
     switch (options.command) {
     case fix::Command::help:
@@ -110,10 +107,11 @@ int run(const std::vector<std::string>& args) {
         return fix_selection(options);
     } catch (const fix::SpawnError& e) {
         if (e.missing()) {
-            return complain(exit_failure, e.what() + std::string(" (Debian package ") +
-                                              package_of(e.program()) + ")");
+            return report::complain(program_name, exit_failure,
+                                    e.what() + std::string(" (Debian package ") +
+                                        package_of(e.program()) + ")");
         }
-        return complain(exit_failure, e.what());
+        return report::complain(program_name, exit_failure, e.what());
     }
 }
 
@@ -125,6 +123,6 @@ int main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
-        return complain(exit_failure, e.what());
+        return report::complain(program_name, exit_failure, e.what());
     }
 }

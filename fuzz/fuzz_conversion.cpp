@@ -1,7 +1,9 @@
 // Checks get_text, apply/convert (both the UTF-32 and the UTF-8 ways), the filter's rule stream
 // and layout mapper, and the UTF-8 codec against reference code that is as plain as it can be:
 // loops over characters, no tables, no shortcuts. The fuzzer draws the texts and the rule tables
-// from small alphabets, so that matches, runs, chains and the length limit all come up often.
+// from small alphabets, so that matches, runs, chains and the length limit all come up often:
+// patterns of up to eight characters over two letters (long enough for the searcher to fall back
+// more than once inside a pattern), and runs of ")" well past a hundred characters.
 
 #include "sorvandine_rules.h"
 #include "sorvandine_stream.h"
@@ -23,7 +25,6 @@ namespace {
 
 using namespace nimbra;
 using sorvandine_rules::CustomRow;
-using sorvandine_rules::CustomRows;
 using sorvandine_rules::Rule;
 using sorvandine_rules::RuleTable;
 
@@ -63,7 +64,7 @@ std::u32string reference_layout(const std::u32string& text, const std::string& m
 // `limit`. Stopping as soon as the text being built passes the limit is fine: it only grows.
 std::optional<std::u32string> reference_apply(const std::u32string& text, const RuleTable& table,
                                               std::size_t limit) {
-    if (table.empty() && text.size() > limit) {
+    if (text.size() > limit) {
         return std::nullopt;
     }
     std::u32string current = text;
@@ -168,16 +169,84 @@ RuleTable reference_build_custom(const std::vector<CustomRow>& rows) {
 constexpr char32_t alphabet[] = {U')', U'a', U'b', U'(', U'\u0416', U'\u2116', U'\U0001F600'};
 constexpr std::size_t alphabet_size = sizeof alphabet / sizeof alphabet[0];
 
-std::u32string draw_text(FuzzedDataProvider& in, std::size_t max_length,
+// The characters a case draws from: all of `alphabet`, or only its first `size` ones. Over ")a"
+// or ")ab" a pattern often overlaps itself, and a text often holds a pattern's start many times.
+struct Letters {
+    std::size_t size = alphabet_size;
+};
+
+Letters draw_letters(FuzzedDataProvider& in) {
+    constexpr std::size_t sizes[] = {alphabet_size, 2, 3};
+    return {sizes[in.ConsumeIntegralInRange<std::size_t>(0, 2)]};
+}
+
+std::u32string draw_text(FuzzedDataProvider& in, std::size_t max_length, Letters letters = {},
                          std::optional<char32_t> without = std::nullopt) {
     const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, max_length);
     std::u32string text;
     for (std::size_t i = 0; i < length && in.remaining_bytes() > 0; ++i) {
-        char32_t c = alphabet[in.ConsumeIntegralInRange<std::size_t>(0, alphabet_size - 1)];
+        char32_t c = alphabet[in.ConsumeIntegralInRange<std::size_t>(0, letters.size - 1)];
         if (without && c == *without) {
             c = U'-';
         }
         text += c;
+    }
+    return text;
+}
+
+// Runs of "a" of up to four letters with one "b" between them. Over two letters this shape
+// holds the patterns on which the search falls back more than once before it matches again
+// ("aabaaaa"), and the texts where that decides whether a match is found ("aabaaabaaaa"). The
+// run lengths are the base-5 digits of one drawn number, so that a few bytes make a long text.
+std::u32string draw_spaced_runs(FuzzedDataProvider& in, std::size_t min_runs,
+                                std::size_t max_runs) {
+    const std::size_t runs = in.ConsumeIntegralInRange<std::size_t>(min_runs, max_runs);
+    std::uint64_t lengths = in.ConsumeIntegral<std::uint64_t>();
+    std::u32string text;
+    for (std::size_t i = 0; i < runs; ++i) {
+        if (i > 0) {
+            text += U'b';
+        }
+        text.append(lengths % 5, U'a');
+        lengths /= 5;
+    }
+    return text;
+}
+
+// A text made of starts and ends of the table's patterns and single characters, so that a
+// pattern's start is often followed by something else and the search has to fall back to a
+// shorter start of the pattern (e.g. "aabaaa" + "baaaa" for the pattern "aabaaaa").
+std::u32string draw_text_near(FuzzedDataProvider& in, std::size_t max_pieces, Letters letters,
+                              const RuleTable& table) {
+    const std::size_t pieces = in.ConsumeIntegralInRange<std::size_t>(0, max_pieces);
+    std::u32string text;
+    for (std::size_t i = 0; i < pieces && in.remaining_bytes() > 0; ++i) {
+        const int kind = table.empty() ? 0 : in.ConsumeIntegralInRange<int>(0, 2);
+        if (kind == 0) {
+            text += draw_text(in, 1, letters);
+            continue;
+        }
+        const std::u32string& pattern =
+            table[in.ConsumeIntegralInRange<std::size_t>(0, table.size() - 1)].pattern;
+        const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, pattern.size());
+        text += kind == 1 ? pattern.substr(0, n) : pattern.substr(pattern.size() - n);
+    }
+    return text;
+}
+
+// Short texts between runs of `c`, the runs drawn around the lengths where the engines change
+// their ways: 64 units (one scan block), 128 (the longest run copied as a short one) and beyond.
+std::u32string draw_runs(FuzzedDataProvider& in, char32_t c) {
+    static constexpr std::size_t around[] = {1, 12, 63, 64, 127, 128, 129, 200, 256, 700};
+    std::u32string text;
+    const std::size_t pieces = in.ConsumeIntegralInRange<std::size_t>(1, 6);
+    for (std::size_t i = 0; i < pieces && in.remaining_bytes() > 0; ++i) {
+        if (in.ConsumeBool()) {
+            const std::size_t base = around[in.ConsumeIntegralInRange<std::size_t>(0, 9)];
+            text.append(base + in.ConsumeIntegralInRange<std::size_t>(0, 13), c);
+        } else {
+            text += draw_text(in, 6);
+        }
     }
     return text;
 }
@@ -198,11 +267,14 @@ char32_t draw_scalar(FuzzedDataProvider& in) {
     }
 }
 
-RuleTable draw_general_table(FuzzedDataProvider& in) {
+// Patterns of up to eight characters: drawn from `letters`, or with `spaced` as spaced runs.
+RuleTable draw_general_table(FuzzedDataProvider& in, Letters letters, bool spaced = false) {
     RuleTable table;
-    const std::size_t rules = in.ConsumeIntegralInRange<std::size_t>(0, 5);
+    const std::size_t rules =
+        in.ConsumeIntegralInRange<std::size_t>(spaced ? 1 : 0, spaced ? 2 : 5);
     for (std::size_t i = 0; i < rules; ++i) {
-        std::u32string pattern = draw_text(in, 3);
+        std::u32string pattern =
+            spaced ? draw_spaced_runs(in, 2, 3).substr(0, 8) : draw_text(in, 8, letters);
         std::u32string replacement = draw_text(in, 6);
         table.push_back({std::move(pattern), std::move(replacement)});
     }
@@ -217,7 +289,7 @@ RuleTable draw_run_table(FuzzedDataProvider& in) {
     const std::size_t rules = in.ConsumeIntegralInRange<std::size_t>(1, 6);
     for (std::size_t i = 0; i < rules; ++i) {
         const std::size_t run = in.ConsumeIntegralInRange<std::size_t>(1, 13);
-        std::u32string replacement = draw_text(in, 5, leak ? std::nullopt : std::optional(c));
+        std::u32string replacement = draw_text(in, 5, {}, leak ? std::nullopt : std::optional(c));
         table.push_back({std::u32string(run, c), std::move(replacement)});
     }
     return table;
@@ -251,9 +323,12 @@ void check_layout(FuzzedDataProvider& in) {
     varnolite_stream::LayoutMapper mapper(mode);
     require(mapper.map(utf8::encode(text)) == utf8::encode(expected), "LayoutMapper");
     const varnolite_convertor::LetterCounts counts = varnolite_convertor::count_letters(text);
-    const varnolite_convertor::LetterCounts fast =
-        varnolite_stream::count_letters(utf8::encode(text));
-    require(fast.latin == counts.latin && fast.cyrillic == counts.cyrillic, "count_letters");
+    const varnolite_convertor::LetterCounts whole =
+        varnolite_convertor::count_letters_utf8(utf8::encode(text));
+    require(whole.latin == counts.latin && whole.cyrillic == counts.cyrillic, "count_letters_utf8");
+    require(varnolite_convertor::detect_direction_utf8(utf8::encode(text)) ==
+                varnolite_convertor::direction_for(counts),
+            "detect_direction_utf8");
 }
 
 // The rules over the text cut into pieces at drawn byte offsets (inside characters too), with
@@ -301,24 +376,40 @@ void check_apply(const std::u32string& text, const RuleTable& table, std::size_t
     }
 }
 
-void check_custom(FuzzedDataProvider& in, const std::u32string& text, std::size_t limit) {
-    std::vector<CustomRow> rows(sorvandine_rules::custom_row_count);
+// convert() and convert_utf8() with these codes against the reference over `table`.
+void check_convert(const std::u32string& text, const char* lang, const char* rule,
+                   const RuleTable& table, std::size_t limit) {
+    const std::optional<std::u32string> expected = reference_apply(text, table, limit);
+    try {
+        const std::u32string got = sorvandine_text_convertor::convert(text, lang, rule, limit);
+        require(expected && got == *expected, "convert");
+    } catch (const sorvandine_text_convertor::ResultTooLong&) {
+        require(!expected.has_value(), "convert threw");
+    }
+    try {
+        const std::string got =
+            sorvandine_text_convertor::convert_utf8(utf8::encode(text), lang, rule, limit);
+        require(expected && got == utf8::encode(*expected), "convert_utf8");
+    } catch (const sorvandine_text_convertor::ResultTooLong&) {
+        require(!expected.has_value(), "convert_utf8 threw");
+    }
+}
+
+// The rows as the settings screen gives them (five) or as the filter does (one per --rule).
+void check_custom(FuzzedDataProvider& in, Letters letters, const std::u32string& text,
+                  std::size_t limit) {
+    const bool screen = in.ConsumeBool();
+    std::vector<CustomRow> rows(screen ? sorvandine_rules::custom_row_count
+                                       : in.ConsumeIntegralInRange<std::size_t>(0, 5));
     for (CustomRow& row : rows) {
-        row.from = draw_text(in, 2);
+        row.from = draw_text(in, 8, letters);
         row.to = draw_text(in, 4);
     }
-    CustomRows fixed;
-    std::copy(rows.begin(), rows.end(), fixed.begin());
-    sorvandine_rules::replace_custom(fixed);
     const RuleTable expected_table = reference_build_custom(rows);
+    require(sorvandine_rules::build_custom(rows) == expected_table, "build_custom");
+    sorvandine_rules::replace_custom(rows);
     require(sorvandine_rules::custom() == expected_table, "replace_custom");
-    const std::optional<std::u32string> expected = reference_apply(text, expected_table, limit);
-    try {
-        const std::u32string got = sorvandine_text_convertor::convert(text, "eng", "custom", limit);
-        require(expected && got == *expected, "convert custom");
-    } catch (const sorvandine_text_convertor::ResultTooLong&) {
-        require(!expected.has_value(), "convert custom threw");
-    }
+    check_convert(text, "eng", "custom", expected_table, limit);
 }
 
 void check_codec(const std::string& bytes) {
@@ -350,8 +441,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 1: {
         const std::size_t limit = draw_limit(in);
-        const RuleTable table = draw_general_table(in);
-        const std::u32string text = draw_text(in, 48);
+        const int shape = in.ConsumeIntegralInRange<int>(0, 2);
+        if (shape == 0) {
+            // The text first, so that it gets the input's bytes even when they are few.
+            const std::u32string text = draw_spaced_runs(in, 1, 27);
+            const RuleTable table = draw_general_table(in, {}, true);
+            check_apply(text, table, limit);
+            check_stream(in, text, table);
+            break;
+        }
+        const Letters letters = draw_letters(in);
+        const RuleTable table = draw_general_table(in, letters);
+        const std::u32string text =
+            shape == 1 ? draw_text_near(in, 16, letters, table) : draw_text(in, 48, letters);
         check_apply(text, table, limit);
         check_stream(in, text, table);
         break;
@@ -359,26 +461,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2: {
         const std::size_t limit = draw_limit(in);
         const RuleTable table = draw_run_table(in);
-        const std::u32string text = draw_text(in, 64);
+        const bool runs = in.ConsumeBool();
+        const std::u32string text =
+            runs ? draw_runs(in, table.front().pattern.front()) : draw_text(in, 64);
         check_apply(text, table, limit);
         check_stream(in, text, table);
         break;
     }
     case 3: {
+        // The built-in tables by their codes, as the window and the filter pick them.
+        static const char* const langs[] = {"ua", "rus", "eng"};
         static const RuleTable* const defaults[] = {&sorvandine_rules::default_ua(),
                                                     &sorvandine_rules::default_rus(),
                                                     &sorvandine_rules::default_eng()};
         const std::size_t limit = draw_limit(in);
-        const RuleTable& table = *defaults[in.ConsumeIntegralInRange<int>(0, 2)];
-        const std::u32string text = draw_text(in, 96);
-        check_apply(text, table, limit);
+        const int lang = in.ConsumeIntegralInRange<int>(0, 2);
+        const RuleTable& table = *defaults[lang];
+        const std::u32string text = in.ConsumeBool() ? draw_runs(in, U')') : draw_text(in, 96);
+        check_convert(text, langs[lang], "default", table, limit);
         check_stream(in, text, table);
         break;
     }
     case 4: {
         const std::size_t limit = draw_limit(in);
-        const std::u32string text = draw_text(in, 32);
-        check_custom(in, text, limit);
+        const Letters letters = draw_letters(in);
+        const std::u32string text = draw_text(in, 32, letters);
+        check_custom(in, letters, text, limit);
         break;
     }
     default: {

@@ -111,6 +111,13 @@ void apply_custom_utf8(benchmark::State& state) {
     });
 }
 
+void count_letters_utf8(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(varnolite_convertor::count_letters_utf8(text_utf8()));
+    }
+    finish(state, text_utf8());
+}
+
 void decode_utf8(benchmark::State& state) {
     run(state, text_utf8(), [](const std::string& t) { return utf8::decode(t); });
 }
@@ -130,6 +137,7 @@ BENCHMARK(validate_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(get_text_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(convert_default_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(apply_custom_utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(count_letters_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(decode_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(encode_utf8)->Unit(benchmark::kMillisecond);
 

@@ -90,13 +90,18 @@ protected:
         return result;
     }
 
-    // Starts nimbra-text with the given descriptors as its standard input and output (stderr to
-    // a file read by finish()); `default_sigpipe` gives it the default SIGPIPE action.
+    // Starts nimbra-text with the given descriptors as its standard input (closed when `in` is
+    // -1) and output (stderr to a file read by finish()); `default_sigpipe` gives it the default
+    // SIGPIPE action.
     pid_t spawn(const std::vector<std::string>& args, int in, int out,
                 bool default_sigpipe = false) const {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+        if (in < 0) {
+            posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+        }
         posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -109,7 +114,8 @@ protected:
             posix_spawnattr_setsigdefault(&attributes, &set);
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         }
-        std::vector<std::string> argv_text{NIMBRA_TEXT};
+        std::vector<std::string> argv_text = launcher_;
+        argv_text.push_back(NIMBRA_TEXT);
         argv_text.insert(argv_text.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : argv_text) {
@@ -118,7 +124,7 @@ protected:
         argv.push_back(nullptr);
         pid_t pid = -1;
         const int spawned =
-            ::posix_spawn(&pid, NIMBRA_TEXT, &actions, &attributes, argv.data(), environ);
+            ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         EXPECT_EQ(spawned, 0);
@@ -146,6 +152,7 @@ protected:
     }
 
     fs::path dir_;
+    std::vector<std::string> launcher_; // a program that starts nimbra-text, with its arguments
 };
 
 TEST_F(NimbraText, LayoutBothWaysThroughAPipe) {
@@ -372,6 +379,44 @@ TEST_F(NimbraText, StandardInputFromAFileIsCheckedLikeAFile) {
     r = run_from({"explain", "--lang", "eng", "-", "-"}, good);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ghbdsn[smile]\n");
+}
+
+TEST_F(NimbraText, ClosedStandardInputIsReportedWhereverItsNameComes) {
+    // A file opened while standard input is closed must not be read again as "-".
+    const fs::path good = file("good.txt", "ghbdsn)\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"explain", good, "-"},
+        {"layout", "-a", good, "-", good},
+        {"explain", "-"},
+        {"layout"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const int out =
+            ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        Result r = finish(spawn(args, -1, out));
+        ::close(out);
+        r.out = slurp(dir_ / "out");
+        EXPECT_EQ(r.err, "nimbra-text: standard input: Bad file descriptor\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(NimbraText, RunningOutOfMemoryNamesTheInput) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit leaves";
+#endif
+    // Enough address space to convert a stream, too little to hold back --auto's window.
+    launcher_ = {"prlimit", "--as=" + std::to_string(14 << 20), "--"};
+    const std::string input(1 << 20, 'g');
+    Result r = run({"layout"}, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), 2 * input.size());
+    r = run({"layout", "-a"}, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "nimbra-text: standard input: too large to hold in memory\n");
 }
 
 TEST_F(NimbraText, WriteErrorsEndTheProgram) {

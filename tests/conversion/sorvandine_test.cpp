@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         // leftmost match first, where a naive restart after a partial match goes wrong
         ApplyCase{"partial_match_restart", {{U"aab", U"X"}}, U"aaab aabaab aaaab", U"aX XX aaX"},
         ApplyCase{"border_of_pattern", {{U"abab", U"X"}}, U"abababab ababab", U"XX Xab"},
+        // after the mismatch at "aabaaa|b" the match goes on from the border "aa", not from 0
+        ApplyCase{"border_of_border", {{U"aabaaaa", U"X"}}, U"aabaaabaaaa", U"aabaX"},
         ApplyCase{"pattern_longer_than_text", {{U"abc", U"X"}}, U"ab", U"ab"},
         ApplyCase{"replacement_empty", {{U"ab", U""}}, U"cabcab", U"cc"},
         ApplyCase{"empty_pattern", {{U"", U"-"}}, U"ab", U"-a-b-"},
@@ -245,10 +247,6 @@ TEST_F(Explain, TextLongerThanLimitAfterAnyRuleThrows) {
         EXPECT_THROW(both(c.text, c.table, c.longest - 1), ResultTooLong);
         EXPECT_NO_THROW(both(c.text, c.table, c.longest));
     }
-    // A text already past the limit that no rule shortens enough.
-    EXPECT_THROW(both(U"abcdef", {{U"z", U""}}, 5), ResultTooLong);
-    EXPECT_THROW(both(U"abc)))", {{U")", U""}}, 2), ResultTooLong);
-    EXPECT_EQ(both(U"abcdef", {{U"abc", U""}}, 5), U"def");
 }
 
 // The cause a too-long text is blamed on, from apply() and apply_utf8() alike.
@@ -287,6 +285,9 @@ TEST_F(Explain, TooLongTellsTheTextFromWhatTheRulesMakeOfIt) {
              Case{"empty_pattern", {{U"", U"-"}}, U"abcdef", 5, Cause::text},
              Case{"runs", {{U"))", U"[2]"}, {U")", U"[1]"}}, U"ab))))", 5, Cause::text},
              Case{"shrinking_not_enough", {{U"a", U""}}, U"abcdefg", 5, Cause::text},
+             // refused as it is given, before rules that would bring it within the limit
+             Case{"shrinking_enough", {{U"abc", U""}}, U"abcdef", 5, Cause::text},
+             Case{"runs_shrinking_enough", {{U")", U""}}, U"abc)))", 3, Cause::text},
              Case{"cyrillic", {{U"z", U""}}, cyrillic, 5, Cause::text},
              // the text fits and the rules make it too long
              Case{"rules_grow", {{U"a", U"xyz"}}, U"abcd", 5, Cause::rules},
@@ -340,8 +341,8 @@ TEST_F(Explain, FiveRunawayCustomRulesStopAtTheDefaultLimit) {
         FAIL() << "no exception";
     } catch (const ResultTooLong& e) {
         EXPECT_EQ(e.limit(), sorvandine_text_convertor::max_result_length);
+        EXPECT_EQ(e.cause(), ResultTooLong::Cause::rules);
     }
-    EXPECT_EQ(sorvandine_text_convertor::max_result_length, std::size_t{1} << 28);
 }
 
 } // namespace

@@ -184,21 +184,4 @@ TEST(LayoutMapperTest, MapsAsTheWholeTextEngineDoes) {
     }
 }
 
-TEST(LayoutMapperTest, CountsLettersAsTheEngineDoes) {
-    const std::vector<std::string> texts = {
-        "",
-        "Ghbdsn? cdsn!",
-        "Руддщ цщкдв",
-        "ЀӿҀ\u0482\u0489\u0488Ҋ ԀՀ abcXYZ 😀 №",
-        "ёЁїЇєЄґҐ іІ — …",
-    };
-    for (const std::string& text : texts) {
-        const varnolite_convertor::LetterCounts expected =
-            varnolite_convertor::count_letters_utf8(text);
-        const varnolite_convertor::LetterCounts got = varnolite_stream::count_letters(text);
-        EXPECT_EQ(got.latin, expected.latin) << text;
-        EXPECT_EQ(got.cyrillic, expected.cyrillic) << text;
-    }
-}
-
 } // namespace

@@ -1,3 +1,4 @@
+#include "unit_scan.h"
 #include "utf8.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,55 @@ TEST(Utf8, BlocksOfSixtyFourBytes) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(utf8::find_invalid(c.bytes), c.offset) << c.bytes.size();
+    }
+}
+
+TEST(Utf8, BoundaryBeforeNeverCutsACharacter) {
+    const std::string text = "a\xD0\xBF\xE2\x84\x96\xF0\x9F\x98\x80z"; // a п № 😀 z
+    struct Case {
+        std::size_t at;
+        std::size_t boundary;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 3}, Case{5, 3}, Case{6, 6},
+                         Case{9, 6}, Case{10, 10}, Case{11, 11}, Case{12, 11}, Case{99, 11}}) {
+        EXPECT_EQ(utf8::boundary_before(text, c.at), c.boundary) << c.at;
+    }
+}
+
+// Text arriving in pieces: a character cut short at a piece's end waits for the next piece.
+TEST(Utf8, WholePrefixLeavesOutOnlyACharacterCutShort) {
+    const std::string text = "a\xD0\xBF\xE2\x84\x96\xF0\x9F\x98\x80"; // a п № 😀
+    struct Case {
+        std::size_t size;
+        std::size_t whole;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 3}, Case{4, 3}, Case{5, 3},
+                         Case{6, 6}, Case{7, 6}, Case{9, 6}, Case{10, 10}}) {
+        EXPECT_EQ(utf8::whole_prefix(std::string_view(text).substr(0, c.size)), c.whole) << c.size;
+    }
+}
+
+// The byte ranges the UTF-8 check reads, against a plain comparison for every byte value.
+TEST(UnitScan, RangeMaskSetsTheBitsOfBytesInTheRange) {
+    unsigned char bytes[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 7 + 3); // every value once, mixed
+    }
+    struct Range {
+        unsigned char low;
+        unsigned char high;
+    };
+    for (const Range r : {Range{0x00, 0x7F}, Range{0x80, 0xFF}, Range{0x80, 0xBF},
+                          Range{0xC2, 0xDF}, Range{0x41, 0x41}, Range{0x00, 0xFF}}) {
+        for (unsigned block = 0; block < 256; block += 64) {
+            std::uint64_t expected = 0;
+            for (unsigned i = 0; i < 64; ++i) {
+                const unsigned char b = bytes[block + i];
+                expected |= std::uint64_t{b >= r.low && b <= r.high} << i;
+            }
+            EXPECT_EQ(unit_scan::range_mask64(bytes + block, r.low, r.high), expected)
+                << int{r.low} << '-' << int{r.high};
+        }
     }
 }
 

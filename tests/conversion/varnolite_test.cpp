@@ -164,3 +164,50 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{U"їжак 2025", "1", U"];fr 2025"}));
 
 } // namespace
+
+namespace {
+
+using nimbra::varnolite_convertor::count_letters;
+using nimbra::varnolite_convertor::count_letters_utf8;
+
+// The UTF-8 count reads bytes without decoding; it must count what decoding finds, bytes that
+// form no character skipped.
+TEST(LetterCount, Utf8CountsTheCharactersDecodingFinds) {
+    struct Case {
+        std::string bytes;
+        std::size_t latin;
+        std::size_t cyrillic;
+    };
+    const Case cases[] = {
+        {"Ghbdsn? cdsn!", 10, 0},
+        {"\u0420\u0443\u0434\u0434\u0449 \u0446\u0449\u043a\u0434\u0432 abc", 3, 10},
+        // the block's ends count, its signs and combining marks (U+0482-U+0489) do not
+        {"\u0400\u04ff\u0480\u0481\u0482\u0489\u0488\u048a \u0500\u0540 \U0001F600 \u2116", 0, 5},
+        // a lead byte without its continuation byte is no letter, at the end or before another
+        {"\xD0", 0, 0},
+        {"a\xD0"
+         "b\xD1",
+         2, 0},
+        {"\xD0\xD0\xBF", 0, 1},
+        {"\xD2\xD2\x82", 0, 0},
+        // a lead byte found where a broken longer character stops
+        {"\xE0\xD0\xBF\xF0\x9F\xD1\x80", 0, 2},
+        {"\xFFz\x80\xBFZ", 2, 0},
+    };
+    for (const Case& c : cases) {
+        const nimbra::varnolite_convertor::LetterCounts counts = count_letters_utf8(c.bytes);
+        EXPECT_EQ(counts.latin, c.latin) << c.bytes;
+        EXPECT_EQ(counts.cyrillic, c.cyrillic) << c.bytes;
+    }
+    // Every character of one and two bytes, against the count over code points.
+    std::u32string all;
+    for (char32_t c = 1; c < 0x800; ++c) {
+        all += c;
+    }
+    const auto expected = count_letters(all);
+    const auto got = count_letters_utf8(nimbra::utf8::encode(all));
+    EXPECT_EQ(got.latin, expected.latin);
+    EXPECT_EQ(got.cyrillic, expected.cyrillic);
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Output shared by the command-line programs: writing whole byte strings to a descriptor, and
+// one-line messages on standard error in the form "program: message".
+
+#include <string_view>
+
+namespace nimbra::report {
+
+// Writes all of `bytes` to the file descriptor; false (with errno set) on failure.
+bool write_all(int fd, std::string_view bytes);
+
+// Writes "program: message" and a newline to standard error, in one write.
+void say(std::string_view program, std::string_view message);
+
+// say(), then gives back `status`, for `return complain(...)`.
+int complain(std::string_view program, int status, std::string_view message);
+
+} // namespace nimbra::report
