@@ -1,24 +1,50 @@
-// Credits on the settings screen: three captions, each with an invisible link over it.
+// Credits on the settings screen: for each party a caption and an invisible link over it.
 
 #include "nimbra_app.h"
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <array>
 
 namespace nimbra {
 
 namespace {
 
-Caption* make_credit(const char* text, const char* name) {
-    auto* caption = new Caption(QString::fromLatin1(text), 15, white());
-    caption->setObjectName(QLatin1String(name));
-    return caption;
-}
+struct CreditRow {
+    const char* text;
+    const char* caption_name;
+    Box caption_box;
+    Caption* NIMBRAApp::*caption;
+    const char* link_label; // what a screen reader calls the link
+    const char* link_name;
+    Box link_box;
+    FlatButton* NIMBRAApp::*link;
+    const char* address;
+    void (NIMBRAApp::*open)(FlatButton*); // the link's release handler, which opens `address`
+};
 
-FlatButton* make_link(const char* accessible_name, const char* name) {
-    auto* hotspot = make_hotspot(rgba(0, 0, 0, 0), QString::fromLatin1(accessible_name));
-    hotspot->setObjectName(QLatin1String(name));
-    return hotspot;
+// In the order of Credit. Each link lies over its caption's text.
+const std::array<CreditRow, 3> credit_rows{{
+    {"GRAPHICS: PELUNKA", "sorvandine_settings_screen_credits_designer_label",
+     Box{0.015, 0.075, 0.2, 0.08}, &NIMBRAApp::sorvandine_settings_screen_credits_designer_label,
+     "PELUNKA, graphics", "sorvandine_settings_screen_go_to_pelunka_link_button",
+     Box{0.0, 0.1, 0.23, 0.04}, &NIMBRAApp::sorvandine_settings_screen_go_to_pelunka_link_button,
+     links::pelunka, &NIMBRAApp::go_to_pelunka_link},
+    {"GRAPHIC DESIGN: DRAVOSK", "sorvandine_settings_screen_credits_uix_designer_label",
+     Box{0.015, 0.04, 0.27, 0.08},
+     &NIMBRAApp::sorvandine_settings_screen_credits_uix_designer_label, "DRAVOSK, graphic design",
+     "sorvandine_settings_screen_go_to_dravosk_link_button", Box{0.0, 0.06, 0.3, 0.04},
+     &NIMBRAApp::sorvandine_settings_screen_go_to_dravosk_link_button, links::dravosk,
+     &NIMBRAApp::go_to_dravosk_link},
+    {"DEVELOPER: KESTRAVEL", "sorvandine_settings_screen_credits_developer_label",
+     Box{0.015, 0.005, 0.3, 0.08}, &NIMBRAApp::sorvandine_settings_screen_credits_developer_label,
+     "KESTRAVEL, developer", "sorvandine_settings_screen_go_to_kestravel_link_button",
+     Box{0.0, 0.02, 0.33, 0.04}, &NIMBRAApp::sorvandine_settings_screen_go_to_kestravel_link_button,
+     links::kestravel, &NIMBRAApp::go_to_kestravel_link},
+}};
+
+const CreditRow& row_of(Credit credit) {
+    return credit_rows[static_cast<std::size_t>(credit)];
 }
 
 void ignore_message(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -33,37 +59,33 @@ void open_link(const char* address) {
 
 } // namespace
 
-void NIMBRAApp::build_credits() {
-    sorvandine_settings_screen_credits_designer_label =
-        make_credit("GRAPHICS: PELUNKA", "sorvandine_settings_screen_credits_designer_label");
-    sorvandine_settings_screen_credits_uix_designer_label = make_credit(
-        "GRAPHIC DESIGN: DRAVOSK", "sorvandine_settings_screen_credits_uix_designer_label");
-    sorvandine_settings_screen_credits_developer_label =
-        make_credit("DEVELOPER: KESTRAVEL", "sorvandine_settings_screen_credits_developer_label");
+void NIMBRAApp::add_credit_captions(FreeContainer* screen, std::initializer_list<Credit> credits) {
+    for (const Credit credit : credits) {
+        const CreditRow& row = row_of(credit);
+        this->*row.caption = screen->add_named(
+            new Caption(QString::fromLatin1(row.text), text_size::credit, white()),
+            row.caption_name, row.caption_box);
+    }
+}
 
-    sorvandine_settings_screen_go_to_pelunka_link_button =
-        make_link("PELUNKA, graphics", "sorvandine_settings_screen_go_to_pelunka_link_button");
-    sorvandine_settings_screen_go_to_dravosk_link_button = make_link(
-        "DRAVOSK, graphic design", "sorvandine_settings_screen_go_to_dravosk_link_button");
-    sorvandine_settings_screen_go_to_kestravel_link_button =
-        make_link("KESTRAVEL, developer", "sorvandine_settings_screen_go_to_kestravel_link_button");
-
-    connect(sorvandine_settings_screen_go_to_pelunka_link_button, &FlatButton::release, this,
-            &NIMBRAApp::go_to_pelunka_link);
-    connect(sorvandine_settings_screen_go_to_dravosk_link_button, &FlatButton::release, this,
-            &NIMBRAApp::go_to_dravosk_link);
-    connect(sorvandine_settings_screen_go_to_kestravel_link_button, &FlatButton::release, this,
-            &NIMBRAApp::go_to_kestravel_link);
+void NIMBRAApp::add_credit_links(FreeContainer* screen, std::initializer_list<Credit> credits) {
+    for (const Credit credit : credits) {
+        const CreditRow& row = row_of(credit);
+        FlatButton* link = this->*row.link = screen->add_named(
+                               make_hotspot(rgba(0, 0, 0, 0), QString::fromLatin1(row.link_label)),
+                               row.link_name, row.link_box);
+        connect(link, &FlatButton::release, this, row.open);
+    }
 }
 
 void NIMBRAApp::go_to_pelunka_link(FlatButton* /*button*/) {
-    open_link(links::pelunka);
+    open_link(row_of(Credit::graphics).address);
 }
 void NIMBRAApp::go_to_dravosk_link(FlatButton* /*button*/) {
-    open_link(links::dravosk);
+    open_link(row_of(Credit::design).address);
 }
 void NIMBRAApp::go_to_kestravel_link(FlatButton* /*button*/) {
-    open_link(links::kestravel);
+    open_link(row_of(Credit::developer).address);
 }
 
 } // namespace nimbra

@@ -13,8 +13,8 @@ namespace nimbra {
 
 namespace {
 
-// The window icon is looked up beside the program's working directory first, as shipped, and
-// falls back to the embedded copy so the icon shows wherever the program is started from.
+// The window icon is looked up in the working directory first, as "img/logo.png" relative to
+// it, and falls back to the embedded copy so the icon shows wherever the program is started from.
 QIcon window_icon() {
     const QString shipped = QStringLiteral("img/logo.png");
     return QIcon(QPixmap(QFileInfo::exists(shipped) ? shipped : QStringLiteral(":/img/logo.png")));
@@ -58,10 +58,9 @@ FreeContainer* NIMBRAApp::build() {
     main_bg_dark_image =
         new Picture(resource_path(u"img/background_dark.png"), Picture::Fit::Stretch, 1.0);
     main_bg_dark_image->setObjectName(QStringLiteral("main_bg_dark_image"));
-    main_bg_dark_image->setParent(root);
-    main_bg_dark_image->hide();
-    root->add_widget(main_bg_image, Box{0, 0, 1, 1});
-    root->set_box(main_bg_dark_image, Box{0, 0, 1, 1});
+    constexpr Box whole{0, 0, 1, 1};
+    root->attach_hidden(main_bg_dark_image, whole);
+    root->add_widget(main_bg_image, whole);
 
     build_varnolite_screen();
     build_sorvandine_screen();
@@ -69,11 +68,9 @@ FreeContainer* NIMBRAApp::build() {
 
     for (FreeContainer* screen :
          {varnolite_main_screen, sorvandine_main_screen, sorvandine_settings_screen}) {
-        screen->setParent(root);
-        screen->hide();
-        root->set_box(screen, Box{0, 0, 1, 1});
+        root->attach_hidden(screen, whole);
     }
-    root->add_widget(varnolite_main_screen);
+    root->put_back(varnolite_main_screen);
     build_keyboard_access();
     return root;
 }
@@ -134,10 +131,10 @@ void NIMBRAApp::show_screen(FreeContainer* screen, Picture* background) {
     QWidget* const shown_screen = root->items().back();
     if (shown_background != background) {
         root->remove_widget(shown_background);
-        root->add_widget(background);
+        root->put_back(background);
     }
     root->remove_widget(shown_screen);
-    root->add_widget(screen);
+    root->put_back(screen);
 }
 
 void NIMBRAApp::on_window_resize(QWidget* /*window*/, QSize size) {

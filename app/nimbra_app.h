@@ -2,12 +2,14 @@
 // The application object: owns the window, every widget of the three screens, the four state
 // fields and every handler.
 
+#include "panels.h"
 #include "widgets.h"
 
 #include <QObject>
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -22,15 +24,8 @@ inline constexpr const char* dravosk = "https://www.behance.net/dravosk";
 inline constexpr const char* kestravel = "https://github.com/kestravel";
 } // namespace links
 
-// The longest text, in characters, that the converter panels take in or show: each is laid out
-// and shown in well under a second. A longer text, pasted or converted, is refused at once with
-// one of these messages in the result field, which says whether the text itself is too long or
-// what the rules make of it.
-inline constexpr std::size_t text_limit = std::size_t{1} << 20;
-inline constexpr const char* text_too_long_message =
-    "This text is too long to show (over 1,048,576 characters).";
-inline constexpr const char* too_long_message =
-    "These rules make the text too long to show (over 1,048,576 characters).";
+// The parties the settings screen credits (see credits.cpp).
+enum class Credit { graphics, design, developer };
 
 class NIMBRAApp : public QObject {
     Q_OBJECT
@@ -123,7 +118,6 @@ public slots:
     void varnolite_nothing(nimbra::FlatButton* button);
     void varnolite_replace_languages(nimbra::FlatButton* button);
     void varnolite_go_to_sorvandine(nimbra::FlatButton* button);
-    void varnolite_paste_too_long(nimbra::TextField* field);
 
     // explainer
     void sorvandine_change_dtn_state(nimbra::FlatButton* button);
@@ -131,7 +125,6 @@ public slots:
     void sorvandine_release_elsewhere(nimbra::FlatButton* button);
     void sorvandine_go_to_varnolite(nimbra::FlatButton* button);
     void sorvandine_go_to_settings_screen(nimbra::FlatButton* button);
-    void sorvandine_paste_too_long(nimbra::TextField* field);
 
     // explainer settings
     void sorvandine_go_to_main_screen(nimbra::FlatButton* button);
@@ -155,7 +148,9 @@ private:
     void build_varnolite_screen();
     void build_sorvandine_screen();
     void build_settings_screen();
-    void build_credits();
+    // The credits' captions and links, added to `screen` in the order given.
+    void add_credit_captions(FreeContainer* screen, std::initializer_list<Credit> credits);
+    void add_credit_links(FreeContainer* screen, std::initializer_list<Credit> credits);
     // Tab order of each screen in reading order, and the focus rings in the screen's colours.
     void build_keyboard_access();
     // After a switch: focus on `entry`, shown as keyboard focus when a key made the switch.

@@ -70,25 +70,32 @@ FreeContainer* make_screen(const char* name) {
 }
 
 ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSpec& spec) {
+    const auto add_field = [&](const char* name, const QString& hint, const QString& label,
+                               const Box& box) {
+        auto* field = screen->add_named(
+            new TextField(hint, spec.look, converter_panel::field_margin), name, box);
+        field->setAccessibleName(label);
+        spec.outline(field);
+        return field;
+    };
     ConverterPanel panel;
-    panel.source = new TextField(spec.source_hint, spec.look, converter_panel::field_margin);
-    panel.source->setObjectName(spec.source_name);
-    spec.outline(panel.source);
-    screen->add_widget(panel.source, converter_panel::source_box);
-
-    panel.result = new TextField(spec.result_hint, spec.look, converter_panel::field_margin);
-    panel.result->setObjectName(spec.result_name);
-    spec.outline(panel.result);
-    screen->add_widget(panel.result, converter_panel::result_box);
-
-    panel.convert = new FlatButton(QStringLiteral("CONVERT"), converter_panel::button_font,
-                                   spec.look.fill, spec.look.text);
-    panel.convert->setObjectName(spec.convert_name);
+    panel.source = add_field(spec.source_name, spec.source_hint, spec.source_label,
+                             converter_panel::source_box);
+    panel.result = add_field(spec.result_name, spec.result_hint, spec.result_label,
+                             converter_panel::result_box);
+    panel.convert = screen->add_named(
+        new FlatButton(QStringLiteral("CONVERT"), text_size::body, spec.look.fill, spec.look.text),
+        spec.convert_name, converter_panel::convert_box);
     spec.outline(panel.convert);
-    screen->add_widget(panel.convert, converter_panel::convert_box);
 
-    use_thin_scroll_bars(panel.source);
-    use_thin_scroll_bars(panel.result);
+    TextField* const result = panel.result;
+    for (TextField* field : {panel.source, panel.result}) {
+        use_thin_scroll_bars(field);
+        field->set_length_limit(text_limit);
+        QObject::connect(field, &TextField::paste_refused, result, [result] {
+            result->set_text(QString::fromLatin1(text_too_long_message));
+        });
+    }
     new ConvertKeys(panel.convert, {panel.source, panel.result});
     return panel;
 }
@@ -100,9 +107,9 @@ std::array<Caption*, 5> add_go_to_column(FreeContainer* screen,
                                        title_pieces[1], title_pieces[2]};
     std::array<Caption*, 5> parts{};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        parts[i] = new Caption(texts[i], go_to_column::font, color);
-        parts[i]->setObjectName(name_prefix + QChar(u'a' + static_cast<char16_t>(i)));
-        screen->add_widget(parts[i], go_to_column::part_boxes[i]);
+        parts[i] = screen->add_named(new Caption(texts[i], text_size::side, color),
+                                     name_prefix + QChar(u'a' + static_cast<char16_t>(i)),
+                                     go_to_column::part_boxes[i]);
     }
     return parts;
 }

@@ -5,18 +5,28 @@
 #include "widgets.h"
 
 #include <array>
+#include <cstddef>
 
 namespace nimbra {
 
 // An empty screen: a free-placement container named `name`.
 FreeContainer* make_screen(const char* name);
 
+// The longest text, in characters, that the converter panels take in or show: each is laid out
+// and shown in well under a second. A longer text, pasted or converted, is refused at once with
+// one of these messages in the result field, which says whether the text itself is too long or
+// what the rules make of it.
+inline constexpr std::size_t text_limit = std::size_t{1} << 20;
+inline constexpr const char* text_too_long_message =
+    "This text is too long to show (over 1,048,576 characters).";
+inline constexpr const char* too_long_message =
+    "These rules make the text too long to show (over 1,048,576 characters).";
+
 namespace converter_panel {
 inline constexpr Box source_box{0.4, 0.52, 0.58, 0.33};
 inline constexpr Box result_box{0.4, 0.1, 0.58, 0.33};
 inline constexpr Box convert_box{0.78, 0.44, 0.2, 0.07};
 inline constexpr int field_margin = 15;
-inline constexpr int button_font = 20;
 } // namespace converter_panel
 
 struct ConverterPanel {
@@ -25,18 +35,23 @@ struct ConverterPanel {
     FlatButton* convert = nullptr;
 };
 
+// What tells one converter panel from the other; every field is given, by name.
 struct ConverterPanelSpec {
-    QString source_name;
+    const char* source_name;
     QString source_hint;
-    QString result_name;
+    QString source_label; // what a screen reader calls the field
+    const char* result_name;
     QString result_hint;
-    QString convert_name;
+    QString result_label;
+    const char* convert_name;
     FieldLook look;                // of both fields; CONVERT takes its fill and text colour
     Outline* (*outline)(QWidget*); // update_rect or update_rect_light
 };
 
 // Creates the source field, the result field and CONVERT, outlined, and adds them to `screen`
-// in that order. Both fields get thin scroll bars, and Ctrl+Enter in either works CONVERT.
+// in that order. Both fields get thin scroll bars and take at most text_limit characters: a
+// paste past it leaves the field as it was and puts text_too_long_message in the result field.
+// Ctrl+Enter in either field works CONVERT.
 ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSpec& spec);
 
 namespace go_to_column {
@@ -48,7 +63,6 @@ inline constexpr std::array<Box, 5> part_boxes{{
     {0.01, 0.61, 0.1, 0.1},
 }};
 inline constexpr Box hotspot_box{0.01, 0.65, 0.15, 0.34};
-inline constexpr int font = 30;
 } // namespace go_to_column
 
 // Adds "GO", "TO" and the other tool's title in three pieces to `screen`, stacked in a zig-zag

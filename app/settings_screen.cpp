@@ -30,7 +30,7 @@ constexpr int rule_field_margin = 10;
 FlatButton* NIMBRAApp::add_option(FreeContainer* screen, const QString& text, double fill_alpha,
                                   const char* name, void (NIMBRAApp::*on_release)(FlatButton*),
                                   const Box& box) {
-    auto* button = new FlatButton(text, 20, night(fill_alpha), white());
+    auto* button = new FlatButton(text, text_size::body, night(fill_alpha), white());
     update_rect_light(button);
     connect(button, &FlatButton::release, this, on_release);
     return screen->add_named(button, name, box);
@@ -40,11 +40,11 @@ void NIMBRAApp::build_settings_screen() {
     auto* screen = sorvandine_settings_screen = make_screen("sorvandine_settings_screen");
 
     sorvandine_settings_screen_settings_label =
-        screen->add_named(new Caption(QStringLiteral("SETTINGS"), 40, white()),
+        screen->add_named(new Caption(QStringLiteral("SETTINGS"), text_size::title, white()),
                           "sorvandine_settings_screen_settings_label", Box{0.05, 0.88, 0.2, 0.08});
-    sorvandine_settings_screen_expl_lang_label =
-        screen->add_named(new Caption(QStringLiteral("EXPLANATION LANGUAGE"), 20, white()),
-                          "sorvandine_settings_screen_expl_lang_label", Box{0.03, 0.81, 0.3, 0.07});
+    sorvandine_settings_screen_expl_lang_label = screen->add_named(
+        new Caption(QStringLiteral("EXPLANATION LANGUAGE"), text_size::body, white()),
+        "sorvandine_settings_screen_expl_lang_label", Box{0.03, 0.81, 0.3, 0.07});
 
     sorvandine_settings_screen_ua_lang_button = add_option(
         screen, QStringLiteral("UA"), alpha::resting, "sorvandine_settings_screen_ua_lang_button",
@@ -59,7 +59,7 @@ void NIMBRAApp::build_settings_screen() {
         &NIMBRAApp::sorvandine_select_eng_lang, Box{0.82, 0.81, 0.15, 0.07});
 
     sorvandine_settings_screen_rule_label =
-        screen->add_named(new Caption(QStringLiteral("EXPLANATION RULE"), 20, white()),
+        screen->add_named(new Caption(QStringLiteral("EXPLANATION RULE"), text_size::body, white()),
                           "sorvandine_settings_screen_rule_label", Box{0.025, 0.71, 0.25, 0.07});
 
     sorvandine_settings_screen_default_rule_button =
@@ -87,11 +87,9 @@ void NIMBRAApp::build_settings_screen() {
     one_of({sorvandine_settings_screen_default_rule_button,
             sorvandine_settings_screen_custom_rule_button});
 
-    build_credits();
-    screen->add_widget(sorvandine_settings_screen_credits_designer_label,
-                       Box{0.015, 0.075, 0.2, 0.08});
-    screen->add_widget(sorvandine_settings_screen_credits_developer_label,
-                       Box{0.015, 0.005, 0.3, 0.08});
+    // The credits go in around SAVE & QUIT, in the screen's drawing order: two captions before
+    // it, one after it, then the links above all three.
+    add_credit_captions(screen, {Credit::graphics, Credit::developer});
 
     sorvandine_settings_screen_save_button =
         add_option(screen, QStringLiteral("SAVE & QUIT"), alpha::resting,
@@ -102,14 +100,8 @@ void NIMBRAApp::build_settings_screen() {
     connect(sorvandine_settings_screen_save_button, &FlatButton::cancel, this,
             &NIMBRAApp::sorvandine_release_elsewhere);
 
-    screen->add_widget(sorvandine_settings_screen_credits_uix_designer_label,
-                       Box{0.015, 0.04, 0.27, 0.08});
-    screen->add_widget(sorvandine_settings_screen_go_to_dravosk_link_button,
-                       Box{0.0, 0.06, 0.3, 0.04});
-    screen->add_widget(sorvandine_settings_screen_go_to_kestravel_link_button,
-                       Box{0.0, 0.02, 0.33, 0.04});
-    screen->add_widget(sorvandine_settings_screen_go_to_pelunka_link_button,
-                       Box{0.0, 0.1, 0.23, 0.04});
+    add_credit_captions(screen, {Credit::design});
+    add_credit_links(screen, {Credit::design, Credit::developer, Credit::graphics});
 
     // The rule rows exist for the whole run but are on the screen only while CUSTOM is chosen.
     const FieldLook look{selected(), white(), white(alpha::hint)};
@@ -124,12 +116,10 @@ void NIMBRAApp::build_settings_screen() {
         const QString rule = QStringLiteral("Rule %1: ").arg(row + 1);
         fields.from->setAccessibleName(rule + QStringLiteral("from"));
         fields.to->setAccessibleName(rule + QStringLiteral("to"));
-        for (LineField* field : {fields.from, fields.to}) {
-            update_rect_light(field);
-            field->hide();
-        }
-        screen->set_box(fields.from, Box{from_x, row_y[row], field_w, field_h});
-        screen->set_box(fields.to, Box{to_x, row_y[row], field_w, field_h});
+        update_rect_light(fields.from);
+        update_rect_light(fields.to);
+        screen->attach_hidden(fields.from, Box{from_x, row_y[row], field_w, field_h});
+        screen->attach_hidden(fields.to, Box{to_x, row_y[row], field_w, field_h});
     }
 }
 
@@ -191,8 +181,8 @@ void NIMBRAApp::sorvandine_select_custom_rule(FlatButton* /*button*/) {
                 sorvandine_settings_screen_default_rule_button, "custom",
                 QStringLiteral("RULE: CUSTOM"));
     for (const auto& row : sorvandine_settings_screen_rule_rows) {
-        sorvandine_settings_screen->add_widget(row.from);
-        sorvandine_settings_screen->add_widget(row.to);
+        sorvandine_settings_screen->put_back(row.from);
+        sorvandine_settings_screen->put_back(row.to);
     }
 }
 

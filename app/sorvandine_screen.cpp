@@ -16,11 +16,11 @@ QColor resting() {
 void NIMBRAApp::build_sorvandine_screen() {
     auto* screen = sorvandine_main_screen = make_screen("sorvandine_main_screen");
 
-    sorvandine_main_screen_rule_label =
-        screen->add_named(new Caption(QStringLiteral("RULE: OFFICIAL 2025"), 22, white()),
-                          "sorvandine_main_screen_rule_label", Box{0.7, 0.01, 0.3, 0.08});
+    sorvandine_main_screen_rule_label = screen->add_named(
+        new Caption(QStringLiteral("RULE: OFFICIAL 2025"), text_size::status, white()),
+        "sorvandine_main_screen_rule_label", Box{0.7, 0.01, 0.3, 0.08});
     sorvandine_main_screen_lang_label =
-        screen->add_named(new Caption(QStringLiteral("LANG: UA"), 22, white()),
+        screen->add_named(new Caption(QStringLiteral("LANG: UA"), text_size::status, white()),
                           "sorvandine_main_screen_lang_label", Box{0.58, 0.01, 0.1, 0.08});
 
     constexpr Box wheel_box{0.01, 0.02, 0.07, 0.07};
@@ -31,30 +31,29 @@ void NIMBRAApp::build_sorvandine_screen() {
             &NIMBRAApp::sorvandine_go_to_settings_screen);
 
     const ConverterPanel panel = add_converter_panel(
-        screen, {QStringLiteral("sorvandine_main_screen_original_text_textinput"),
-                 QStringLiteral("basic text..."),
-                 QStringLiteral("sorvandine_main_screen_translated_text_textinput"),
-                 QStringLiteral("explained text..."),
-                 QStringLiteral("sorvandine_main_screen_convert_button"),
-                 FieldLook{resting(), white(), white(alpha::hint)}, update_rect_light});
+        screen, {
+                    .source_name = "sorvandine_main_screen_original_text_textinput",
+                    .source_hint = QStringLiteral("basic text..."),
+                    .source_label = QStringLiteral("Text to explain"),
+                    .result_name = "sorvandine_main_screen_translated_text_textinput",
+                    .result_hint = QStringLiteral("explained text..."),
+                    .result_label = QStringLiteral("Explained text"),
+                    .convert_name = "sorvandine_main_screen_convert_button",
+                    .look = {resting(), white(), white(alpha::hint)},
+                    .outline = update_rect_light,
+                });
     sorvandine_main_screen_original_text_textinput = panel.source;
     sorvandine_main_screen_translated_text_textinput = panel.result;
     sorvandine_main_screen_convert_button = panel.convert;
-    panel.source->setAccessibleName(QStringLiteral("Text to explain"));
-    panel.result->setAccessibleName(QStringLiteral("Explained text"));
     connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::sorvandine_change_dtn_state);
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::sorvandine_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::sorvandine_release_elsewhere);
-    for (TextField* field : {panel.source, panel.result}) {
-        field->set_length_limit(text_limit);
-        connect(field, &TextField::paste_refused, this, &NIMBRAApp::sorvandine_paste_too_long);
-    }
 
     sorvandine_main_screen_go_to_varnolite_label = add_go_to_column(
         screen, {QStringLiteral("VAR"), QStringLiteral("NOL"), QStringLiteral("ITE")}, white(),
         QStringLiteral("sorvandine_main_screen_go_to_varnolite_label_part_"));
     sorvandine_main_screen_title_label =
-        screen->add_named(new Caption(QStringLiteral("SORVANDINE"), 40, white()),
+        screen->add_named(new Caption(QStringLiteral("SORVANDINE"), text_size::title, white()),
                           "sorvandine_main_screen_title_label", Box{0.57, 0.88, 0.5, 0.08});
     sorvandine_main_screen_change_settings_image = screen->add_named(
         new Picture(resource_path(u"img/wheel.png"), Picture::Fit::KeepAspect, 0.7),
@@ -85,11 +84,6 @@ void NIMBRAApp::sorvandine_convert(FlatButton* button) {
     }
     sorvandine_main_screen_translated_text_textinput->set_text(explained);
     button->set_fill(resting());
-}
-
-void NIMBRAApp::sorvandine_paste_too_long(TextField* /*field*/) {
-    sorvandine_main_screen_translated_text_textinput->set_text(
-        QString::fromLatin1(text_too_long_message));
 }
 
 void NIMBRAApp::sorvandine_release_elsewhere(FlatButton* button) {

@@ -23,7 +23,9 @@ struct Box {
 // so neighbouring boxes meet without gaps.
 QRect box_to_rect(const Box& box, QSize parent);
 
-// RGBA with components from 0 to 1, turned into a QColor without losing precision.
+// RGBA with components from 0 to 1 as a QColor. QColor keeps 16 bits per channel, so each
+// component comes back within 1/65535 of what was given: not exact, but far finer than the
+// 8 bits a screen shows (NIGHT's green, 24.93/255, stays between two 255ths).
 QColor rgba(double r, double g, double b, double a);
 
 namespace palette {
@@ -49,6 +51,15 @@ inline QColor black(double a = 1) {
 inline QColor white(double a = 1) {
     return rgba(1, 1, 1, a);
 }
+
+// Text sizes in px, by what the text is.
+namespace text_size {
+inline constexpr int title = 40;  // the screen titles
+inline constexpr int side = 30;   // the GO TO columns and the ENG / UA corner
+inline constexpr int status = 22; // the explainer's LANG and RULE captions
+inline constexpr int body = 20;   // buttons, option labels and text fields
+inline constexpr int credit = 15; // the credits on the settings screen
+} // namespace text_size
 
 // Window size in px.
 inline constexpr QSize window_size{800, 600};

@@ -22,23 +22,23 @@ void NIMBRAApp::build_varnolite_screen() {
     auto* screen = varnolite_main_screen = make_screen("varnolite_main_screen");
 
     const ConverterPanel panel = add_converter_panel(
-        screen,
-        {QStringLiteral("varnolite_main_screen_base_text_textinput"), QStringLiteral("english..."),
-         QStringLiteral("varnolite_main_screen_converted_text_textinput"),
-         QStringLiteral("ukrainian..."), QStringLiteral("varnolite_main_screen_convert_button"),
-         FieldLook{resting(), black(), black(alpha::hint)}, update_rect});
+        screen, {
+                    .source_name = "varnolite_main_screen_base_text_textinput",
+                    .source_hint = QStringLiteral("english..."),
+                    .source_label = QStringLiteral("Text to convert"),
+                    .result_name = "varnolite_main_screen_converted_text_textinput",
+                    .result_hint = QStringLiteral("ukrainian..."),
+                    .result_label = QStringLiteral("Converted text"),
+                    .convert_name = "varnolite_main_screen_convert_button",
+                    .look = {resting(), black(), black(alpha::hint)},
+                    .outline = update_rect,
+                });
     varnolite_main_screen_base_text_textinput = panel.source;
     varnolite_main_screen_converted_text_textinput = panel.result;
     varnolite_main_screen_convert_button = panel.convert;
-    panel.source->setAccessibleName(QStringLiteral("Text to convert"));
-    panel.result->setAccessibleName(QStringLiteral("Converted text"));
     connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::varnolite_change_button_bg);
     connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::varnolite_convert);
     connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::varnolite_release_elsewhere);
-    for (TextField* field : {panel.source, panel.result}) {
-        field->set_length_limit(text_limit);
-        connect(field, &TextField::paste_refused, this, &NIMBRAApp::varnolite_paste_too_long);
-    }
 
     varnolite_main_screen_replace_button =
         screen->add_named(make_hotspot(sand(alpha::hidden), QStringLiteral("Swap direction")),
@@ -50,12 +50,13 @@ void NIMBRAApp::build_varnolite_screen() {
     describe_direction();
 
     varnolite_main_screen_eng_label =
-        screen->add_named(new Caption(QStringLiteral("ENG"), 30, black()),
+        screen->add_named(new Caption(QStringLiteral("ENG"), text_size::side, black()),
                           "varnolite_main_screen_eng_label", eng_upper);
-    varnolite_main_screen_ua_label = screen->add_named(
-        new Caption(QStringLiteral("UA"), 30, black()), "varnolite_main_screen_ua_label", ua_lower);
+    varnolite_main_screen_ua_label =
+        screen->add_named(new Caption(QStringLiteral("UA"), text_size::side, black()),
+                          "varnolite_main_screen_ua_label", ua_lower);
     varnolite_main_screen_title_label =
-        screen->add_named(new Caption(QStringLiteral("VARNOLITE"), 40, black()),
+        screen->add_named(new Caption(QStringLiteral("VARNOLITE"), text_size::title, black()),
                           "varnolite_main_screen_title_label", Box{0.58, 0.88, 0.5, 0.08});
 
     varnolite_main_screen_go_to_sorvandine_label = add_go_to_column(
@@ -86,11 +87,6 @@ void NIMBRAApp::varnolite_convert(FlatButton* button) {
     varnolite_main_screen_converted_text_textinput->set_text(
         source.size() > text_limit ? QString::fromLatin1(text_too_long_message)
                                    : from_u32(varnolite_convertor::get_text(source, mode)));
-}
-
-void NIMBRAApp::varnolite_paste_too_long(TextField* /*field*/) {
-    varnolite_main_screen_converted_text_textinput->set_text(
-        QString::fromLatin1(text_too_long_message));
 }
 
 void NIMBRAApp::varnolite_release_elsewhere(FlatButton* button) {

@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QChildEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFocusEvent>
@@ -30,8 +31,6 @@ namespace nimbra {
 
 namespace {
 
-constexpr const char* box_property = "nimbra_box";
-
 QFont caption_font(int pixel_size) {
     QFont font; // the application's default family
     font.setPixelSize(pixel_size);
@@ -44,7 +43,7 @@ QFont caption_font(int pixel_size) {
 
 QFont field_font() {
     QFont font(field_font_family());
-    font.setPixelSize(20);
+    font.setPixelSize(text_size::body);
     font.setBold(true);
     return font;
 }
@@ -83,72 +82,99 @@ void install_caption_accessible() {
 // ---------------------------------------------------------------------------------------------
 // FreeContainer
 
-FreeContainer::FreeContainer(QWidget* parent) : QWidget(parent) {}
+FreeContainer::FreeContainer(QWidget* parent) : BoxedWidget(parent) {}
+
+FreeContainer::Item* FreeContainer::item_of(const QWidget* widget) {
+    const auto it = std::find_if(attached_.begin(), attached_.end(),
+                                 [widget](const Item& item) { return item.widget == widget; });
+    return it == attached_.end() ? nullptr : &*it;
+}
+
+const FreeContainer::Item* FreeContainer::item_of(const QWidget* widget) const {
+    return const_cast<FreeContainer*>(this)->item_of(widget);
+}
+
+FreeContainer::Item& FreeContainer::attach(QWidget* widget, const Box& box) {
+    if (Item* item = item_of(widget)) {
+        item->box = box;
+        return *item;
+    }
+    if (widget->parentWidget() != this) {
+        widget->setParent(this);
+    }
+    return attached_.emplace_back(Item{widget, box});
+}
 
 void FreeContainer::add_widget(QWidget* widget, const Box& box) {
     if (contains(widget)) {
         return;
     }
-    widget->setProperty(box_property, QRectF(box.x, box.y, box.w, box.h));
-    add_widget(widget);
+    attach(widget, box);
+    put_back(widget);
 }
 
-void FreeContainer::add_widget(QWidget* widget) {
-    if (contains(widget)) {
+void FreeContainer::attach_hidden(QWidget* widget, const Box& box) {
+    remove_widget(widget);
+    Item& item = attach(widget, box);
+    widget->hide();
+    place(item);
+}
+
+void FreeContainer::put_back(QWidget* widget) {
+    const Item* item = item_of(widget);
+    if (item == nullptr || contains(widget)) {
         return;
     }
-    if (widget->parentWidget() != this) {
-        widget->setParent(this);
-    }
-    items_.push_back(widget);
-    place(widget);
+    shown_.push_back(widget);
+    place(*item);
     widget->raise();
     widget->show();
 }
 
 void FreeContainer::remove_widget(QWidget* widget) {
-    const auto it = std::find(items_.begin(), items_.end(), widget);
-    if (it == items_.end()) {
+    const auto it = std::find(shown_.begin(), shown_.end(), widget);
+    if (it == shown_.end()) {
         return;
     }
-    items_.erase(it);
+    shown_.erase(it);
     widget->hide();
 }
 
 void FreeContainer::set_box(QWidget* widget, const Box& box) {
-    widget->setProperty(box_property, QRectF(box.x, box.y, box.w, box.h));
-    place(widget);
+    if (Item* item = item_of(widget)) {
+        item->box = box;
+        place(*item);
+    }
 }
 
 bool FreeContainer::contains(const QWidget* widget) const {
-    return std::find(items_.begin(), items_.end(), widget) != items_.end();
+    return std::find(shown_.begin(), shown_.end(), widget) != shown_.end();
 }
 
-Box FreeContainer::box_of(const QWidget* widget) {
-    const QRectF box = widget->property(box_property).toRectF();
-    return Box{box.x(), box.y(), box.width(), box.height()};
+std::optional<Box> FreeContainer::box_of(const QWidget* widget) const {
+    const Item* item = item_of(widget);
+    return item == nullptr ? std::nullopt : std::optional<Box>(item->box);
 }
 
-void FreeContainer::place(QWidget* widget) {
-    const QRect rect = box_to_rect(box_of(widget), size());
-    if (auto* caption = qobject_cast<Caption*>(widget)) {
-        caption->set_box_rect(rect);
+void FreeContainer::place(const Item& item) {
+    const QRect rect = box_to_rect(item.box, size());
+    if (auto* boxed = qobject_cast<BoxedWidget*>(item.widget)) {
+        boxed->set_box_rect(rect);
     } else {
-        widget->setGeometry(rect);
-    }
-    // A hidden container gets its resize event only when shown; place its items now.
-    if (auto* container = qobject_cast<FreeContainer*>(widget)) {
-        container->relayout();
+        item.widget->setGeometry(rect);
     }
 }
 
 void FreeContainer::relayout() {
-    // Children off the screen keep their boxes too, so they are in place when added again.
-    for (QWidget* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (widget->property(box_property).isValid()) {
-            place(widget);
-        }
+    // Widgets off the screen are placed too, so they are in place when shown again.
+    for (const Item& item : attached_) {
+        place(item);
     }
+}
+
+void FreeContainer::set_box_rect(const QRect& rect) {
+    setGeometry(rect);
+    relayout();
 }
 
 void FreeContainer::resizeEvent(QResizeEvent* event) {
@@ -156,11 +182,21 @@ void FreeContainer::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+void FreeContainer::childEvent(QChildEvent* event) {
+    // A widget deleted or moved elsewhere is no longer placed here.
+    if (event->removed()) {
+        const QObject* child = event->child();
+        std::erase_if(attached_, [child](const Item& item) { return item.widget == child; });
+        std::erase(shown_, child);
+    }
+    QWidget::childEvent(event);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Caption
 
 Caption::Caption(const QString& text, int pixel_size, const QColor& color, QWidget* parent)
-    : QWidget(parent), text_(text), color_(color) {
+    : BoxedWidget(parent), text_(text), color_(color) {
     install_caption_accessible();
     setFont(caption_font(pixel_size));
     setAttribute(Qt::WA_TransparentForMouseEvents);

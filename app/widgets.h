@@ -4,51 +4,87 @@
 #include "theme.h"
 
 #include <QAbstractButton>
+#include <QAnyStringView>
 #include <QColor>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace nimbra {
 
-// Places each item in its fractional box; later items are drawn on top. Adding an item that is
-// already there, or removing one that is not, does nothing. Removed items stay children (hidden)
-// so their contents survive until they are added again.
-class FreeContainer : public QWidget {
+// A widget that takes its box's pixel rectangle from a FreeContainer in its own way instead of as
+// its geometry: a caption grows around it to fit its text, a container places its own widgets.
+class BoxedWidget : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void set_box_rect(const QRect& rect) = 0;
+};
+
+// Places each widget attached to it in that widget's fractional box. The widgets on the screen
+// are drawn in the order they were shown, later ones on top. A widget taken off the screen stays
+// attached (a hidden child, with its box and its contents) until it is shown again. Showing a
+// widget that is on the screen, or taking off one that is not, does nothing.
+class FreeContainer : public BoxedWidget {
     Q_OBJECT
 public:
     explicit FreeContainer(QWidget* parent = nullptr);
 
+    // Attaches `widget` with `box` and shows it on top; one on the screen already keeps its box.
     void add_widget(QWidget* widget, const Box& box);
     // Names `widget`, adds it in `box` and hands it back, typed as given.
-    template <class W> W* add_named(W* widget, const char* name, const Box& box) {
-        widget->setObjectName(QLatin1String(name));
+    template <class W> W* add_named(W* widget, QAnyStringView name, const Box& box) {
+        widget->setObjectName(name);
         add_widget(widget, box);
         return widget;
     }
-    void add_widget(QWidget* widget); // with the box it was last given
+    // Attaches `widget` with `box` but keeps it off the screen until put_back().
+    void attach_hidden(QWidget* widget, const Box& box);
+    // Shows an attached widget again, on top, in the box it was last given. A widget that was
+    // never attached has no box and is left alone.
+    void put_back(QWidget* widget);
+    // Takes a widget off the screen; it stays attached.
     void remove_widget(QWidget* widget);
+    // Gives an attached widget a new box.
     void set_box(QWidget* widget, const Box& box);
 
+    // Whether `widget` is on the screen.
     bool contains(const QWidget* widget) const;
-    const std::vector<QWidget*>& items() const { return items_; }
-    static Box box_of(const QWidget* widget);
-    void relayout();
+    // The widgets on the screen, bottom first.
+    const std::vector<QWidget*>& items() const { return shown_; }
+    // The box of an attached widget, on the screen or not.
+    std::optional<Box> box_of(const QWidget* widget) const;
+
+    // Takes `rect` as its geometry and places its widgets in it at once, even while hidden
+    // (a hidden widget gets its resize event only when it is shown).
+    void set_box_rect(const QRect& rect) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
-    void place(QWidget* widget);
-    std::vector<QWidget*> items_;
+    struct Item {
+        QWidget* widget;
+        Box box;
+    };
+    Item* item_of(const QWidget* widget);
+    const Item* item_of(const QWidget* widget) const;
+    Item& attach(QWidget* widget, const Box& box);
+    void place(const Item& item);
+    void relayout();
+
+    std::vector<Item> attached_; // in the order attached
+    std::vector<QWidget*> shown_;
 };
 
 // Centred text with bold, italic, underline and strikethrough; takes no pointer input.
 // Text wider or taller than the box overflows it evenly on both sides instead of being cut.
-class Caption : public QWidget {
+class Caption : public BoxedWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE set_text)
     Q_PROPERTY(QColor color READ color)
@@ -60,7 +96,7 @@ public:
     QColor color() const { return color_; }
     // The caption's own box in its parent, without the overflow margin.
     QRect box_rect() const { return box_rect_; }
-    void set_box_rect(const QRect& rect);
+    void set_box_rect(const QRect& rect) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

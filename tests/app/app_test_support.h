@@ -10,6 +10,20 @@
 #include <QUrl>
 #include <QWidget>
 #include <memory>
+#include <optional>
+
+namespace nimbra {
+
+// How QCOMPARE prints boxes, found by argument-dependent lookup.
+inline char* toString(const Box& box) {
+    return QTest::toString(
+        QStringLiteral("Box{%1, %2, %3, %4}").arg(box.x).arg(box.y).arg(box.w).arg(box.h));
+}
+inline char* toString(const std::optional<Box>& box) {
+    return box.has_value() ? toString(*box) : qstrdup("no box");
+}
+
+} // namespace nimbra
 
 namespace nimbra::testing {
 

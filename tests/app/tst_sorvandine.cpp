@@ -14,6 +14,16 @@ namespace {
 
 const QString smiles12 = QString(12, QLatin1Char(')'));
 
+// A rule table as "pattern -> replacement" lines, so a failed comparison shows both tables.
+QStringList rule_texts(const sorvandine_rules::RuleTable& table) {
+    QStringList lines;
+    for (const sorvandine_rules::Rule& rule : table) {
+        lines << QString::fromStdU32String(rule.pattern) + " -> " +
+                     QString::fromStdU32String(rule.replacement);
+    }
+    return lines;
+}
+
 } // namespace
 
 class Sorvandine : public QObject {
@@ -31,7 +41,7 @@ private slots:
     void cleanup() { app.reset(); }
 
     void explain_with_start_settings() {
-        open_explainer();
+        QVERIFY(open_explainer());
         QCOMPARE(explain(QString::fromUtf8("дякую)))")), QString::fromUtf8("дякую[хочу тебе]"));
         QCOMPARE(explain("no smileys (here"), QString("no smileys (here"));
         QCOMPARE(app->sorvandine_main_screen_original_text_textinput->text(),
@@ -39,7 +49,7 @@ private slots:
     }
 
     void convert_shows_held_fill_until_release() {
-        open_explainer();
+        QVERIFY(open_explainer());
         FlatButton* convert = app->sorvandine_main_screen_convert_button;
         const QPoint centre = centre_in_window(*app, convert);
         QWidget* pressed = press_at(*app, centre);
@@ -51,7 +61,7 @@ private slots:
     void switches_keep_every_text() {
         app->varnolite_main_screen_base_text_textinput->set_text("ghbdsn");
         app->varnolite_main_screen_converted_text_textinput->set_text("edited");
-        open_explainer();
+        QVERIFY(open_explainer());
         type_text(app->sorvandine_main_screen_original_text_textinput, "ok))");
         click(*app, app->sorvandine_main_screen_convert_button);
         click(*app, app->sorvandine_main_screen_go_to_varnolite_label[1]);
@@ -59,7 +69,7 @@ private slots:
                  (std::vector<QWidget*>{app->main_bg_image, app->varnolite_main_screen}));
         QCOMPARE(app->varnolite_main_screen_base_text_textinput->text(), QString("ghbdsn"));
         QCOMPARE(app->varnolite_main_screen_converted_text_textinput->text(), QString("edited"));
-        open_explainer();
+        QVERIFY(open_explainer());
         QCOMPARE(app->sorvandine_main_screen_original_text_textinput->text(), QString("ok))"));
         QCOMPARE(app->sorvandine_main_screen_translated_text_textinput->text(),
                  QString::fromUtf8("ok[люблю тебе]"));
@@ -125,7 +135,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, code);
         QFETCH(QString, twelve);
-        open_settings();
+        QVERIFY(open_settings());
         // Pick another language first, so every row also checks the switch away from it.
         click(*app, app->sorvandine_settings_screen_eng_lang_button);
         auto* chosen = find<FlatButton>(*app, option);
@@ -143,7 +153,7 @@ private slots:
     }
 
     void custom_rules_end_to_end() {
-        open_settings();
+        QVERIFY(open_settings());
         click(*app, app->sorvandine_settings_screen_custom_rule_button);
         QVERIFY(
             same_colour(app->sorvandine_settings_screen_custom_rule_button->fill(), night(0.8)));
@@ -158,7 +168,7 @@ private slots:
     }
 
     void custom_twice_adds_the_fields_once() {
-        open_settings();
+        QVERIFY(open_settings());
         const auto before = app->sorvandine_settings_screen->items().size();
         click(*app, app->sorvandine_settings_screen_custom_rule_button);
         click(*app, app->sorvandine_settings_screen_custom_rule_button);
@@ -189,7 +199,7 @@ private slots:
     }
 
     void official_hides_rows_keeps_texts_and_table() {
-        open_settings();
+        QVERIFY(open_settings());
         click(*app, app->sorvandine_settings_screen_custom_rule_button);
         type_rule(0, "a", "b");
         click(*app, app->sorvandine_settings_screen_default_rule_button);
@@ -201,12 +211,11 @@ private slots:
         }
         // Saving with the rows hidden still builds the table from them.
         click(*app, app->sorvandine_settings_screen_save_button);
-        const sorvandine_rules::RuleTable expected{{U"a", U"b"}, {U"", U""}};
-        QCOMPARE(sorvandine_rules::custom() == expected, true);
+        QCOMPARE(rule_texts(sorvandine_rules::custom()), QStringList({"a -> b", " -> "}));
         QCOMPARE(explain("a)"), QString::fromUtf8("a[посмішка]")); // still the built-in table
 
         // CUSTOM again shows the same texts, and the saved table applies at once.
-        open_settings();
+        QVERIFY(open_settings());
         click(*app, app->sorvandine_settings_screen_custom_rule_button);
         QCOMPARE(app->sorvandine_settings_screen_rule_rows[0].from->text(), QString("a"));
         QCOMPARE(app->sorvandine_settings_screen_rule_rows[0].to->text(), QString("b"));
@@ -237,7 +246,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, input);
         QFETCH(QString, output);
-        open_settings();
+        QVERIFY(open_settings());
         click(*app, app->sorvandine_settings_screen_custom_rule_button);
         for (int row = 0; row < 5; ++row) {
             type_rule(row, rows[2 * row], rows[2 * row + 1]);
@@ -252,7 +261,7 @@ private slots:
     }
 
     void runaway_rules_are_refused_with_a_message() {
-        open_settings();
+        QVERIFY(open_settings());
         click(*app, app->sorvandine_settings_screen_custom_rule_button);
         const QString many_x(64, QLatin1Char('x'));
         // Row e gives the empty pattern of row a its replacement; the table reads
@@ -284,7 +293,7 @@ private slots:
     void credits_open_their_addresses() {
         QFETCH(QString, caption);
         QFETCH(QString, address);
-        open_settings();
+        QVERIFY(open_settings());
         // Click the caption's text where it is drawn, as a user would.
         QWidget* hit = click(*app, find<Caption>(*app, caption));
         QVERIFY(qobject_cast<FlatButton*>(hit) != nullptr);
@@ -313,19 +322,20 @@ private slots:
     }
 
 private:
-    void open_explainer() {
+    // Each says whether the screen it opens is on top now, for the test to check.
+    bool open_explainer() {
         if (app->root->items().back() == app->varnolite_main_screen) {
             click(*app, app->varnolite_main_screen_go_to_sorvandine_button);
         }
-        QCOMPARE(app->root->items().back(), static_cast<QWidget*>(app->sorvandine_main_screen));
+        return app->root->items().back() == app->sorvandine_main_screen;
     }
 
-    void open_settings() {
-        open_explainer();
+    bool open_settings() {
         // The wheel lies on top of its hotspot and lets the click through.
-        QWidget* hit = click(*app, app->sorvandine_main_screen_change_settings_image);
-        QCOMPARE(hit, static_cast<QWidget*>(app->sorvandine_main_screen_change_settings_button));
-        QCOMPARE(app->root->items().back(), static_cast<QWidget*>(app->sorvandine_settings_screen));
+        return open_explainer() &&
+               click(*app, app->sorvandine_main_screen_change_settings_image) ==
+                   app->sorvandine_main_screen_change_settings_button &&
+               app->root->items().back() == app->sorvandine_settings_screen;
     }
 
     QString explain(const QString& text) {

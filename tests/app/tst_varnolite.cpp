@@ -68,10 +68,10 @@ private slots:
         QVERIFY(source->text().isEmpty() && result->text().isEmpty());
         QCOMPARE(source->hint(), QString("UKRAINIAN..."));
         QCOMPARE(result->hint(), QString("ENGLISH..."));
-        QCOMPARE(FreeContainer::box_of(app->varnolite_main_screen_eng_label),
-                 (Box{0.01, 0.01, 0.1, 0.1}));
-        QCOMPARE(FreeContainer::box_of(app->varnolite_main_screen_ua_label),
-                 (Box{0.0, 0.1, 0.1, 0.1}));
+        QCOMPARE(app->varnolite_main_screen->box_of(app->varnolite_main_screen_eng_label),
+                 std::optional(Box{0.01, 0.01, 0.1, 0.1}));
+        QCOMPARE(app->varnolite_main_screen->box_of(app->varnolite_main_screen_ua_label),
+                 std::optional(Box{0.0, 0.1, 0.1, 0.1}));
         // "UA" now sits above the arrow, "ENG" below it.
         const int arrow_y = app->varnolite_lang_arrow_image->geometry().center().y();
         QVERIFY(app->varnolite_main_screen_ua_label->box_rect().center().y() < arrow_y);
@@ -88,8 +88,8 @@ private slots:
         QVERIFY(result->text().isEmpty());
         QCOMPARE(source->hint(), QString("ENGLISH..."));
         QCOMPARE(result->hint(), QString("UKRAINIAN..."));
-        QCOMPARE(FreeContainer::box_of(app->varnolite_main_screen_eng_label),
-                 (Box{0.01, 0.1, 0.1, 0.1}));
+        QCOMPARE(app->varnolite_main_screen->box_of(app->varnolite_main_screen_eng_label),
+                 std::optional(Box{0.01, 0.1, 0.1, 0.1}));
 
         click(*app, app->varnolite_main_screen_ua_label);
         QCOMPARE(app->varnolite_mode, 1);

@@ -74,16 +74,6 @@ const BoxRow all_boxes[] = {
     {"sorvandine_settings_screen_rule_e_a", {0.51, 0.25, 0.46, 0.075}},
 };
 
-// Pixel rectangle of a box in the 800 × 600 window, top-left origin, computed independently.
-QRect expected_rect(const Box& b) {
-    const auto px = [](double v) {
-        return static_cast<int>(std::lround(v));
-    };
-    const int left = px(b.x * 800);
-    const int top = px((1 - b.y - b.h) * 600);
-    return QRect(left, top, px((b.x + b.w) * 800) - left, px((1 - b.y) * 600) - top);
-}
-
 QStringList item_names(const FreeContainer* container) {
     QStringList names;
     for (const QWidget* item : container->items()) {
@@ -107,7 +97,7 @@ private slots:
         QCOMPARE(window->minimumSize(), QSize(800, 600));
         QCOMPARE(window->maximumSize(), QSize(800, 600));
         QVERIFY(window->windowTitle().isEmpty());
-        QCOMPARE(QCoreApplication::applicationName().isEmpty(), false);
+        QVERIFY(!QCoreApplication::applicationName().isEmpty());
         QCOMPARE(app->root->geometry(), QRect(0, 0, 800, 600));
     }
 
@@ -142,8 +132,13 @@ private slots:
         const Box box{x, y, w, h};
         auto* widget = find<QWidget>(*app, name);
         QVERIFY2(widget != nullptr, qPrintable(name));
-        QCOMPARE(FreeContainer::box_of(widget), box);
-        const QRect expected = expected_rect(box);
+        const auto* screen = qobject_cast<const FreeContainer*>(widget->parentWidget());
+        QVERIFY(screen != nullptr);
+        QCOMPARE(screen->box_of(widget), std::optional(box));
+        // Placed where its box says, on screens off the screen too; the pixels box_to_rect gives
+        // are checked against hand-worked ones in boxes_in_pixels.
+        QCOMPARE(screen->size(), QSize(800, 600));
+        const QRect expected = box_to_rect(box, screen->size());
         if (auto* caption = qobject_cast<Caption*>(widget)) {
             // Captions may grow past their box to fit their text, evenly on both sides.
             QCOMPARE(caption->box_rect(), expected);
@@ -155,17 +150,34 @@ private slots:
         }
     }
 
-    void a_few_boxes_in_pixels() {
+    void boxes_in_pixels_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
         // Worked by hand from the lower-left boxes, so a flipped axis cannot hide.
-        QCOMPARE(app->varnolite_main_screen_base_text_textinput->geometry(),
-                 QRect(320, 90, 464, 198));
-        QCOMPARE(app->varnolite_main_screen_converted_text_textinput->geometry(),
-                 QRect(320, 342, 464, 198));
-        QCOMPARE(app->varnolite_main_screen_convert_button->geometry(), QRect(624, 294, 160, 42));
-        QCOMPARE(app->varnolite_main_screen_go_to_sorvandine_button->geometry(),
-                 QRect(8, 6, 120, 204));
+        const auto row = [](const char* name, QRect rect) {
+            QTest::newRow(name) << QString::fromLatin1(name) << rect;
+        };
+        row("varnolite_main_screen_base_text_textinput", QRect(320, 90, 464, 198));
+        row("varnolite_main_screen_converted_text_textinput", QRect(320, 342, 464, 198));
+        row("varnolite_main_screen_convert_button", QRect(624, 294, 160, 42));
+        row("varnolite_main_screen_go_to_sorvandine_button", QRect(8, 6, 120, 204));
         // The title reaches past the right edge of the window.
-        QCOMPARE(app->varnolite_main_screen_title_label->box_rect(), QRect(464, 24, 400, 48));
+        row("varnolite_main_screen_title_label", QRect(464, 24, 400, 48));
+        // Screens that are not shown place their widgets all the same.
+        row("sorvandine_main_screen_lang_label", QRect(464, 546, 80, 48));
+        row("sorvandine_main_screen_change_settings_image", QRect(8, 546, 56, 42));
+        row("sorvandine_settings_screen_go_to_pelunka_link_button", QRect(0, 516, 184, 24));
+        row("sorvandine_settings_screen_rule_e_a", QRect(408, 405, 368, 45));
+    }
+
+    void boxes_in_pixels() {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        auto* widget = find<QWidget>(*app, name);
+        QVERIFY2(widget != nullptr, qPrintable(name));
+        // A caption's box, not its geometry, which may grow to fit the text.
+        const auto* caption = qobject_cast<const Caption*>(widget);
+        QCOMPARE(caption != nullptr ? caption->box_rect() : widget->geometry(), rect);
     }
 
     void order_of_addition() {
@@ -423,21 +435,37 @@ private slots:
         QCOMPARE(outline->geometry(), QRect(0, 0, 160, 120));
     }
 
-    void pictures() {
-        const auto check = [](const Picture* picture, const char* file, Picture::Fit fit,
-                              double opacity) {
-            QVERIFY(picture != nullptr);
-            QCOMPARE(picture->path(), resource_path(QString::fromLatin1(file)));
-            QVERIFY2(picture->loaded(), file);
-            QCOMPARE(picture->fit(), fit);
-            QCOMPARE(picture->opacity(), opacity);
-            QVERIFY(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
+    void pictures_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Picture::Fit>("fit");
+        QTest::addColumn<double>("opacity");
+        const auto row = [](const char* name, const char* file, Picture::Fit fit, double opacity) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(file) << fit
+                                << opacity;
         };
-        check(app->main_bg_image, "img/background.png", Picture::Fit::Stretch, 1.0);
-        check(app->main_bg_dark_image, "img/background_dark.png", Picture::Fit::Stretch, 1.0);
-        check(app->varnolite_lang_arrow_image, "img/arrow.png", Picture::Fit::Stretch, 0.3);
-        check(app->sorvandine_main_screen_change_settings_image, "img/wheel.png",
-              Picture::Fit::KeepAspect, 0.7);
+        row("main_bg_image", "img/background.png", Picture::Fit::Stretch, 1.0);
+        row("main_bg_dark_image", "img/background_dark.png", Picture::Fit::Stretch, 1.0);
+        row("varnolite_lang_arrow_image", "img/arrow.png", Picture::Fit::Stretch, 0.3);
+        row("sorvandine_main_screen_change_settings_image", "img/wheel.png",
+            Picture::Fit::KeepAspect, 0.7);
+    }
+
+    void pictures() {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(Picture::Fit, fit);
+        QFETCH(double, opacity);
+        const auto* picture = find<Picture>(*app, name);
+        QVERIFY(picture != nullptr);
+        QCOMPARE(picture->path(), resource_path(file));
+        QVERIFY2(picture->loaded(), qPrintable(file));
+        QCOMPARE(picture->fit(), fit);
+        QCOMPARE(picture->opacity(), opacity);
+        QVERIFY(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    void pictures_are_embedded() {
         QCOMPARE(app->main_bg_image->geometry(), QRect(0, 0, 800, 600));
         QVERIFY(resource_path(u"img/arrow.png").startsWith(QLatin1String(":/")));
     }
@@ -448,8 +476,58 @@ private slots:
         screen->add_widget(app->varnolite_main_screen_title_label, Box{0, 0, 1, 1});
         screen->remove_widget(app->sorvandine_main_screen_title_label);
         QCOMPARE(item_names(screen), before);
-        QCOMPARE(FreeContainer::box_of(app->varnolite_main_screen_title_label),
-                 (Box{0.58, 0.88, 0.5, 0.08}));
+        QCOMPARE(screen->box_of(app->varnolite_main_screen_title_label),
+                 std::optional(Box{0.58, 0.88, 0.5, 0.08}));
+    }
+
+    // A widget attached hidden is placed but off the screen; put back, it comes on top in the box
+    // it was last given. A widget never attached gets no box and is not shown.
+    void container_keeps_hidden_widgets_in_their_boxes() {
+        FreeContainer container;
+        container.resize(200, 100);
+        auto* below = new QWidget;
+        auto* kept = new QWidget;
+        container.add_widget(below, Box{0, 0, 1, 1});
+        container.attach_hidden(kept, Box{0, 0.5, 0.5, 0.5});
+        container.show();
+        QVERIFY(!kept->isVisible() && !container.contains(kept));
+        QCOMPARE(kept->parentWidget(), &container);
+        QCOMPARE(kept->geometry(), QRect(0, 0, 100, 50));
+
+        container.set_box(kept, Box{0.5, 0, 0.5, 0.5});
+        container.resize(400, 200);
+        QCOMPARE(kept->geometry(), QRect(200, 100, 200, 100));
+        container.put_back(kept);
+        QVERIFY(kept->isVisible());
+        QCOMPARE(container.items(), (std::vector<QWidget*>{below, kept}));
+        QCOMPARE(container.childAt(300, 150), kept);
+
+        QWidget stranger;
+        container.put_back(&stranger);
+        container.set_box(&stranger, Box{0, 0, 1, 1});
+        QCOMPARE(container.box_of(&stranger), std::optional<Box>());
+        QCOMPARE(container.items(), (std::vector<QWidget*>{below, kept}));
+        QCOMPARE(stranger.parentWidget(), nullptr);
+    }
+
+    // A widget deleted or taken by another parent is no longer placed or listed.
+    void container_forgets_widgets_that_leave() {
+        FreeContainer container;
+        container.resize(200, 100);
+        auto* gone = new QWidget;
+        auto* moved = new QWidget;
+        auto* stays = new QWidget;
+        container.add_widget(gone, Box{0, 0, 0.5, 0.5});
+        container.attach_hidden(moved, Box{0.5, 0, 0.5, 0.5});
+        container.add_widget(stays, Box{0, 0.5, 1, 0.5});
+        container.show();
+        delete gone;
+        QWidget elsewhere;
+        moved->setParent(&elsewhere);
+        container.resize(400, 200); // places what is still attached
+        QCOMPARE(container.items(), std::vector<QWidget*>{stays});
+        QCOMPARE(container.box_of(moved), std::optional<Box>());
+        QCOMPARE(stays->geometry(), QRect(0, 0, 400, 100));
     }
 
 private:
