@@ -6,9 +6,13 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace nimbra::sorvandine_engine {
+
+template <class CharT> using String = std::basic_string<CharT>;
+template <class CharT> using View = std::basic_string_view<CharT>;
 
 // UTF-32, where a unit is a character, and UTF-8, where a character is a lead byte with its
 // continuation bytes. For well-formed UTF-8 a match of a pattern's bytes is a match of its
@@ -37,8 +41,8 @@ template <> struct Encoding<char> {
 
 // A rule in the text's encoding, with the lengths of both sides in characters.
 template <class CharT> struct RuleView {
-    std::basic_string_view<CharT> pattern;
-    std::basic_string_view<CharT> replacement;
+    View<CharT> pattern;
+    View<CharT> replacement;
     std::size_t pattern_chars;
     std::size_t replacement_chars;
     // False for a pattern with a character no well-formed text holds (a surrogate, say).

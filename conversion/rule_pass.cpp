@@ -14,9 +14,6 @@ using size_limit::resize_sat;
 
 namespace {
 
-template <class CharT> using String = std::basic_string<CharT>;
-template <class CharT> using View = std::basic_string_view<CharT>;
-
 // The text after a rule with a non-empty pattern, or nothing when the pattern does not occur.
 // `chars` is the character count of `text`, updated to that of the result.
 template <class CharT>

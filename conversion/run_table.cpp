@@ -19,9 +19,6 @@ using unit_scan::find_unit;
 
 namespace {
 
-template <class CharT> using String = std::basic_string<CharT>;
-template <class CharT> using View = std::basic_string_view<CharT>;
-
 // Calls visit(start, n) for each maximal run of n >= 1 copies of a one-unit symbol c, left to
 // right.
 //
