@@ -4,14 +4,14 @@
 # wtype is refused and nimbra-fix must leave the result in the clipboard and say so in one line;
 # the paste itself is then played by a stand-in for wtype that reads the clipboard.
 # Usage: fix_wayland.sh NIMBRA_FIX
-# Exit status 77 (skipped) when Xvfb, weston, wl-clipboard or wtype is missing or weston does not
+# Exit status 77 (skipped) when Xvfb, xdotool, weston, wl-clipboard or wtype is missing or weston does not
 # start.
 set -uo pipefail
 
 fix_bin=$1
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-require_tools Xvfb weston wl-copy wl-paste wtype
+require_tools Xvfb xdotool weston wl-copy wl-paste wtype
 begin_test "fix wayland e2e"
 
 # shellcheck disable=SC2317 # called from lib.sh on exit
@@ -20,12 +20,7 @@ stop_programs() {
 }
 
 # --- Xvfb, and weston in it
-display=$(free_display 81 199) || fail_now "no free X display number"
-start_xvfb "$display"
-for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
+start_x 81 199
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 socket=wayland-nimbra-fix-$$
