@@ -19,8 +19,7 @@ struct CreditRow {
     const char* link_name;
     Box link_box;
     FlatButton* NIMBRAApp::*link;
-    const char* address;
-    void (NIMBRAApp::*open)(FlatButton*); // the link's release handler, which opens `address`
+    void (NIMBRAApp::*open)(FlatButton*); // the link's release handler
 };
 
 // In the order of Credit. Each link lies over its caption's text.
@@ -29,18 +28,18 @@ const std::array<CreditRow, 3> credit_rows{{
      Box{0.015, 0.075, 0.2, 0.08}, &NIMBRAApp::sorvandine_settings_screen_credits_designer_label,
      "PELUNKA, graphics", "sorvandine_settings_screen_go_to_pelunka_link_button",
      Box{0.0, 0.1, 0.23, 0.04}, &NIMBRAApp::sorvandine_settings_screen_go_to_pelunka_link_button,
-     links::pelunka, &NIMBRAApp::go_to_pelunka_link},
+     &NIMBRAApp::go_to_pelunka_link},
     {"GRAPHIC DESIGN: DRAVOSK", "sorvandine_settings_screen_credits_uix_designer_label",
      Box{0.015, 0.04, 0.27, 0.08},
      &NIMBRAApp::sorvandine_settings_screen_credits_uix_designer_label, "DRAVOSK, graphic design",
      "sorvandine_settings_screen_go_to_dravosk_link_button", Box{0.0, 0.06, 0.3, 0.04},
-     &NIMBRAApp::sorvandine_settings_screen_go_to_dravosk_link_button, links::dravosk,
+     &NIMBRAApp::sorvandine_settings_screen_go_to_dravosk_link_button,
      &NIMBRAApp::go_to_dravosk_link},
     {"DEVELOPER: KESTRAVEL", "sorvandine_settings_screen_credits_developer_label",
      Box{0.015, 0.005, 0.3, 0.08}, &NIMBRAApp::sorvandine_settings_screen_credits_developer_label,
      "KESTRAVEL, developer", "sorvandine_settings_screen_go_to_kestravel_link_button",
      Box{0.0, 0.02, 0.33, 0.04}, &NIMBRAApp::sorvandine_settings_screen_go_to_kestravel_link_button,
-     links::kestravel, &NIMBRAApp::go_to_kestravel_link},
+     &NIMBRAApp::go_to_kestravel_link},
 }};
 
 const CreditRow& row_of(Credit credit) {
@@ -79,13 +78,13 @@ void NIMBRAApp::add_credit_links(FreeContainer* screen, std::initializer_list<Cr
 }
 
 void NIMBRAApp::go_to_pelunka_link(FlatButton* /*button*/) {
-    open_link(row_of(Credit::graphics).address);
+    open_link(links::pelunka);
 }
 void NIMBRAApp::go_to_dravosk_link(FlatButton* /*button*/) {
-    open_link(row_of(Credit::design).address);
+    open_link(links::dravosk);
 }
 void NIMBRAApp::go_to_kestravel_link(FlatButton* /*button*/) {
-    open_link(row_of(Credit::developer).address);
+    open_link(links::kestravel);
 }
 
 } // namespace nimbra
