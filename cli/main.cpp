@@ -156,9 +156,7 @@ private:
         if (!options.rules.empty()) {
             return custom_;
         }
-        return options.lang == "rus"   ? sorvandine_rules::default_rus()
-               : options.lang == "eng" ? sorvandine_rules::default_eng()
-                                       : sorvandine_rules::default_ua();
+        return *sorvandine_text_convertor::table_for(options.lang, "default");
     }
 
     sorvandine_rules::RuleTable custom_;
