@@ -156,9 +156,7 @@ private:
         if (!options.rules.empty()) {
             return custom_;
         }
-        return options.lang == "rus"   ? sorvandine_rules::default_rus()
-               : options.lang == "eng" ? sorvandine_rules::default_eng()
-                                       : sorvandine_rules::default_ua();
+        return *sorvandine_text_convertor::table_for(options.lang, "default");
     }
 
     sorvandine_rules::RuleTable custom_;
@@ -301,12 +299,6 @@ int run_reporting(const std::vector<std::string>& args) {
     } catch (const sorvandine_stream::GrowthTooLarge& e) {
         return report::complain(program_name, exit_failure,
                                 std::string(e.what()) + "; stopped there");
-    } catch (const sorvandine_text_convertor::ResultTooLong& e) {
-        const bool text = e.cause() == sorvandine_text_convertor::ResultTooLong::Cause::text;
-        return report::complain(
-            program_name, exit_failure,
-            (text ? "the text is longer than " : "the rules would make the text longer than ") +
-                std::to_string(e.limit()) + " characters");
     } catch (const std::bad_alloc&) {
         return report::complain(program_name, exit_failure, "out of memory");
     }

@@ -170,4 +170,23 @@ inline constexpr char* encode_to(char32_t c, char* out) noexcept {
     return out;
 }
 
+// A character of at most three UTF-8 bytes, with their number: four bytes in all, so that writing
+// it is one fixed-size copy whose fourth byte lands in room the next write or the end trims.
+struct Short {
+    char bytes[3] = {};
+    unsigned char length = 0;
+};
+
+// The Short of `c`, which must take at most three bytes (as every character below U+10000 does).
+inline constexpr Short encode_short(char32_t c) noexcept {
+    char bytes[4] = {};
+    const auto length = static_cast<unsigned char>(encode_to(c, bytes) - bytes);
+    return {{bytes[0], bytes[1], bytes[2]}, length};
+}
+
+// A lone byte written as itself.
+inline constexpr Short byte_alone(unsigned char byte) noexcept {
+    return {{static_cast<char>(byte), 0, 0}, 1};
+}
+
 } // namespace nimbra::utf8

@@ -23,12 +23,7 @@ constexpr char32_t utf8_table_limit = 0x800;
 
 class Lookup {
 public:
-    // A result as UTF-8: its bytes, then their number. Four bytes in all, so that writing it is
-    // one fixed-size copy; the fourth byte lands in room that the next write or the end trims.
-    struct Utf8 {
-        char bytes[3] = {};
-        unsigned char length = 0;
-    };
+    using Utf8 = utf8::Short;
 
     constexpr explicit Lookup(const Table& table) {
         for (char32_t c = 0; c < dense_limit; ++c) {
@@ -47,7 +42,7 @@ public:
             utf8_[c] = encode_short((*this)(c));
         }
         for (unsigned b = 0; b < 0x100; ++b) {
-            byte_utf8_[b] = b < 0x80 ? utf8_[b] : Utf8{{static_cast<char>(b), 0, 0}, 1};
+            byte_utf8_[b] = b < 0x80 ? utf8_[b] : utf8::byte_alone(static_cast<unsigned char>(b));
         }
         ascii_keys_only_ = true;
         never_grows_ = true;
@@ -79,12 +74,10 @@ public:
 
 private:
     static constexpr Utf8 encode_short(char32_t c) {
-        char bytes[4] = {};
-        const auto length = static_cast<unsigned char>(utf8::encode_to(c, bytes) - bytes);
-        if (length > 3) {
+        if (utf8::encoded_length(c) > 3) {
             throw "a key below U+0800 maps past U+FFFF"; // stops the constant evaluation
         }
-        return {{bytes[0], bytes[1], bytes[2]}, length};
+        return utf8::encode_short(c);
     }
 
     std::array<char32_t, dense_limit> dense_{};

@@ -30,19 +30,13 @@ LayoutMapper::LayoutMapper(std::string_view mode)
     : mode_(mode), identity_(mode != varnolite_convertor::english_to_ukrainian &&
                              mode != varnolite_convertor::ukrainian_to_english),
       chars_(two_byte_limit) {
-    const auto entry = [](char32_t c) {
-        Entry e;
-        char* const end = utf8::encode_to(c, e.bytes); // results below U+0800 stay below U+10000
-        e.length = static_cast<unsigned char>(end - e.bytes);
-        return e;
-    };
     for (char32_t c = 0; c < two_byte_limit; ++c) {
         const char32_t result = identity_ ? c : mapped(c, mode);
         if (utf8::encoded_length(result) > 3) {
             plain_ = true; // never so for the layouts
             continue;
         }
-        chars_[c] = entry(result);
+        chars_[c] = utf8::encode_short(result);
         bytewise_ = bytewise_ && (c < 0x80 || result == c);
     }
     if (!identity_) {
@@ -56,7 +50,7 @@ LayoutMapper::LayoutMapper(std::string_view mode)
     }
     bytewise_ = bytewise_ && far_.empty();
     for (unsigned b = 0; b < 0x100; ++b) {
-        byte_[b] = b < 0x80 ? chars_[b] : Entry{{static_cast<char>(b), 0, 0}, 1};
+        byte_[b] = b < 0x80 ? chars_[b] : utf8::byte_alone(static_cast<unsigned char>(b));
     }
     if (bytewise_) {
         // Two bytes' results side by side in eight bytes, the last of which holds their length.

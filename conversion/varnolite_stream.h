@@ -2,6 +2,7 @@
 // The layout repair over a text that arrives in pieces, for the command-line filter: each piece
 // mapped in one pass into a buffer that is kept from piece to piece.
 
+#include "utf8.h"
 #include "varnolite_convertor.h"
 
 #include <array>
@@ -25,11 +26,7 @@ public:
     std::string_view map(std::string_view text);
 
 private:
-    // A result as UTF-8: up to three bytes and their number, written with one four-byte copy.
-    struct Entry {
-        char bytes[3] = {};
-        unsigned char length = 0;
-    };
+    using Entry = utf8::Short;
 
     // Where the input and the output have got to.
     struct Step {
