@@ -44,6 +44,15 @@ std::optional<std::string> run_tool(const Args& args, std::string_view input = {
     return args[0] + (lines.empty() ? std::string(" failed") : ": " + lines.front());
 }
 
+// Runs the tool that sends the keys; why they could not be sent, when they could not.
+std::optional<std::string> send_keys(const Args& args) {
+    try {
+        return run_tool(args);
+    } catch (const SpawnError& e) {
+        return e.what();
+    }
+}
+
 // A selection's contents in the type `pick` chooses from the list of types `list` prints;
 // `read(type)` is the command that reads them in that type.
 template <typename Pick, typename Read>
@@ -97,12 +106,8 @@ public:
         pump_owners(Clock::now() + clipboard_manager_time);
         const int answered_before = answered();
 
-        try {
-            if (const auto failed = run_tool({"xdotool", "key", "--clearmodifiers", keys})) {
-                return {Pasted::Outcome::no_typing, *failed};
-            }
-        } catch (const SpawnError& e) {
-            return {Pasted::Outcome::no_typing, e.what()};
+        if (const auto failed = send_keys({"xdotool", "key", "--clearmodifiers", keys})) {
+            return {Pasted::Outcome::no_typing, *failed};
         }
         const auto deadline = Clock::now() + paste_timeout;
         while (answered() == answered_before && Clock::now() < deadline) {
@@ -125,14 +130,7 @@ public:
         end_owners();
     }
 
-    void leave(const std::string& text) override {
-        if (const auto failed =
-                run_tool({"xclip", "-i", "-selection", "clipboard", "-t", "UTF8_STRING"}, text)) {
-            throw DesktopError(*failed);
-        }
-        clipboard_owner_->wait(Clock::now() + 300ms);
-        end_owners();
-    }
+    void leave(const std::string& text) override { restore(Kept{"UTF8_STRING", text}); }
 
 private:
     static std::optional<Kept> other_contents() {
@@ -211,12 +209,8 @@ public:
         for (std::string& arg : wtype_arguments(keys)) {
             type_keys.push_back(std::move(arg));
         }
-        try {
-            if (const auto failed = run_tool(type_keys)) {
-                return {Pasted::Outcome::no_typing, *failed};
-            }
-        } catch (const SpawnError& e) {
-            return {Pasted::Outcome::no_typing, e.what()};
+        if (const auto failed = send_keys(type_keys)) {
+            return {Pasted::Outcome::no_typing, *failed};
         }
         std::this_thread::sleep_for(wayland_paste_time);
         return {Pasted::Outcome::taken, {}};
@@ -232,13 +226,7 @@ public:
         }
     }
 
-    void leave(const std::string& text) override {
-        const std::optional<std::string> failed = run_tool({"wl-copy", "--type", utf8_mime}, text);
-        clear_primary();
-        if (failed) {
-            throw DesktopError(*failed);
-        }
-    }
+    void leave(const std::string& text) override { restore(Kept{utf8_mime, text}); }
 
 private:
     void clear_primary() {
