@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# nimbra-fix against a Qt text field of another process in a real X server: garbled text is typed
-# with xdotool and selected, nimbra-fix runs as a keyboard shortcut would start it, and the field
-# must then hold the repaired text while the clipboard holds exactly what it held before.
+# nimbra-fix against a Qt text field of another process in a real X server: the field starts with
+# garbled text, which is selected with the keyboard, nimbra-fix runs as a keyboard shortcut would
+# start it, and the field must then hold the repaired text while the clipboard holds exactly what
+# it held before.
 # Usage: fix.sh NIMBRA_FIX FIX_FIELD
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or ImageMagick's convert is missing.
 set -uo pipefail
@@ -22,7 +23,10 @@ stop_programs() {
 start_x 81 199
 unset WAYLAND_DISPLAY
 
-# --- the text field: a fresh one for each case, focused; it writes its text to $work/field
+# --- the text field: a fresh one for each case, focused, holding the text of the file named
+# (the cursor at its end); it writes its text to $work/field. The text is loaded rather than
+# typed: xdotool types a character missing from the keyboard (an emoji) by remapping a spare key,
+# and on a busy machine the field sometimes reads that key only after it has been remapped again.
 start_field() {
     if [ -n "${field_pid:-}" ]; then
         kill "$field_pid" 2>/dev/null
@@ -30,7 +34,7 @@ start_field() {
     fi
     rm -f "$work/field"
     : >"$work/field.stamps"
-    "$field_bin" "$work/field" >"$work/field.stamps" 2>"$work/field.log" &
+    "$field_bin" "$work/field" "$1" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!
     window=$(wait_for_window "$field_pid" 100)
     case $? in
@@ -38,27 +42,7 @@ start_field() {
     2) fail_now "the test field showed no window within 10 s" ;;
     esac
     xdotool windowfocus --sync "$window"
-}
-
-# Types the file's text into the focused field and waits until the field has it. Each line is
-# typed on its own and Return pressed between them: a character that is not on the keyboard
-# (an emoji) makes xdotool remap a key, and a Return sent right after it can get lost.
-type_file() {
-    local rest
-    rest=$(cat "$1" && printf x)
-    rest=${rest%x}
-    while :; do
-        local line=${rest%%$'\n'*}
-        if [ -n "$line" ]; then
-            printf '%s' "$line" >"$work/line"
-            xdotool type --delay 40 --file "$work/line"
-            sleep 0.1
-        fi
-        [ "$line" == "$rest" ] && break
-        xdotool key Return
-        rest=${rest#*$'\n'}
-    done
-    wait_for_field "$1" || fail_now "the field did not receive the typed text: $(od -An -c "$work/field" | tr -s " \n" " ")"
+    wait_for_field "$1" || fail_now "the field did not start with the text: $(od -An -c "$work/field" | tr -s " \n" " ")"
 }
 
 wait_for_field() { # waits up to 3 s until the field holds the file's text
@@ -99,21 +83,19 @@ expect() { # writes the expected text (printf format, no arguments) to $work/exp
 
 # --- nothing selected and an empty clipboard: one line, exit status 1, nothing changes.
 # (A fresh server: no program owns a selection yet.)
-start_field
-printf 'ghbdsn' >"$work/typed"
-type_file "$work/typed"
+printf 'ghbdsn' >"$work/start"
+start_field "$work/start"
 run_fix
 check "empty: exit status 1" "1" "$status"
 check "empty: one line" "nimbra-fix: nothing is selected and the clipboard holds no text" "$errors"
-check_file "empty: field unchanged" "$work/typed" "$work/field"
+check_file "empty: field unchanged" "$work/start" "$work/field"
 xclip -o -selection clipboard >/dev/null 2>&1
 check "empty: clipboard still empty" "1" "$?"
 
 # --- one line, selected; the clipboard holds text with quotes, a backslash, a leading "-" and
 # trailing newlines, which must come back byte for byte
-start_field
-printf 'Ghbdsn? cdsn!' >"$work/typed"
-type_file "$work/typed"
+printf 'Ghbdsn? cdsn!' >"$work/start"
+start_field "$work/start"
 xdotool key ctrl+a
 printf -- '-keep "me" \\ 😀\n\n' >"$work/kept"
 set_clipboard <"$work/kept"
@@ -129,9 +111,8 @@ echo "time from start to replaced text: $change_ms ms"
 one_line_ms=$change_ms
 
 # --- several lines with emoji, a leading "-" and trailing newlines; the clipboard holds an image
-start_field
-printf -- '-Ghbdsn "lheu" \\ 😀\nzr cghfdb?\n\n' >"$work/typed"
-type_file "$work/typed"
+printf -- '-Ghbdsn "lheu" \\ 😀\nzr cghfdb?\n\n' >"$work/start"
+start_field "$work/start"
 xdotool key ctrl+a
 convert -size 3x2 xc:red "png:$work/kept.png"
 set_clipboard image/png <"$work/kept.png"
@@ -146,9 +127,8 @@ echo "time from start to replaced text: $change_ms ms"
 
 # --- nothing selected: the clipboard's text is explained and pasted at the cursor (with Ctrl+V
 # this time), and the clipboard keeps it
-start_field
-printf 'ok ' >"$work/typed"
-type_file "$work/typed"
+printf 'ok ' >"$work/start"
+start_field "$work/start"
 printf 'дякую)))' >"$work/kept"
 set_clipboard <"$work/kept"
 run_fix explain --keys ctrl+v
@@ -160,9 +140,8 @@ xclip -o -selection clipboard >"$work/clipboard"
 check_file "from the clipboard: clipboard text back" "$work/kept" "$work/clipboard"
 
 # --- repaired, selected again and repaired once more: the Ukrainian text goes back to English
-start_field
-printf 'Ghbdsn? cdsn!' >"$work/typed"
-type_file "$work/typed"
+printf 'Ghbdsn? cdsn!' >"$work/start"
+start_field "$work/start"
 xdotool key ctrl+a
 run_fix
 wait_for_field "$work/expected"
@@ -170,8 +149,8 @@ xdotool key ctrl+a
 run_fix
 expect 'Ghbdsn? cdsn!'
 wait_for_field "$work/expected"
-check "twice: back to what was typed" "0" "$status"
-check_file "twice: field as typed" "$work/expected" "$work/field"
+check "twice: back to the start" "0" "$status"
+check_file "twice: field as at the start" "$work/expected" "$work/field"
 
 echo "time from start to replaced text (one line): $one_line_ms ms"
 finish
