@@ -61,15 +61,29 @@ type_text() {
     xdotool type --delay 25 -- "$1"
     sleep 0.2
 }
+# Waits up to 5 s until the selection offers the text.
+wait_for_selection() { # selection text
+    for _ in $(seq 50); do
+        [ "$(xclip -selection "$1" -o 2>/dev/null)" == "$2" ] && return 0
+        sleep 0.1
+    done
+    fail_now "the $1 selection never held «$2»"
+}
 # Copies the whole text of the field at (x, y) through the clipboard. An empty field copies
-# nothing, which the sentinel shows.
+# nothing, which the sentinel shows; a busy window may take a while to copy, so the clipboard
+# is read until it changes, for up to 2 s.
 read_field() {
-    printf "%s" "<nothing copied>" | xclip -selection clipboard -i >/dev/null 2>&1
-    sleep 0.1
+    local sentinel="<nothing copied>" text
+    printf "%s" "$sentinel" | xclip -selection clipboard -i >/dev/null 2>&1
+    wait_for_selection clipboard "$sentinel"
     click "$1" "$2"
     xdotool key ctrl+a ctrl+c
-    sleep 0.3
-    xclip -selection clipboard -o 2>/dev/null
+    for _ in $(seq 20); do
+        sleep 0.1
+        text=$(xclip -selection clipboard -o 2>/dev/null)
+        [ "$text" != "$sentinel" ] && break
+    done
+    printf "%s" "$text"
 }
 screenshot() {
     import -window "$window" "$shots/$1.png"
@@ -106,14 +120,6 @@ alive_after() { # what
         fail_now "nimbra died (exit status $?) on $1"
     fi
     pass "alive after $1"
-}
-# Waits up to 5 s until the selection offers the text.
-wait_for_selection() { # selection text
-    for _ in $(seq 50); do
-        [ "$(xclip -selection "$1" -o 2>/dev/null)" == "$2" ] && return 0
-        sleep 0.1
-    done
-    fail_now "the $1 selection never held «$2»"
 }
 # Puts the text on a selection with an owner whose pid lands in $owner.
 own_selection() { # selection text
