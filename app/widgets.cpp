@@ -505,16 +505,13 @@ bool over_limit(QTextDocument* document, const QTextCursor& cursor, const QStrin
            limit;
 }
 
-// The plain text of a paste or drop, or a null string when there is none: a clipboard that
-// nobody owns, or whose owner has gone or does not answer, offers no formats at all, and one that
-// holds only an image or other data offers no text. The formats are asked for once first: every
-// question to an owner that does not answer waits for it in vain, and a question for one format
-// asks again for all of them while none have come.
-QString plain_text_of(const QMimeData* source) {
-    if (source == nullptr || source->formats().isEmpty() || !source->hasText()) {
-        return {};
-    }
-    return source->text();
+// Whether a paste or drop offers plain text. A clipboard that nobody owns, or whose owner has gone
+// or does not answer, offers no formats at all, and one that holds only an image or other data
+// offers no text. The formats are asked for once first: every question to an owner that does not
+// answer waits for it in vain, and a question for one format asks again for all of them while
+// none have come.
+bool offers_text(const QMimeData* source) {
+    return source != nullptr && !source->formats().isEmpty() && source->hasText();
 }
 
 // Shows the vertical scroll bar of `field` while a long text goes in, and lets it hide again
@@ -601,7 +598,7 @@ QString TextField::text() const {
 }
 
 bool TextField::canInsertFromMimeData(const QMimeData* source) const {
-    return !isReadOnly() && source != nullptr && source->hasText();
+    return !isReadOnly() && offers_text(source);
 }
 
 // Pastes and drops take the plain text alone, and never hand the source to Qt's own paste, which
@@ -610,10 +607,10 @@ bool TextField::canInsertFromMimeData(const QMimeData* source) const {
 // limit is checked by arithmetic on sizes (over_limit), so a short paste costs the same in any
 // field.
 void TextField::insertFromMimeData(const QMimeData* source) {
-    if (isReadOnly()) {
+    if (!canInsertFromMimeData(source)) {
         return;
     }
-    const QString pasted = plain_text_of(source);
+    const QString pasted = source->text();
     if (pasted.isEmpty()) {
         return;
     }

@@ -1,9 +1,15 @@
 #include "sorvandine_rules.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace nimbra::sorvandine_rules {
+
+bool Rule::can_match_utf8() const noexcept {
+    return std::all_of(pattern.begin(), pattern.end(), utf8::is_scalar);
+}
 
 namespace {
 

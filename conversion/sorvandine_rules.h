@@ -12,6 +12,9 @@ namespace nimbra::sorvandine_rules {
 struct Rule {
     std::u32string pattern;
     std::u32string replacement;
+    // False when the pattern holds a character that well-formed UTF-8 cannot (a surrogate, say):
+    // in UTF-8 text such a rule never matches.
+    bool can_match_utf8() const noexcept;
     friend bool operator==(const Rule&, const Rule&) = default;
 };
 

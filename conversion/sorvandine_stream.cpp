@@ -25,11 +25,6 @@ bool is_lead(char byte) noexcept {
     return !utf8::is_continuation(static_cast<unsigned char>(byte));
 }
 
-// Bytes of the character whose lead byte is `lead` (in well-formed text).
-std::size_t character_size(char lead) noexcept {
-    return utf8::lead_length(static_cast<unsigned char>(lead));
-}
-
 } // namespace
 
 // Counts what every rule has written against the bound, and takes the text in whole characters.
@@ -41,7 +36,8 @@ public:
     void write(std::string_view bytes) {
         input_ += bytes.size();
         if (!carry_.empty()) {
-            const std::size_t need = character_size(carry_[0]) - carry_.size();
+            const std::size_t need =
+                utf8::lead_length(static_cast<unsigned char>(carry_[0])) - carry_.size();
             const std::size_t take = std::min(need, bytes.size());
             carry_.append(bytes.substr(0, take));
             bytes.remove_prefix(take);
@@ -112,12 +108,11 @@ public:
             Stage stage;
             stage.searcher = Searcher(utf8::encode(rule.pattern));
             stage.replacement = utf8::encode(rule.replacement);
-            const bool can_match =
-                std::all_of(rule.pattern.begin(), rule.pattern.end(), utf8::is_scalar);
-            stage.kind = !can_match || (rule.pattern.empty() && rule.replacement.empty())
-                             ? Kind::unchanged
-                         : rule.pattern.empty() ? Kind::insert
-                                                : Kind::replace;
+            stage.kind =
+                !rule.can_match_utf8() || (rule.pattern.empty() && rule.replacement.empty())
+                    ? Kind::unchanged
+                : rule.pattern.empty() ? Kind::insert
+                                       : Kind::replace;
             stages_.push_back(std::move(stage));
         }
     }
@@ -223,8 +218,7 @@ private:
         const std::size_t slice = std::max<std::size_t>(1, hand_on_ / (r.size() + 1));
         for (std::size_t at = 0; at < text.size(); at += slice) {
             const std::string_view part = text.substr(at, slice);
-            const auto characters =
-                static_cast<std::size_t>(std::count_if(part.begin(), part.end(), is_lead));
+            const std::size_t characters = utf8::count_code_points(part);
             const std::size_t before = stage.out.size();
             stage.out.resize(before + part.size() + characters * r.size());
             char* out = stage.out.data() + before;

@@ -6,7 +6,6 @@
 #include "size_limit.h"
 #include "utf8.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -71,10 +70,8 @@ std::string apply_utf8(std::string_view text, const RuleTable& table, std::size_
     std::vector<RuleView<char>> rules;
     rules.reserve(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const std::u32string& pattern = table[i].pattern;
-        rules.push_back({encoded[2 * i], encoded[2 * i + 1], pattern.size(),
-                         table[i].replacement.size(),
-                         std::all_of(pattern.begin(), pattern.end(), utf8::is_scalar)});
+        rules.push_back({encoded[2 * i], encoded[2 * i + 1], table[i].pattern.size(),
+                         table[i].replacement.size(), table[i].can_match_utf8()});
     }
     return run<char>(text, rules, limit);
 }
