@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "keys.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -7,13 +9,13 @@ namespace nimbra::fix {
 
 namespace {
 
+// Key names that X11 knows (see keys.h), and that wtype takes as they are.
 bool valid_keys(std::string_view keys) {
     const bool allowed = std::all_of(keys.begin(), keys.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '_' || c == '+';
     });
-    return allowed && !keys.empty() && keys.front() != '+' && keys.back() != '+' &&
-           keys.find("++") == std::string_view::npos;
+    return allowed && keysyms(keys).has_value();
 }
 
 } // namespace
@@ -44,6 +46,12 @@ Options parse(const std::vector<std::string>& args) {
             if (options.lang != "ua" && options.lang != "rus" && options.lang != "eng") {
                 throw UsageError("unknown language '" + options.lang + "' (ua, rus or eng)");
             }
+        } else if (arg == "--line" || arg == "--word") {
+            const Scope scope = arg == "--line" ? Scope::line : Scope::word;
+            if (options.scope != Scope::selection && options.scope != scope) {
+                throw UsageError("--line and --word cannot go together");
+            }
+            options.scope = scope;
         } else if (arg == "--keys") {
             options.keys = value_of(arg);
             if (!valid_keys(options.keys)) {
@@ -56,6 +64,10 @@ Options parse(const std::vector<std::string>& args) {
         }
     }
     return options;
+}
+
+const char* selecting_keys(Scope scope) {
+    return scope == Scope::line ? "shift+Home" : "ctrl+shift+Left";
 }
 
 std::string help_text() {

@@ -139,6 +139,129 @@ check_file "from the clipboard: explained at the cursor" "$work/expected" "$work
 xclip -o -selection clipboard >"$work/clipboard"
 check_file "from the clipboard: clipboard text back" "$work/kept" "$work/clipboard"
 
+# --- a double press: two runs at the same instant repair once, the other changes nothing and
+# says so in one line; the clipboard ends as it was and no key stays pressed
+printf 'Ghbdsn? cdsn!' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf 'ORIGINAL-2' >"$work/kept"
+set_clipboard <"$work/kept"
+"$fix_bin" 2>"$work/errors.1" &
+first=$!
+"$fix_bin" 2>"$work/errors.2" &
+second=$!
+wait "$first"
+status1=$?
+wait "$second"
+status2=$?
+expect 'Привіт, світ!'
+wait_for_field "$work/expected"
+check "double press: one repairs, one refuses" "0 1" "$(printf '%s\n' "$status1" "$status2" | sort | tr '\n' ' ' | sed 's/ $//')"
+check "double press: the refusal in one line" \
+    "nimbra-fix: another nimbra-fix is at work on this display; nothing was changed" \
+    "$(cat "$work/errors.1" "$work/errors.2")"
+check_file "double press: field repaired once" "$work/expected" "$work/field"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "double press: clipboard as it was" "$work/kept" "$work/clipboard"
+printf '' >"$work/start"
+start_field "$work/start"
+xdotool type b
+expect 'b'
+wait_for_field "$work/expected"
+check_file "double press: no key stays pressed" "$work/expected" "$work/field"
+
+# --- a selection larger than one request, which its owner hands over in pieces: it is read in
+# full and pasted in full (in pieces again), never taken for "nothing selected"
+printf '' >"$work/start"
+start_field "$work/start"
+yes 'Ghbdsn cdsn' | head -c 3000000 | xclip -i -selection primary
+printf 'ghbdsn' | set_clipboard
+run_fix
+yes 'Привіт світ' | head -n 250000 >"$work/expected"
+for _ in $(seq 100); do cmp -s "$work/expected" "$work/field" && break; sleep 0.1; done
+check "large selection: exit status 0" "0" "$status"
+check "large selection: pasted in full" "$(md5sum <"$work/expected")" "$(md5sum <"$work/field")"
+xclip -o -selection clipboard >"$work/clipboard"
+check "large selection: clipboard text back" "ghbdsn" "$(cat "$work/clipboard")"
+
+# --- a selection so large that the field takes seconds to hand it over: refused in one line,
+# nothing changed (never taken for "nothing selected", which would paste the clipboard over it)
+yes 'Ghbdsn cdsn' | head -c 16800000 >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf 'ghbdsn' | set_clipboard
+# The field owns the selection once it has gathered it.
+for _ in $(seq 300); do
+    xclip -o -selection primary -t TARGETS >/dev/null 2>&1 && break
+    sleep 0.1
+done
+run_fix
+check "huge selection: exit status 1" "1" "$status"
+check "huge selection: one line" \
+    "nimbra-fix: the selection's owner does not answer within 1 s; nothing was changed" "$errors"
+check_file "huge selection: field unchanged" "$work/start" "$work/field"
+
+# --- a clipboard owner that does not answer: nothing changes, one line says why
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf 'held' >"$work/kept"
+set_clipboard <"$work/kept"
+# shellcheck disable=SC2009 # the xclip that owns the clipboard now, the newest one
+owner=$(pgrep -n -x xclip)
+kill -STOP "$owner"
+run_fix
+kill -CONT "$owner"
+check "silent owner: exit status 1" "1" "$status"
+check "silent owner: one line" \
+    "nimbra-fix: the clipboard's owner does not answer within 1 s; nothing was changed" "$errors"
+check_file "silent owner: field unchanged" "$work/start" "$work/field"
+# (The clipboard itself is not checked afterwards: woken up, xclip answers the request nimbra-fix
+# left behind, finds its window gone and ends on the X error, as xclip does.)
+
+# --- an image on the clipboard comes back as an image only, not labelled as text
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+convert -size 3x2 xc:blue "png:$work/kept.png"
+set_clipboard image/png <"$work/kept.png"
+run_fix
+check "image: exit status 0" "0" "$status"
+check "image: offered as an image, not as text" "image/png" \
+    "$(xclip -o -selection clipboard -t TARGETS | grep -v -x -e TARGETS -e TIMESTAMP -e MULTIPLE | tr '\n' ' ' | sed 's/ $//')"
+xclip -o -selection clipboard -t image/png >"$work/clipboard.png"
+check_file "image: the image's own data" "$work/kept.png" "$work/clipboard.png"
+
+# --- without xdotool on the PATH: either it is not needed, or nothing changes and the exit
+# status is 1; the clipboard never ends up replaced
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf 'mine' >"$work/kept"
+set_clipboard <"$work/kept"
+mkdir -p "$work/bin"
+ln -sf "$(command -v xclip)" "$work/bin/xclip"
+PATH=$work/bin "$fix_bin" 2>"$work/errors"
+status=$?
+sleep 0.2
+check "no xdotool: not exit status 3" "no" "$([ "$status" = 3 ] && echo yes || echo no)"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "no xdotool: clipboard kept" "$work/kept" "$work/clipboard"
+
+# --- messages that name the cause: a display that cannot be opened, the clipboard's invalid text
+DISPLAY=:239 "$fix_bin" 2>"$work/errors"
+check "dead display: exit status 1" "1" "$?"
+check "dead display: one line" "nimbra-fix: cannot open display :239" "$(cat "$work/errors")"
+printf 'ok ' >"$work/start"
+start_field "$work/start"
+xclip -i -selection primary </dev/null
+printf 'ghbdsn\377' | set_clipboard
+run_fix
+check "invalid clipboard text: exit status 1" "1" "$status"
+check "invalid clipboard text: names the clipboard" \
+    "nimbra-fix: the clipboard's text is not valid UTF-8; nothing was changed" "$errors"
+check_file "invalid clipboard text: field unchanged" "$work/start" "$work/field"
+
 # --- repaired, selected again and repaired once more: the Ukrainian text goes back to English
 printf 'Ghbdsn? cdsn!' >"$work/start"
 start_field "$work/start"
