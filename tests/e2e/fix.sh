@@ -3,12 +3,13 @@
 # garbled text, which is selected with the keyboard, nimbra-fix runs as a keyboard shortcut would
 # start it, and the field must then hold the repaired text while the clipboard holds exactly what
 # it held before.
-# Usage: fix.sh NIMBRA_FIX FIX_FIELD
+# Usage: fix.sh NIMBRA_FIX FIX_FIELD CLIP_OWNER
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or ImageMagick's convert is missing.
 set -uo pipefail
 
 fix_bin=$1
 field_bin=$2
+clip_owner_bin=$3
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 require_tools Xvfb xdotool xclip convert
@@ -17,11 +18,15 @@ begin_test "fix e2e"
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+    [ -n "${owner_pid:-}" ] && kill "$owner_pid" 2>/dev/null
 }
 
 # --- a private X server on a free display
 start_x 81 199
 unset WAYLAND_DISPLAY
+# The lock and the memory that undoes a repair live here.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # --- the text field: a fresh one for each case, focused, holding the text of the file named
 # (the cursor at its end); it writes its text to $work/field. The text is loaded rather than
@@ -36,10 +41,10 @@ start_field() {
     : >"$work/field.stamps"
     "$field_bin" "$work/field" "$1" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!
-    window=$(wait_for_window "$field_pid" 100)
+    window=$(wait_for_window "$field_pid" 200)
     case $? in
     1) fail_now "the test field exited: $(cat "$work/field.log")" ;;
-    2) fail_now "the test field showed no window within 10 s" ;;
+    2) fail_now "the test field showed no window within 20 s: $(cat "$work/field.log")" ;;
     esac
     xdotool windowfocus --sync "$window"
     wait_for_field "$1" || fail_now "the field did not start with the text: $(od -An -c "$work/field" | tr -s " \n" " ")"
@@ -54,7 +59,15 @@ wait_for_field() { # waits up to 3 s until the field holds the file's text
 }
 
 set_clipboard() { # [type] < data; a background xclip owns the clipboard from then on
-    xclip -i -selection clipboard ${1:+-t "$1"}
+    cat >"$work/clipboard.set"
+    xclip -i -selection clipboard ${1:+-t "$1"} <"$work/clipboard.set"
+    # xclip owns it only some moments after it has returned.
+    for _ in $(seq 100); do
+        xclip -o -selection clipboard -t "${1:-UTF8_STRING}" 2>/dev/null | cmp -s - "$work/clipboard.set" &&
+            return 0
+        sleep 0.02
+    done
+    fail_now "xclip did not take the clipboard"
 }
 
 # Runs nimbra-fix; its exit status, standard error and the time from its start to the last
@@ -184,23 +197,6 @@ check "large selection: pasted in full" "$(md5sum <"$work/expected")" "$(md5sum 
 xclip -o -selection clipboard >"$work/clipboard"
 check "large selection: clipboard text back" "ghbdsn" "$(cat "$work/clipboard")"
 
-# --- a selection so large that the field takes seconds to hand it over: refused in one line,
-# nothing changed (never taken for "nothing selected", which would paste the clipboard over it)
-yes 'Ghbdsn cdsn' | head -c 16800000 >"$work/start"
-start_field "$work/start"
-xdotool key ctrl+a
-printf 'ghbdsn' | set_clipboard
-# The field owns the selection once it has gathered it.
-for _ in $(seq 300); do
-    xclip -o -selection primary -t TARGETS >/dev/null 2>&1 && break
-    sleep 0.1
-done
-run_fix
-check "huge selection: exit status 1" "1" "$status"
-check "huge selection: one line" \
-    "nimbra-fix: the selection's owner does not answer within 1 s; nothing was changed" "$errors"
-check_file "huge selection: field unchanged" "$work/start" "$work/field"
-
 # --- a clipboard owner that does not answer: nothing changes, one line says why
 printf 'Ghbdsn' >"$work/start"
 start_field "$work/start"
@@ -208,7 +204,7 @@ xdotool key ctrl+a
 printf 'held' >"$work/kept"
 set_clipboard <"$work/kept"
 # shellcheck disable=SC2009 # the xclip that owns the clipboard now, the newest one
-owner=$(pgrep -n -x xclip)
+owner=$(pgrep -n -f "^xclip -i -selection clipboard")
 kill -STOP "$owner"
 run_fix
 kill -CONT "$owner"
@@ -231,6 +227,72 @@ check "image: offered as an image, not as text" "image/png" \
     "$(xclip -o -selection clipboard -t TARGETS | grep -v -x -e TARGETS -e TIMESTAMP -e MULTIPLE | tr '\n' ' ' | sed 's/ $//')"
 xclip -o -selection clipboard -t image/png >"$work/clipboard.png"
 check_file "image: the image's own data" "$work/kept.png" "$work/clipboard.png"
+
+# --- a clipboard of several types (rich text) comes back with every type, each with its own data
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf '<b>bold</b> text' >"$work/kept.html"
+printf 'bold text' >"$work/kept"
+"$clip_owner_bin" "$work/kept.html" "$work/kept" >"$work/owner.out" 2>"$work/owner.log" &
+owner_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/owner.out" ] && break
+    sleep 0.05
+done
+run_fix
+kill "$owner_pid"
+wait "$owner_pid" 2>/dev/null
+owner_pid=
+check "rich clipboard: exit status 0" "0" "$status"
+expect 'Привіт'
+wait_for_field "$work/expected"
+check_file "rich clipboard: field repaired" "$work/expected" "$work/field"
+xclip -o -selection clipboard -t text/html >"$work/clipboard.html"
+check_file "rich clipboard: HTML back" "$work/kept.html" "$work/clipboard.html"
+xclip -o -selection clipboard -t UTF8_STRING >"$work/clipboard"
+check_file "rich clipboard: text back" "$work/kept" "$work/clipboard"
+
+# --- --line: the line before the cursor is selected, repaired and pasted; --word: the last word
+printf 'ok\nGhbdsn? cdsn!' >"$work/start"
+start_field "$work/start"
+printf 'mine' >"$work/kept"
+set_clipboard <"$work/kept"
+run_fix --line
+expect 'ok\nПривіт, світ!'
+wait_for_field "$work/expected"
+check "line: exit status 0" "0" "$status"
+check_file "line: the line repaired" "$work/expected" "$work/field"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "line: clipboard text back" "$work/kept" "$work/clipboard"
+echo "time from start to replaced text (--line): $change_ms ms"
+printf 'Hello ghbdsn' >"$work/start"
+start_field "$work/start"
+run_fix --word
+expect 'Hello привіт'
+wait_for_field "$work/expected"
+check "word: exit status 0" "0" "$status"
+check_file "word: the last word repaired" "$work/expected" "$work/field"
+printf 'Hello\n' >"$work/start"
+start_field "$work/start"
+run_fix --line
+check "line, nothing before the cursor: exit status 1" "1" "$status"
+check "line, nothing before the cursor: one line" \
+    "nimbra-fix: the line holds no text before the cursor" "$errors"
+check_file "line, nothing before the cursor: field unchanged" "$work/start" "$work/field"
+
+# --- pressed again on what it pasted, it pastes the original back (explain would find nothing
+# more to change in its own result)
+printf 'дякую)))' >"$work/start"
+start_field "$work/start"
+run_fix explain --line
+expect 'дякую[хочу тебе]'
+wait_for_field "$work/expected"
+check_file "undo: explained first" "$work/expected" "$work/field"
+run_fix explain --line
+check "undo: exit status 0" "0" "$status"
+wait_for_field "$work/start"
+check_file "undo: the original back" "$work/start" "$work/field"
 
 # --- without xdotool on the PATH: either it is not needed, or nothing changes and the exit
 # status is 1; the clipboard never ends up replaced
@@ -274,6 +336,23 @@ expect 'Ghbdsn? cdsn!'
 wait_for_field "$work/expected"
 check "twice: back to the start" "0" "$status"
 check_file "twice: field as at the start" "$work/expected" "$work/field"
+
+# --- a selection so large that the field takes seconds to hand it over: refused in one line,
+# nothing changed (never taken for "nothing selected", which would paste the clipboard over it)
+yes 'Ghbdsn cdsn' | head -c 16800000 >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf 'ghbdsn' | set_clipboard
+# The field owns the selection once it has gathered it.
+for _ in $(seq 300); do
+    xclip -o -selection primary -t TARGETS >/dev/null 2>&1 && break
+    sleep 0.1
+done
+run_fix
+check "huge selection: exit status 1" "1" "$status"
+check "huge selection: one line" \
+    "nimbra-fix: the selection's owner does not answer within 1 s; nothing was changed" "$errors"
+check_file "huge selection: field unchanged" "$work/start" "$work/field"
 
 echo "time from start to replaced text (one line): $one_line_ms ms"
 finish
