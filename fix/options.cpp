@@ -71,14 +71,15 @@ const char* selecting_keys(Scope scope) {
 }
 
 std::string help_text() {
-    return R"help(Usage: nimbra-fix [layout] [--keys KEYS]
-       nimbra-fix explain [--lang ua|rus|eng] [--keys KEYS]
+    return R"help(Usage: nimbra-fix [layout] [--line | --word] [--keys KEYS]
+       nimbra-fix explain [--lang ua|rus|eng] [--line | --word] [--keys KEYS]
        nimbra-fix --help | --version
 
-Repairs the selected text where it was typed: bind it to a keyboard shortcut, select
-text typed with the wrong keyboard layout, press the shortcut. The text is taken from
-the primary selection (from the clipboard when nothing is selected), converted, and
+Repairs text where it was typed: bind it to a keyboard shortcut, select text typed
+with the wrong keyboard layout, press the shortcut. The text is taken from the
+primary selection (from the clipboard when nothing is selected), converted, and
 pasted over the selection; then the clipboard gets back what it held before.
+Pressed again on the text it has just pasted, it puts the original back.
 
 layout               the default: repair the keyboard layout. Text with more Latin
                      letters (A-Z, a-z) than Cyrillic ones (U+0400-U+04FF) was typed
@@ -89,17 +90,23 @@ layout               the default: repair the keyboard layout. Text with more Lat
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
 
+  --line             repair the line from its start to the cursor, with no selection
+                     (nimbra-fix selects it with Shift+Home)
+  --word             repair the word before the cursor (selected with Ctrl+Shift+Left)
   --keys KEYS        the keys that paste, sent to the focused window (default
                      shift+Insert; ctrl+v for programs without Shift+Insert)
   -h, --help         show this help
   --version          show the version
 
-On X11 it uses xclip and xdotool; on Wayland wl-paste, wl-copy and wtype. Where the
-desktop does not let programs type, the result stays in the clipboard to be pasted
-by hand, and nimbra-fix says so.
+In a terminal (xterm, GNOME Terminal, Konsole, Xfce Terminal, kitty, Alacritty,
+foot, urxvt) a paste lands at the cursor, not over the selection: the result is left
+in the clipboard to be pasted by hand, and --line and --word are refused. On Wayland
+it uses wl-paste, wl-copy and wtype; where the desktop does not let programs type,
+the result stays in the clipboard to be pasted by hand, and nimbra-fix says so.
 
-Exit status: 0 when the text was replaced or needs no change; 1 when nothing is
-selected and the clipboard is empty, or a tool is missing or fails; 2 for a wrong
+Exit status: 0 when the text was replaced or needs no change; 1 when nothing was
+changed: nothing is selected and the clipboard is empty, another nimbra-fix is at
+work, a selection's owner does not answer, a tool is missing or fails; 2 for a wrong
 command line; 3 when the result was left in the clipboard instead of pasted.
 )help";
 }

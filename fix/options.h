@@ -20,7 +20,7 @@ inline constexpr const char* default_keys = "shift+Insert";
 struct Options {
     Command command = Command::layout;
     std::string lang = "ua";         // explain
-    std::string keys = default_keys; // modifiers and one key joined by "+", as xdotool writes them
+    std::string keys = default_keys; // modifier and key names joined by "+" (keys.h)
     Scope scope = Scope::selection;
 };
 
