@@ -56,8 +56,8 @@ public:
     virtual Kept clipboard() = 0;
     // Whether the focused window is a terminal, which pastes at its cursor, not over a selection.
     virtual bool in_terminal() = 0;
-    // Puts `text` on the clipboard and the primary selection and sends `keys` to the focused
-    // window; returns once the window has read it, or when it has not within a bounded time.
+    // Puts `text` on the clipboard (and, for a terminal, the primary selection) and sends `keys`
+    // to the focused window; returns once the window has read it, or when it has not within a bounded time.
     virtual Pasted paste(const std::string& text, const std::string& keys) = 0;
     // After paste(): the clipboard gets `kept` back, or is emptied when it was empty.
     virtual void restore(const Kept& kept) = 0;

@@ -80,6 +80,7 @@ struct Source {
     std::string text;
     std::string name;  // "the selected text", "the clipboard's text"
     std::string empty; // the line when there is no text
+    bool selected = true; // whether the text is selected in the window (rather than on the clipboard)
 };
 
 Source read_source(fix::Desktop& desktop, const fix::Options& options, const fix::Kept& clipboard) {
@@ -93,7 +94,7 @@ Source read_source(fix::Desktop& desktop, const fix::Options& options, const fix
         return {std::move(selection), "the selected text", {}};
     }
     return {fix::text_of(clipboard).value_or(std::string()), "the clipboard's text",
-            "nothing is selected and the clipboard holds no text"};
+            "nothing is selected and the clipboard holds no text", false};
 }
 
 int fix_text(const fix::Options& options) {
@@ -132,7 +133,7 @@ int fix_text(const fix::Options& options) {
         return report::complain(program_name, exit_ok, "the text needs no change");
     }
 
-    if (terminal) {
+    if (terminal && source.selected) {
         // A terminal pastes at its cursor, which would leave the old text beside the new.
         desktop->leave(result);
         return tell(exit_left_in_clipboard,

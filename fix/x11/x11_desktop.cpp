@@ -120,12 +120,14 @@ public:
     Pasted paste(const std::string& text, const std::string& keys) override {
         const std::uint32_t client = focused_client();
         const xcb_timestamp_t time = display_.server_time();
-        for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
-            if (!owner_.own(display_.atom(selection), text_items(text), time)) {
-                throw DesktopError(std::string("another program took the ") +
-                                   (selection[0] == 'C' ? "clipboard" : "primary selection") +
-                                   " at the same time; try again");
-            }
+        if (!owner_.own(display_.atom("CLIPBOARD"), text_items(text), time)) {
+            throw DesktopError("another program took the clipboard at the same time; try again");
+        }
+        // Terminals paste the primary selection on Shift+Insert. Elsewhere it stays with the
+        // window: GTK fields let go of their selected text when they lose it, and the paste
+        // would then land beside the text instead of over it.
+        if (in_terminal()) {
+            owner_.own(display_.atom("PRIMARY"), text_items(text), time);
         }
         const std::size_t handed_before = owner_.handed_to().size();
         keys_.release_held_modifiers();
