@@ -25,6 +25,10 @@ constexpr auto answer_time = 1000ms;
 // How long the focused window gets to read the result after the keys went out (and, while it
 // reads in pieces, after each piece).
 constexpr auto paste_time = 1500ms;
+// How long programs that watch the clipboard get to read it before the paste keys go out.
+constexpr auto watcher_time = 10ms;
+// How long the result stays after the window has read it, for a second read of the same paste.
+constexpr auto linger_time = 30ms;
 // How long the focused window gets to select text after the keys that select.
 constexpr auto select_time = 500ms;
 // The most bytes read from a selection.
@@ -129,6 +133,9 @@ public:
         if (in_terminal()) {
             owner_.own(display_.atom("PRIMARY"), text_items(text), time);
         }
+        // Programs that watch the clipboard (clipboard managers, browsers keeping a copy) read it
+        // as soon as it changes; those reads are not the paste.
+        serve_for(watcher_time);
         const std::size_t handed_before = owner_.handed_to().size();
         keys_.release_held_modifiers();
         keys_.send(*keysyms(keys));
@@ -152,6 +159,9 @@ public:
                 deadline = Clock::now() + paste_time;
             }
         }
+        // A window may read once more for the same paste (a browser reads the list of types
+        // first, and may read again).
+        serve_for(linger_time);
         return {Pasted::Outcome::taken, {}};
     }
 
@@ -188,6 +198,14 @@ public:
     }
 
 private:
+    // Answers whoever asks for what this owns, for `time`.
+    void serve_for(Clock::duration time) {
+        const auto until = Clock::now() + time;
+        while (Event event = display_.next_event(until)) {
+            owner_.handle(*event);
+        }
+    }
+
     // The primary selection's text; empty when there is none or it holds no text.
     std::string read_selection() {
         Transfer transfer = reader_.read(display_.atom("PRIMARY"), display_.atom(utf8_target));
