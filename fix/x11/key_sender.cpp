@@ -76,23 +76,26 @@ void KeySender::release_held_modifiers() {
     display_.flush();
 }
 
-void KeySender::send(const std::vector<std::uint32_t>& keysyms, int times) {
+std::vector<xcb_keycode_t> KeySender::keycodes(const std::vector<std::uint32_t>& keysyms) const {
     std::vector<xcb_keycode_t> codes;
     for (const std::uint32_t keysym : keysyms) {
         const xcb_keycode_t code = keycode(keysym);
         if (code == 0) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%x", keysym);
-            throw DesktopError(std::string("the keyboard has no key for keysym ") + hex);
+            throw DesktopError(std::string("the keyboard has no key for keysym ") + hex +
+                               "; nothing was changed");
         }
         codes.push_back(code);
     }
-    for (int i = 0; i < times; ++i) {
-        for (const xcb_keycode_t code : codes) {
-            press(code);
-        }
-        release_all();
+    return codes;
+}
+
+void KeySender::send(const std::vector<xcb_keycode_t>& keys) {
+    for (const xcb_keycode_t key : keys) {
+        press(key);
     }
+    release_all();
 }
 
 void KeySender::press(xcb_keycode_t key) {

@@ -21,9 +21,10 @@ public:
     // Lets go of the modifiers the user still holds (those of the shortcut that started us), so
     // they do not change the keys sent. They are not pressed again: the user's hand is lifting.
     void release_held_modifiers();
+    // The keys of the keysyms; throws DesktopError for a key the keyboard does not have.
+    std::vector<xcb_keycode_t> keycodes(const std::vector<std::uint32_t>& keysyms) const;
     // Presses the keys in order and releases them in reverse (modifiers first, then the key).
-    // Throws DesktopError, before pressing anything, for a key the keyboard does not have.
-    void send(const std::vector<std::uint32_t>& keysyms, int times = 1);
+    void send(const std::vector<xcb_keycode_t>& keys);
 
 private:
     xcb_keycode_t keycode(std::uint32_t keysym) const;

@@ -73,12 +73,13 @@ public:
                                "extension); select the text and run nimbra-fix without --line "
                                "or --word");
         }
+        const std::vector<xcb_keycode_t> codes = keys_.keycodes(*keysyms(keys));
         xcb_connection_t* c = display_.connection();
         const xcb_atom_t primary = display_.atom("PRIMARY");
         xcb_xfixes_select_selection_input(c, display_.window(), primary,
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
         keys_.release_held_modifiers();
-        keys_.send(*keysyms(keys));
+        keys_.send(codes);
         const Event changed =
             display_.wait_for(Clock::now() + select_time, [&](const xcb_generic_event_t& event) {
                 const auto& notify =
@@ -122,6 +123,8 @@ public:
     }
 
     Pasted paste(const std::string& text, const std::string& keys) override {
+        // Everything that can fail is done before the clipboard is taken.
+        const std::vector<xcb_keycode_t> codes = keys_.keycodes(*keysyms(keys));
         const std::uint32_t client = focused_client();
         const xcb_timestamp_t time = display_.server_time();
         if (!owner_.own(display_.atom("CLIPBOARD"), text_items(text), time)) {
@@ -138,7 +141,7 @@ public:
         serve_for(watcher_time);
         const std::size_t handed_before = owner_.handed_to().size();
         keys_.release_held_modifiers();
-        keys_.send(*keysyms(keys));
+        keys_.send(codes);
 
         auto taken = [&] {
             const auto& handed = owner_.handed_to();
