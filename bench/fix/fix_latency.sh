@@ -9,7 +9,7 @@ set -uo pipefail
 field_bin=$1
 runs=$2
 shift 2
-# shellcheck source=../../tests/e2e/lib.sh
+# shellcheck source-path=SCRIPTDIR source=../../tests/e2e/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/lib.sh"
 require_tools Xvfb xdotool xclip
 begin_test "fix latency"

@@ -12,6 +12,8 @@ field_bin=$2
 clip_owner_bin=$3
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=fix_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fix_lib.sh"
 require_tools Xvfb xdotool xclip convert
 begin_test "fix e2e"
 
@@ -22,11 +24,7 @@ stop_programs() {
 }
 
 # --- a private X server on a free display
-start_x 81 199
-unset WAYLAND_DISPLAY
-# The lock and the memory that undoes a repair live here.
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_fix_session
 
 # --- the text field: a fresh one for each case, focused, holding the text of the file named
 # (the cursor at its end); it writes its text to $work/field. The text is loaded rather than
@@ -58,18 +56,6 @@ wait_for_field() { # waits up to 3 s until the field holds the file's text
     return 1
 }
 
-set_clipboard() { # [type] < data; a background xclip owns the clipboard from then on
-    cat >"$work/clipboard.set"
-    xclip -i -selection clipboard ${1:+-t "$1"} <"$work/clipboard.set"
-    # xclip owns it only some moments after it has returned.
-    for _ in $(seq 100); do
-        xclip -o -selection clipboard -t "${1:-UTF8_STRING}" 2>/dev/null | cmp -s - "$work/clipboard.set" &&
-            return 0
-        sleep 0.02
-    done
-    fail_now "xclip did not take the clipboard"
-}
-
 # Runs nimbra-fix; its exit status, standard error and the time from its start to the last
 # change of the field land in $status, $errors and $change_ms.
 run_fix() {
@@ -87,11 +73,6 @@ run_fix() {
         changed=$(tail -n 1 "$work/field.stamps" | cut -d ' ' -f 2)
         change_ms=$(((changed - start) / 1000000))
     fi
-}
-
-expect() { # writes the expected text (printf format, no arguments) to $work/expected
-    # shellcheck disable=SC2059
-    printf -- "$1" >"$work/expected"
 }
 
 # --- nothing selected and an empty clipboard: one line, exit status 1, nothing changes.

@@ -11,6 +11,8 @@ fix_bin=$1
 page=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/fix_page.html
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=fix_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fix_lib.sh"
 require_tools Xvfb xdotool xclip chromium
 begin_test "fix Chromium e2e"
 
@@ -19,10 +21,7 @@ stop_programs() {
     [ -n "${browser_pid:-}" ] && kill "$browser_pid" 2>/dev/null
 }
 
-start_x 81 199
-unset WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_fix_session
 
 start_page() { # start-file: a fresh browser window whose text area holds the file's text
     if [ -n "${browser_pid:-}" ]; then
@@ -60,27 +59,6 @@ read_field() { # expected-file
     done
     cat "$work/field"
     return 1
-}
-
-set_clipboard() { # < data; a background xclip owns the clipboard once this returns
-    cat >"$work/clipboard.set"
-    xclip -i -selection clipboard <"$work/clipboard.set"
-    for _ in $(seq 100); do
-        xclip -o -selection clipboard 2>/dev/null | cmp -s - "$work/clipboard.set" && return 0
-        sleep 0.02
-    done
-    fail_now "xclip did not take the clipboard"
-}
-
-run_fix() {
-    "$fix_bin" "$@" 2>"$work/errors"
-    status=$?
-    errors=$(cat "$work/errors")
-}
-
-expect() { # the expected text (printf format, no arguments)
-    # shellcheck disable=SC2059
-    printf -- "$1" >"$work/expected"
 }
 
 check_case() { # name: the text area holds the expected text, the clipboard its old one

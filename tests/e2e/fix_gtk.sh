@@ -11,6 +11,8 @@ fix_bin=$1
 field_py=$(dirname "${BASH_SOURCE[0]}")/fix_gtk_field.py
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=fix_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fix_lib.sh"
 require_tools Xvfb xdotool xclip
 # Debian's own Python, which python3-gi belongs to (not another one earlier on the PATH).
 python=/usr/bin/python3
@@ -25,10 +27,7 @@ stop_programs() {
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
 }
 
-start_x 81 199
-unset WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_fix_session
 # GTK would look for an accessibility bus and a settings daemon that are not there.
 export NO_AT_BRIDGE=1 GTK_A11Y=none
 
@@ -55,27 +54,6 @@ start_field() { # kind start-file: a fresh field of the kind, focused, holding t
     esac
     xdotool windowfocus --sync "$window"
     wait_for_field "$2" || fail_now "the GTK field did not start with the text"
-}
-
-set_clipboard() { # < data; a background xclip owns the clipboard once this returns
-    cat >"$work/clipboard.set"
-    xclip -i -selection clipboard <"$work/clipboard.set"
-    for _ in $(seq 100); do
-        xclip -o -selection clipboard 2>/dev/null | cmp -s - "$work/clipboard.set" && return 0
-        sleep 0.02
-    done
-    fail_now "xclip did not take the clipboard"
-}
-
-run_fix() {
-    "$fix_bin" "$@" 2>"$work/errors"
-    status=$?
-    errors=$(cat "$work/errors")
-}
-
-expect() { # the expected text (printf format, no arguments)
-    # shellcheck disable=SC2059
-    printf -- "$1" >"$work/expected"
 }
 
 check_case() { # name: the field holds the expected text, the clipboard its old one

@@ -11,6 +11,8 @@ set -uo pipefail
 fix_bin=$1
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=fix_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fix_lib.sh"
 require_tools Xvfb xdotool xclip xterm bash
 begin_test "fix xterm e2e"
 
@@ -19,10 +21,7 @@ stop_programs() {
     [ -n "${xterm_pid:-}" ] && kill "$xterm_pid" 2>/dev/null
 }
 
-start_x 81 199
-unset WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_fix_session
 export LC_ALL=C.UTF-8
 
 # bash without start-up files; after each command it writes the command line to $work/line.
@@ -40,22 +39,6 @@ esac
 xdotool windowfocus --sync "$window"
 sleep 0.5
 
-set_selection() { # selection < data; a background xclip owns it once this returns
-    cat >"$work/$1.set"
-    xclip -i -selection "$1" <"$work/$1.set"
-    for _ in $(seq 100); do
-        xclip -o -selection "$1" 2>/dev/null | cmp -s - "$work/$1.set" && return 0
-        sleep 0.02
-    done
-    fail_now "xclip did not take the $1 selection"
-}
-
-run_fix() {
-    "$fix_bin" "$@" 2>"$work/errors"
-    status=$?
-    errors=$(cat "$work/errors")
-}
-
 # Runs the command line and prints it as bash read it.
 command_line() {
     rm -f "$work/line"
@@ -65,11 +48,6 @@ command_line() {
         sleep 0.02
     done
     cat "$work/line" 2>/dev/null
-}
-
-expect() { # the expected text (printf format, no arguments)
-    # shellcheck disable=SC2059
-    printf -- "$1" >"$work/expected"
 }
 
 # --- one line selected (the terminal's own selection stands in for one made with the mouse): the
