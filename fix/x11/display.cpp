@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 namespace nimbra::fix::x11 {
 
@@ -51,9 +53,20 @@ Display::Display(const char* name) {
 }
 
 Display::~Display() {
-    if (connection_ != nullptr && !handed_over_) {
-        xcb_disconnect(connection_);
+    if (connection_ == nullptr) {
+        return;
     }
+    if (handed_over_) {
+        // Disconnecting shuts the socket down for every process that holds it: this one lets go
+        // of its copy first (in its place a file that nothing is sent to), then frees the rest.
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null < 0) {
+            return;
+        }
+        ::dup2(null, xcb_get_file_descriptor(connection_));
+        ::close(null);
+    }
+    xcb_disconnect(connection_);
 }
 
 void Display::intern(const std::vector<std::string>& names) {

@@ -59,8 +59,8 @@ public:
     // A timestamp of the server's clock, for taking a selection.
     xcb_timestamp_t server_time();
 
-    // In a parent whose forked child goes on with this connection: the destructor leaves it
-    // open for the child.
+    // In a parent whose forked child goes on with this connection: the destructor leaves the
+    // connection open for the child.
     void hand_over() noexcept { handed_over_ = true; }
 
 private:
