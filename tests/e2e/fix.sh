@@ -226,6 +226,7 @@ kill "$owner_pid"
 wait "$owner_pid" 2>/dev/null
 owner_pid=
 check "rich clipboard: exit status 0" "0" "$status"
+check "rich clipboard: nothing said" "" "$errors"
 expect 'Привіт'
 wait_for_field "$work/expected"
 check_file "rich clipboard: field repaired" "$work/expected" "$work/field"
