@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,7 +32,13 @@ std::optional<RunLock> RunLock::take(const std::string& display) {
     if (fd < 0) {
         throw std::system_error(errno, std::generic_category(), "cannot open " + file);
     }
-    // A record lock, not flock(): it belongs to this process alone, so the child that goes on
+    // In a directory others may write to (/tmp), a file someone else made could be held by them.
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::getuid()) {
+        ::close(fd);
+        throw std::system_error(EPERM, std::generic_category(), file + " is not this user's own");
+    }
+        // A record lock, not flock(): it belongs to this process alone, so the child that goes on
     // serving the clipboard does not hold it.
     struct flock lock{};
     lock.l_type = F_WRLCK;
