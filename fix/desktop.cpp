@@ -3,8 +3,10 @@
 #include "process.h"
 #include "text.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace nimbra::fix {
@@ -17,12 +19,10 @@ using Args = std::vector<std::string>;
 // A tool that answers at all answers within this; a selection owner that hangs does not stall
 // the shortcut for longer.
 constexpr auto tool_timeout = 2000ms;
-// On X11, how long the focused window gets to read the result after the keys went out.
-constexpr auto paste_timeout = 1500ms;
 // On Wayland, how long the focused window gets to read the result after the keys.
 constexpr auto wayland_paste_time = 300ms;
-// How long a clipboard manager gets to read the result before the keys go out.
-constexpr auto clipboard_manager_time = 10ms;
+// How long the focused window gets to select text after the keys that select.
+constexpr auto wayland_select_time = 100ms;
 constexpr const char* utf8_mime = "text/plain;charset=utf-8";
 
 // The tool's output, or nullopt when it failed (an empty selection, most often).
@@ -53,15 +53,32 @@ std::optional<std::string> send_keys(const Args& args) {
     }
 }
 
+// The lines a listing tool printed; none when it failed.
+std::vector<std::string> list_types(const Args& list) {
+    const std::optional<std::string> types = read_tool(list);
+    return types ? split_lines(*types) : std::vector<std::string>{};
+}
+
+// Names under which wl-copy offers text besides the one it was given.
+bool text_alias(std::string_view type) {
+    return type == "text/plain" || type == "TEXT" || type == "STRING" || type == "UTF8_STRING" ||
+           type.starts_with("text/plain;charset=");
+}
+
+// wtype with the arguments that press `keys`.
+Args wtype_keys(const std::string& keys) {
+    Args args{"wtype"};
+    for (std::string& arg : wtype_arguments(keys)) {
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
 // A selection's contents in the type `pick` chooses from the list of types `list` prints;
 // `read(type)` is the command that reads them in that type.
 template <typename Pick, typename Read>
-std::optional<Kept> read_picked(const Args& list, Pick pick, Read read) {
-    const std::optional<std::string> types = read_tool(list);
-    if (!types) {
-        return std::nullopt;
-    }
-    const std::optional<std::string> type = pick(split_lines(*types));
+std::optional<Offer> read_picked(const Args& list, Pick pick, Read read) {
+    const std::optional<std::string> type = pick(list_types(list));
     if (!type) {
         return std::nullopt;
     }
@@ -69,131 +86,56 @@ std::optional<Kept> read_picked(const Args& list, Pick pick, Read read) {
     if (!data) {
         return std::nullopt;
     }
-    return Kept{*type, std::move(*data)};
+    return Offer{*type, *type, 8, std::move(*data)};
 }
-
-class X11 final : public Desktop {
-public:
-    // The selection and the clipboard's text are asked for at once; only a clipboard without
-    // text takes a second round, to learn what else it holds.
-    Snapshot snapshot() override {
-        Process primary({"xclip", "-o", "-selection", "primary", "-t", "UTF8_STRING"},
-                        {.output = true});
-        Process clipboard_text({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"},
-                               {.output = true});
-        const auto deadline = Clock::now() + tool_timeout;
-        Snapshot snapshot;
-        if (primary.wait(deadline) == 0) {
-            snapshot.selection = primary.output();
-        }
-        if (clipboard_text.wait(deadline) == 0) {
-            snapshot.clipboard = Kept{"UTF8_STRING", clipboard_text.output()};
-        } else {
-            snapshot.clipboard = other_contents();
-        }
-        return snapshot;
-    }
-
-    // The fast path: one xclip owns each selection in the foreground and says on standard
-    // error when it has taken it and when a window has read it, so the keys go out as soon as
-    // the result is there and the clipboard comes back as soon as the paste is done.
-    Pasted paste(const std::string& text, const std::string& keys) override {
-        clipboard_owner_ = own("clipboard", text);
-        primary_owner_ = own("primary", text);
-        wait_until_owned(*clipboard_owner_);
-        wait_until_owned(*primary_owner_);
-        // A clipboard manager reads every new clipboard at once; its read is not the paste.
-        pump_owners(Clock::now() + clipboard_manager_time);
-        const int answered_before = answered();
-
-        if (const auto failed = send_keys({"xdotool", "key", "--clearmodifiers", keys})) {
-            return {Pasted::Outcome::no_typing, *failed};
-        }
-        const auto deadline = Clock::now() + paste_timeout;
-        while (answered() == answered_before && Clock::now() < deadline) {
-            pump_owners(std::min(deadline, Clock::now() + 2ms));
-        }
-        return {answered() > answered_before ? Pasted::Outcome::taken : Pasted::Outcome::not_taken,
-                {}};
-    }
-
-    void restore(const std::optional<Kept>& kept) override {
-        if (kept) {
-            // A background xclip takes the clipboard over, and the owner that served the paste
-            // ends on losing it.
-            if (const auto failed = run_tool(
-                    {"xclip", "-i", "-selection", "clipboard", "-t", kept->type}, kept->data)) {
-                throw DesktopError(*failed);
-            }
-            clipboard_owner_->wait(Clock::now() + 300ms);
-        }
-        end_owners();
-    }
-
-    void leave(const std::string& text) override { restore(Kept{"UTF8_STRING", text}); }
-
-private:
-    static std::optional<Kept> other_contents() {
-        std::optional<Kept> kept =
-            read_picked({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}, kept_type,
-                        [](const std::string& type) {
-                            return Args{"xclip", "-o", "-selection", "clipboard", "-t", type};
-                        });
-        if (kept && text_type({kept->type})) {
-            kept->type = "UTF8_STRING";
-        }
-        return kept;
-    }
-
-    static std::unique_ptr<Process> own(const std::string& selection, const std::string& text) {
-        return std::make_unique<Process>(
-            Args{"xclip", "-i", "-selection", selection, "-t", "UTF8_STRING", "-verbose"},
-            Streams{.input = true, .errors = true}, text);
-    }
-
-    static void wait_until_owned(Process& owner) {
-        if (!owner.pump(Clock::now() + tool_timeout,
-                        [&] { return xclip_requests_answered(owner.errors()) >= 0; })) {
-            throw DesktopError("xclip could not take the selection");
-        }
-    }
-
-    void pump_owners(Clock::time_point until) {
-        do {
-            for (Process* owner : {clipboard_owner_.get(), primary_owner_.get()}) {
-                owner->pump(std::min(until, Clock::now() + 1ms));
-            }
-        } while (Clock::now() < until);
-    }
-
-    int answered() const {
-        return xclip_requests_answered(clipboard_owner_->errors()) +
-               xclip_requests_answered(primary_owner_->errors());
-    }
-
-    // An owner that is gone leaves its selection empty.
-    void end_owners() {
-        clipboard_owner_->terminate();
-        primary_owner_->terminate();
-    }
-
-    std::unique_ptr<Process> clipboard_owner_;
-    std::unique_ptr<Process> primary_owner_;
-};
 
 class Wayland final : public Desktop {
 public:
-    Snapshot snapshot() override {
-        std::optional<Kept> primary = read_picked(
+    std::string selection() override {
+        std::optional<Offer> primary = read_picked(
             {"wl-paste", "--list-types", "--primary"}, text_type, [](const std::string& type) {
                 return Args{"wl-paste", "--no-newline", "--type", type, "--primary"};
             });
-        // In Wayland's clipboard every type is offered by name, so one list tells them all.
-        return {primary ? std::move(primary->data) : std::string(),
-                read_picked({"wl-paste", "--list-types"}, kept_type, [](const std::string& type) {
-                    return Args{"wl-paste", "--no-newline", "--type", type};
-                })};
+        return primary ? std::move(primary->data) : std::string();
     }
+
+    // In Wayland's clipboard every type is offered by name, so one list tells them all; wl-copy
+    // gives back one of them, and the others are named as lost.
+    Kept clipboard() override {
+        Kept clipboard;
+        const std::vector<std::string> types = list_types({"wl-paste", "--list-types"});
+        const std::optional<std::string> kept = kept_type(types);
+        if (!kept) {
+            return clipboard;
+        }
+        std::optional<std::string> data =
+            read_tool({"wl-paste", "--no-newline", "--type", *kept});
+        if (!data) {
+            clipboard.lost = types;
+            return clipboard;
+        }
+        const bool text = text_type({*kept}).has_value();
+        clipboard.offers.push_back({*kept, *kept, 8, std::move(*data)});
+        for (const std::string& type : types) {
+            // wl-copy offers text under its usual other names of its own accord.
+            if (type != *kept && !(text && text_alias(type))) {
+                clipboard.lost.push_back(type);
+            }
+        }
+        return clipboard;
+    }
+
+    std::string select(const std::string& keys) override {
+        if (const auto failed = send_keys(wtype_keys(keys))) {
+            throw DesktopError(*failed + "; select the text and run nimbra-fix without --line "
+                                         "or --word");
+        }
+        std::this_thread::sleep_for(wayland_select_time);
+        return selection();
+    }
+
+    // Wayland tells no program which window has the keyboard.
+    bool in_terminal() override { return false; }
 
     // wl-copy returns once the selection is set. No Wayland program can see when another has
     // read the clipboard (a clipboard manager, weston's own among them, reads and keeps every
@@ -205,28 +147,27 @@ public:
         // Compositors without a primary selection refuse this; the clipboard is enough.
         primary_set_ = !run_tool({"wl-copy", "--primary", "--type", utf8_mime}, text);
 
-        Args type_keys{"wtype"};
-        for (std::string& arg : wtype_arguments(keys)) {
-            type_keys.push_back(std::move(arg));
-        }
-        if (const auto failed = send_keys(type_keys)) {
+        if (const auto failed = send_keys(wtype_keys(keys))) {
             return {Pasted::Outcome::no_typing, *failed};
         }
         std::this_thread::sleep_for(wayland_paste_time);
         return {Pasted::Outcome::taken, {}};
     }
 
-    void restore(const std::optional<Kept>& kept) override {
+    void restore(const Kept& kept) override {
         std::optional<std::string> failed =
-            kept ? run_tool({"wl-copy", "--type", kept->type}, kept->data)
-                 : run_tool({"wl-copy", "--clear"});
+            !kept.offers.empty()
+                ? run_tool({"wl-copy", "--type", kept.offers.front().type}, kept.offers.front().data)
+                : run_tool({"wl-copy", "--clear"});
         clear_primary();
         if (failed) {
             throw DesktopError(*failed);
         }
     }
 
-    void leave(const std::string& text) override { restore(Kept{utf8_mime, text}); }
+    void leave(const std::string& text) override {
+        restore(Kept{{{utf8_mime, utf8_mime, 8, text}}, {}});
+    }
 
 private:
     void clear_primary() {
@@ -238,21 +179,39 @@ private:
     bool primary_set_ = false;
 };
 
-bool set(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path != nullptr ? path : "";
+    while (!dirs.empty()) {
+        const std::size_t end = std::min(dirs.find(':'), dirs.size());
+        const std::string dir(dirs.substr(0, end));
+        if (::access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+        dirs.remove_prefix(std::min(end + 1, dirs.size()));
+    }
+    return false;
 }
 
 } // namespace
 
-std::unique_ptr<Desktop> open_desktop() {
-    if (set("WAYLAND_DISPLAY")) {
-        return std::make_unique<Wayland>();
+std::optional<std::string> text_of(const Kept& clipboard) {
+    for (const Offer& offer : clipboard.offers) {
+        if (text_type({offer.target})) {
+            return offer.data;
+        }
     }
-    if (set("DISPLAY")) {
-        return std::make_unique<X11>();
+    return std::nullopt;
+}
+
+std::unique_ptr<Desktop> open_wayland() {
+    // A tool found missing halfway would leave the clipboard changed: all are looked for first.
+    for (const char* tool : {"wl-paste", "wl-copy", "wtype"}) {
+        if (!on_path(tool)) {
+            throw SpawnError(tool, ENOENT);
+        }
     }
-    return nullptr;
+    return std::make_unique<Wayland>();
 }
 
 } // namespace nimbra::fix

@@ -1,30 +1,44 @@
 #pragma once
-// The display side of nimbra-fix: the selection, the clipboard and the keys that paste, on X11
-// through xclip and xdotool, on Wayland through wl-paste, wl-copy and wtype.
+// The display side of nimbra-fix: the selection, the clipboard and the keys that paste. X11 is
+// served from inside the process (fix/x11); Wayland through wl-paste, wl-copy and wtype.
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace nimbra::fix {
 
-// What the clipboard held, in one data type, while nimbra-fix borrows it.
-struct Kept {
+// One data type a clipboard offered, with its data as the owner gave it. On X11 `type` is the
+// type the owner labelled the data with (asking for TEXT may give UTF8_STRING) and `format` its
+// unit size in bits; on Wayland both are the MIME type and 8.
+struct Offer {
+    std::string target;
     std::string type;
+    int format = 8;
     std::string data;
+};
+
+// What the clipboard held while nimbra-fix borrows it: every type it offered, each with its own
+// data (none when it was empty), and the types that could not be read and so cannot come back.
+struct Kept {
+    std::vector<Offer> offers;
+    std::vector<std::string> lost;
 };
 
 struct Pasted {
     enum class Outcome {
         taken,     // the focused window read the result
         not_taken, // the keys went out but no window read the result in time
-        no_typing, // the keys could not be sent (no tool, or the desktop refuses)
+        no_typing, // the keys could not be sent (the desktop refuses)
     };
     Outcome outcome = Outcome::taken;
     std::string reason; // for no_typing: one line
 };
 
-// The tools' failures (a tool missing, a clipboard that cannot be set); what() is one line.
+// What the desktop refused or could not do; what() is one line, and nothing was changed unless
+// the line says otherwise.
 class DesktopError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -33,24 +47,29 @@ public:
 class Desktop {
 public:
     virtual ~Desktop() = default;
-    // The selected text (the primary selection), empty when nothing is selected, and the
-    // clipboard's contents in the type kept_type() picks, nullopt when it is empty.
-    struct Snapshot {
-        std::string selection;
-        std::optional<Kept> clipboard;
-    };
-    virtual Snapshot snapshot() = 0;
-    // Puts `text` on the clipboard and the primary selection and sends `keys` to the focused
-    // window; returns once the window has read it, or when it has not within a bounded time.
+    // The selected text (the primary selection), empty when nothing is selected.
+    virtual std::string selection() = 0;
+    // Sends `keys` that select text in the focused window and returns the text they selected,
+    // empty when they selected nothing.
+    virtual std::string select(const std::string& keys) = 0;
+    // Everything the clipboard holds.
+    virtual Kept clipboard() = 0;
+    // Whether the focused window is a terminal, which pastes at its cursor, not over a selection.
+    virtual bool in_terminal() = 0;
+    // Puts `text` on the clipboard (and, for a terminal, the primary selection) and sends `keys`
+    // to the focused window; returns once the window has read it, or when it has not within a bounded time.
     virtual Pasted paste(const std::string& text, const std::string& keys) = 0;
     // After paste(): the clipboard gets `kept` back, or is emptied when it was empty.
-    virtual void restore(const std::optional<Kept>& kept) = 0;
+    virtual void restore(const Kept& kept) = 0;
     // After paste(): `text` stays on the clipboard for the user to paste.
     virtual void leave(const std::string& text) = 0;
 };
 
-// The desktop of this session: Wayland when WAYLAND_DISPLAY is set, X11 when DISPLAY is;
-// nullptr when neither.
-std::unique_ptr<Desktop> open_desktop();
+// The clipboard's text, if it offers text.
+std::optional<std::string> text_of(const Kept& clipboard);
+
+// The Wayland desktop of this session; throws SpawnError naming a tool that is not installed,
+// before anything is changed.
+std::unique_ptr<Desktop> open_wayland();
 
 } // namespace nimbra::fix

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "keys.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -7,13 +9,13 @@ namespace nimbra::fix {
 
 namespace {
 
+// Key names that X11 knows (see keys.h), and that wtype takes as they are.
 bool valid_keys(std::string_view keys) {
     const bool allowed = std::all_of(keys.begin(), keys.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '_' || c == '+';
     });
-    return allowed && !keys.empty() && keys.front() != '+' && keys.back() != '+' &&
-           keys.find("++") == std::string_view::npos;
+    return allowed && keysyms(keys).has_value();
 }
 
 } // namespace
@@ -44,6 +46,12 @@ Options parse(const std::vector<std::string>& args) {
             if (options.lang != "ua" && options.lang != "rus" && options.lang != "eng") {
                 throw UsageError("unknown language '" + options.lang + "' (use ua, rus or eng)");
             }
+        } else if (arg == "--line" || arg == "--word") {
+            const Scope scope = arg == "--line" ? Scope::line : Scope::word;
+            if (options.scope != Scope::selection && options.scope != scope) {
+                throw UsageError("--line and --word cannot go together");
+            }
+            options.scope = scope;
         } else if (arg == "--keys") {
             options.keys = value_of(arg);
             if (!valid_keys(options.keys)) {
@@ -58,15 +66,20 @@ Options parse(const std::vector<std::string>& args) {
     return options;
 }
 
+const char* selecting_keys(Scope scope) {
+    return scope == Scope::line ? "shift+Home" : "ctrl+shift+Left";
+}
+
 std::string help_text() {
-    return R"help(Usage: nimbra-fix [layout] [--keys KEYS]
-       nimbra-fix explain [--lang ua|rus|eng] [--keys KEYS]
+    return R"help(Usage: nimbra-fix [layout] [--line | --word] [--keys KEYS]
+       nimbra-fix explain [--lang ua|rus|eng] [--line | --word] [--keys KEYS]
        nimbra-fix --help | --version
 
-Repairs the selected text where it was typed: bind it to a keyboard shortcut, select
-text typed with the wrong keyboard layout, press the shortcut. The text is taken from
-the primary selection (from the clipboard when nothing is selected), converted, and
+Repairs text where it was typed: bind it to a keyboard shortcut, select text typed
+with the wrong keyboard layout, press the shortcut. The text is taken from the
+primary selection (from the clipboard when nothing is selected), converted, and
 pasted over the selection; then the clipboard gets back what it held before.
+Pressed again on the text it has just pasted, it puts the original back.
 
 layout               the default: repair the keyboard layout. Text with more Latin
                      letters (A-Z, a-z) than Cyrillic ones (U+0400-U+04FF) was typed
@@ -77,17 +90,23 @@ layout               the default: repair the keyboard layout. Text with more Lat
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
 
+  --line             repair the line from its start to the cursor, with no selection
+                     (nimbra-fix selects it with Shift+Home)
+  --word             repair the word before the cursor (selected with Ctrl+Shift+Left)
   --keys KEYS        the keys that paste, sent to the focused window (default
                      shift+Insert; ctrl+v for programs without Shift+Insert)
   -h, --help         show this help
   --version          show the version
 
-On X11 it uses xclip and xdotool; on Wayland wl-paste, wl-copy and wtype. Where the
-desktop does not let programs type, the result stays in the clipboard to be pasted
-by hand, and nimbra-fix says so.
+In a terminal (xterm, GNOME Terminal, Konsole, Xfce Terminal, kitty, Alacritty,
+foot, urxvt) a paste lands at the cursor, not over the selection: the result is left
+in the clipboard to be pasted by hand, and --line and --word are refused. On Wayland
+it uses wl-paste, wl-copy and wtype; where the desktop does not let programs type,
+the result stays in the clipboard to be pasted by hand, and nimbra-fix says so.
 
-Exit status: 0 when the text was replaced or needs no change; 1 when nothing is
-selected and the clipboard is empty, or a tool is missing or fails; 2 for a wrong
+Exit status: 0 when the text was replaced or needs no change; 1 when nothing was
+changed: nothing is selected and the clipboard is empty, another nimbra-fix is at
+work, a selection's owner does not answer, a tool is missing or fails; 2 for a wrong
 command line; 3 when the result was left in the clipboard instead of pasted.
 )help";
 }

@@ -9,6 +9,9 @@ namespace nimbra::fix {
 
 enum class Command { help, version, layout, explain };
 
+// What text is repaired: the selection, or what nimbra-fix selects itself before the cursor.
+enum class Scope { selection, line, word };
+
 // The keys that paste by default: Shift+Insert pastes the clipboard in Qt, GTK, browser and
 // office text fields alike, and the primary selection in terminals (which gets the same text),
 // and the Insert key is the same on every keyboard layout.
@@ -17,8 +20,12 @@ inline constexpr const char* default_keys = "shift+Insert";
 struct Options {
     Command command = Command::layout;
     std::string lang = "ua";         // explain
-    std::string keys = default_keys; // modifiers and one key joined by "+", as xdotool writes them
+    std::string keys = default_keys; // modifier and key names joined by "+" (keys.h)
+    Scope scope = Scope::selection;
 };
+
+// The keys that select the text of `scope` (not Scope::selection) from the cursor back.
+const char* selecting_keys(Scope scope);
 
 // A command line that cannot be carried out; the message is one line without the program name.
 class UsageError : public std::runtime_error {

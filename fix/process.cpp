@@ -242,8 +242,8 @@ Result run(const std::vector<std::string>& argv, std::string_view input,
         child.terminate();
     }
     result.status = status.value_or(-1);
-    result.output = child.output();
-    result.errors = child.errors();
+    result.output = child.take_output();
+    result.errors = child.take_errors();
     return result;
 }
 

@@ -66,6 +66,9 @@ public:
 
     const std::string& output() const noexcept { return output_; }
     const std::string& errors() const noexcept { return errors_; }
+    // What was collected, handed over without a copy.
+    std::string take_output() noexcept { return std::move(output_); }
+    std::string take_errors() noexcept { return std::move(errors_); }
 
 private:
     // One round of poll() over the open pipes; false when nothing is open or the deadline passed.

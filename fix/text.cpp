@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 
 namespace nimbra::fix {
 
@@ -53,6 +52,13 @@ std::optional<std::string> text_type(const std::vector<std::string>& types) {
     return std::nullopt;
 }
 
+bool bookkeeping_target(std::string_view target) {
+    constexpr std::array<std::string_view, 9> bookkeeping = {
+        "TARGETS", "TIMESTAMP",    "MULTIPLE",       "SAVE_TARGETS",   "DELETE",
+        "INCR",    "ATOM_PAIR",    "INSERT_SELECTION", "INSERT_PROPERTY"};
+    return std::find(bookkeeping.begin(), bookkeeping.end(), target) != bookkeeping.end();
+}
+
 std::optional<std::string> kept_type(const std::vector<std::string>& types) {
     if (std::optional<std::string> text = text_type(types)) {
         return text;
@@ -63,33 +69,29 @@ std::optional<std::string> kept_type(const std::vector<std::string>& types) {
     if (mime != types.end()) {
         return *mime;
     }
-    constexpr std::array<std::string_view, 7> bookkeeping = {
-        "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INCR", "ATOM_PAIR"};
-    const auto data = std::find_if(types.begin(), types.end(), [&](const std::string& type) {
-        return std::find(bookkeeping.begin(), bookkeeping.end(), type) == bookkeeping.end();
-    });
+    const auto data = std::find_if(types.begin(), types.end(),
+                                   [](const std::string& type) { return !bookkeeping_target(type); });
     if (data != types.end()) {
         return *data;
     }
     return std::nullopt;
 }
 
-int xclip_requests_answered(std::string_view verbose_errors) {
-    // xclip -verbose prints "Waiting for selection request number N" once it owns the
-    // selection and again after each answered request.
-    constexpr std::string_view marker = "request number ";
-    int waiting_for = 0;
-    for (std::size_t at = verbose_errors.find(marker); at != std::string_view::npos;
-         at = verbose_errors.find(marker, at + 1)) {
-        const char* first = verbose_errors.data() + at + marker.size();
-        int number = 0;
-        if (const auto [end, error] =
-                std::from_chars(first, verbose_errors.data() + verbose_errors.size(), number);
-            error == std::errc{} && end != verbose_errors.data() + verbose_errors.size()) {
-            waiting_for = std::max(waiting_for, number); // only whole numbers, ended by a newline
-        }
-    }
-    return waiting_for - 1;
+bool terminal_class(std::string_view name) {
+    // xterm, GNOME Terminal, Konsole, Xfce Terminal, kitty, Alacritty, foot, urxvt
+    constexpr std::array<std::string_view, 12> terminals = {
+        "xterm",   "gnome-terminal", "gnome-terminal-server", "konsole", "xfce4-terminal", "kitty",
+        "alacritty", "foot",         "footclient",            "urxvt",   "rxvt",           "urxvt-unicode"};
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(terminals.begin(), terminals.end(), lower) != terminals.end();
+}
+
+std::string file_name_part(std::string_view name) {
+    std::string part(name);
+    std::replace(part.begin(), part.end(), '/', '_');
+    return part;
 }
 
 std::vector<std::string> wtype_arguments(std::string_view keys) {

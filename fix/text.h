@@ -1,6 +1,6 @@
 #pragma once
-// The parts of nimbra-fix that need no display: the conversion itself and reading what the
-// clipboard tools print.
+// The parts of nimbra-fix that need no display: the conversion itself, reading what the
+// clipboard tools print, and telling the kinds of clipboard targets and windows apart.
 
 #include "options.h"
 
@@ -26,9 +26,15 @@ std::optional<std::string> text_type(const std::vector<std::string>& types);
 // copied files), otherwise the first that is not one of X11's own bookkeeping targets.
 std::optional<std::string> kept_type(const std::vector<std::string>& types);
 
-// How many selection requests an `xclip -i -verbose` has answered, read from what it printed
-// on standard error so far; -1 while it does not own the selection yet.
-int xclip_requests_answered(std::string_view verbose_errors);
+// Whether a clipboard target is one of X11's own bookkeeping targets (TARGETS, TIMESTAMP...),
+// which answer about the clipboard rather than hold its data.
+bool bookkeeping_target(std::string_view target);
+
+// Whether a window class (or instance name) is that of a terminal, which pastes at its cursor.
+bool terminal_class(std::string_view name);
+
+// `name` made fit to be part of a file name: every "/" becomes "_".
+std::string file_name_part(std::string_view name);
 
 // wtype's arguments that press `keys` ("shift+Insert": -M shift -k Insert -m shift).
 std::vector<std::string> wtype_arguments(std::string_view keys);

@@ -3,25 +3,28 @@
 # garbled text, which is selected with the keyboard, nimbra-fix runs as a keyboard shortcut would
 # start it, and the field must then hold the repaired text while the clipboard holds exactly what
 # it held before.
-# Usage: fix.sh NIMBRA_FIX FIX_FIELD
+# Usage: fix.sh NIMBRA_FIX FIX_FIELD CLIP_OWNER
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or ImageMagick's convert is missing.
 set -uo pipefail
 
 fix_bin=$1
 field_bin=$2
+clip_owner_bin=$3
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=fix_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fix_lib.sh"
 require_tools Xvfb xdotool xclip convert
 begin_test "fix e2e"
 
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+    [ -n "${owner_pid:-}" ] && kill "$owner_pid" 2>/dev/null
 }
 
 # --- a private X server on a free display
-start_x 81 199
-unset WAYLAND_DISPLAY
+start_fix_session
 
 # --- the text field: a fresh one for each case, focused, holding the text of the file named
 # (the cursor at its end); it writes its text to $work/field. The text is loaded rather than
@@ -36,10 +39,10 @@ start_field() {
     : >"$work/field.stamps"
     "$field_bin" "$work/field" "$1" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!
-    window=$(wait_for_window "$field_pid" 100)
+    window=$(wait_for_window "$field_pid" 200)
     case $? in
     1) fail_now "the test field exited: $(cat "$work/field.log")" ;;
-    2) fail_now "the test field showed no window within 10 s" ;;
+    2) fail_now "the test field showed no window within 20 s: $(cat "$work/field.log")" ;;
     esac
     xdotool windowfocus --sync "$window"
     wait_for_field "$1" || fail_now "the field did not start with the text: $(od -An -c "$work/field" | tr -s " \n" " ")"
@@ -51,10 +54,6 @@ wait_for_field() { # waits up to 3 s until the field holds the file's text
         sleep 0.02
     done
     return 1
-}
-
-set_clipboard() { # [type] < data; a background xclip owns the clipboard from then on
-    xclip -i -selection clipboard ${1:+-t "$1"}
 }
 
 # Runs nimbra-fix; its exit status, standard error and the time from its start to the last
@@ -74,11 +73,6 @@ run_fix() {
         changed=$(tail -n 1 "$work/field.stamps" | cut -d ' ' -f 2)
         change_ms=$(((changed - start) / 1000000))
     fi
-}
-
-expect() { # writes the expected text (printf format, no arguments) to $work/expected
-    # shellcheck disable=SC2059
-    printf -- "$1" >"$work/expected"
 }
 
 # --- nothing selected and an empty clipboard: one line, exit status 1, nothing changes.
@@ -139,6 +133,179 @@ check_file "from the clipboard: explained at the cursor" "$work/expected" "$work
 xclip -o -selection clipboard >"$work/clipboard"
 check_file "from the clipboard: clipboard text back" "$work/kept" "$work/clipboard"
 
+# --- a double press: two runs at the same instant repair once, the other changes nothing and
+# says so in one line; the clipboard ends as it was and no key stays pressed
+printf 'Ghbdsn? cdsn!' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf 'ORIGINAL-2' >"$work/kept"
+set_clipboard <"$work/kept"
+"$fix_bin" 2>"$work/errors.1" &
+first=$!
+"$fix_bin" 2>"$work/errors.2" &
+second=$!
+wait "$first"
+status1=$?
+wait "$second"
+status2=$?
+expect 'Привіт, світ!'
+wait_for_field "$work/expected"
+check "double press: one repairs, one refuses" "0 1" "$(printf '%s\n' "$status1" "$status2" | sort | tr '\n' ' ' | sed 's/ $//')"
+check "double press: the refusal in one line" \
+    "nimbra-fix: another nimbra-fix is at work on this display; nothing was changed" \
+    "$(cat "$work/errors.1" "$work/errors.2")"
+check_file "double press: field repaired once" "$work/expected" "$work/field"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "double press: clipboard as it was" "$work/kept" "$work/clipboard"
+printf '' >"$work/start"
+start_field "$work/start"
+xdotool type b
+expect 'b'
+wait_for_field "$work/expected"
+check_file "double press: no key stays pressed" "$work/expected" "$work/field"
+
+# --- a selection larger than one request, which its owner hands over in pieces: it is read in
+# full and pasted in full (in pieces again), never taken for "nothing selected"
+printf '' >"$work/start"
+start_field "$work/start"
+yes 'Ghbdsn cdsn' | head -c 3000000 | xclip -i -selection primary
+printf 'ghbdsn' | set_clipboard
+run_fix
+yes 'Привіт світ' | head -n 250000 >"$work/expected"
+for _ in $(seq 100); do cmp -s "$work/expected" "$work/field" && break; sleep 0.1; done
+check "large selection: exit status 0" "0" "$status"
+check "large selection: pasted in full" "$(md5sum <"$work/expected")" "$(md5sum <"$work/field")"
+xclip -o -selection clipboard >"$work/clipboard"
+check "large selection: clipboard text back" "ghbdsn" "$(cat "$work/clipboard")"
+
+# --- a clipboard owner that does not answer: nothing changes, one line says why
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf 'held' >"$work/kept"
+set_clipboard <"$work/kept"
+# shellcheck disable=SC2009 # the xclip that owns the clipboard now, the newest one
+owner=$(pgrep -n -f "^xclip -i -selection clipboard")
+kill -STOP "$owner"
+run_fix
+kill -CONT "$owner"
+check "silent owner: exit status 1" "1" "$status"
+check "silent owner: one line" \
+    "nimbra-fix: the clipboard's owner does not answer within 1 s; nothing was changed" "$errors"
+check_file "silent owner: field unchanged" "$work/start" "$work/field"
+# (The clipboard itself is not checked afterwards: woken up, xclip answers the request nimbra-fix
+# left behind, finds its window gone and ends on the X error, as xclip does.)
+
+# --- an image on the clipboard comes back as an image only, not labelled as text
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+convert -size 3x2 xc:blue "png:$work/kept.png"
+set_clipboard image/png <"$work/kept.png"
+run_fix
+check "image: exit status 0" "0" "$status"
+check "image: offered as an image, not as text" "image/png" \
+    "$(xclip -o -selection clipboard -t TARGETS | grep -v -x -e TARGETS -e TIMESTAMP -e MULTIPLE | tr '\n' ' ' | sed 's/ $//')"
+xclip -o -selection clipboard -t image/png >"$work/clipboard.png"
+check_file "image: the image's own data" "$work/kept.png" "$work/clipboard.png"
+
+# --- a clipboard of several types (rich text) comes back with every type, each with its own data
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf '<b>bold</b> text' >"$work/kept.html"
+printf 'bold text' >"$work/kept"
+"$clip_owner_bin" "$work/kept.html" "$work/kept" >"$work/owner.out" 2>"$work/owner.log" &
+owner_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/owner.out" ] && break
+    sleep 0.05
+done
+run_fix
+kill "$owner_pid"
+wait "$owner_pid" 2>/dev/null
+owner_pid=
+check "rich clipboard: exit status 0" "0" "$status"
+check "rich clipboard: nothing said" "" "$errors"
+expect 'Привіт'
+wait_for_field "$work/expected"
+check_file "rich clipboard: field repaired" "$work/expected" "$work/field"
+xclip -o -selection clipboard -t text/html >"$work/clipboard.html"
+check_file "rich clipboard: HTML back" "$work/kept.html" "$work/clipboard.html"
+xclip -o -selection clipboard -t UTF8_STRING >"$work/clipboard"
+check_file "rich clipboard: text back" "$work/kept" "$work/clipboard"
+
+# --- --line: the line before the cursor is selected, repaired and pasted; --word: the last word
+printf 'ok\nGhbdsn? cdsn!' >"$work/start"
+start_field "$work/start"
+printf 'mine' >"$work/kept"
+set_clipboard <"$work/kept"
+run_fix --line
+expect 'ok\nПривіт, світ!'
+wait_for_field "$work/expected"
+check "line: exit status 0" "0" "$status"
+check_file "line: the line repaired" "$work/expected" "$work/field"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "line: clipboard text back" "$work/kept" "$work/clipboard"
+echo "time from start to replaced text (--line): $change_ms ms"
+printf 'Hello ghbdsn' >"$work/start"
+start_field "$work/start"
+run_fix --word
+expect 'Hello привіт'
+wait_for_field "$work/expected"
+check "word: exit status 0" "0" "$status"
+check_file "word: the last word repaired" "$work/expected" "$work/field"
+printf 'Hello\n' >"$work/start"
+start_field "$work/start"
+run_fix --line
+check "line, nothing before the cursor: exit status 1" "1" "$status"
+check "line, nothing before the cursor: one line" \
+    "nimbra-fix: the line holds no text before the cursor" "$errors"
+check_file "line, nothing before the cursor: field unchanged" "$work/start" "$work/field"
+
+# --- pressed again on what it pasted, it pastes the original back (explain would find nothing
+# more to change in its own result)
+printf 'дякую)))' >"$work/start"
+start_field "$work/start"
+run_fix explain --line
+expect 'дякую[хочу тебе]'
+wait_for_field "$work/expected"
+check_file "undo: explained first" "$work/expected" "$work/field"
+run_fix explain --line
+check "undo: exit status 0" "0" "$status"
+wait_for_field "$work/start"
+check_file "undo: the original back" "$work/start" "$work/field"
+
+# --- without xdotool on the PATH: either it is not needed, or nothing changes and the exit
+# status is 1; the clipboard never ends up replaced
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf 'mine' >"$work/kept"
+set_clipboard <"$work/kept"
+mkdir -p "$work/bin"
+ln -sf "$(command -v xclip)" "$work/bin/xclip"
+PATH=$work/bin "$fix_bin" 2>"$work/errors"
+status=$?
+sleep 0.2
+check "no xdotool: not exit status 3" "no" "$([ "$status" = 3 ] && echo yes || echo no)"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "no xdotool: clipboard kept" "$work/kept" "$work/clipboard"
+
+# --- messages that name the cause: a display that cannot be opened, the clipboard's invalid text
+DISPLAY=:239 "$fix_bin" 2>"$work/errors"
+check "dead display: exit status 1" "1" "$?"
+check "dead display: one line" "nimbra-fix: cannot open display :239" "$(cat "$work/errors")"
+printf 'ok ' >"$work/start"
+start_field "$work/start"
+xclip -i -selection primary </dev/null
+printf 'ghbdsn\377' | set_clipboard
+run_fix
+check "invalid clipboard text: exit status 1" "1" "$status"
+check "invalid clipboard text: names the clipboard" \
+    "nimbra-fix: the clipboard's text is not valid UTF-8; nothing was changed" "$errors"
+check_file "invalid clipboard text: field unchanged" "$work/start" "$work/field"
+
 # --- repaired, selected again and repaired once more: the Ukrainian text goes back to English
 printf 'Ghbdsn? cdsn!' >"$work/start"
 start_field "$work/start"
@@ -151,6 +318,23 @@ expect 'Ghbdsn? cdsn!'
 wait_for_field "$work/expected"
 check "twice: back to the start" "0" "$status"
 check_file "twice: field as at the start" "$work/expected" "$work/field"
+
+# --- a selection so large that the field takes seconds to hand it over: refused in one line,
+# nothing changed (never taken for "nothing selected", which would paste the clipboard over it)
+yes 'Ghbdsn cdsn' | head -c 16800000 >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf 'ghbdsn' | set_clipboard
+# The field owns the selection once it has gathered it.
+for _ in $(seq 300); do
+    xclip -o -selection primary -t TARGETS >/dev/null 2>&1 && break
+    sleep 0.1
+done
+run_fix
+check "huge selection: exit status 1" "1" "$status"
+check "huge selection: one line" \
+    "nimbra-fix: the selection's owner does not answer within 1 s; nothing was changed" "$errors"
+check_file "huge selection: field unchanged" "$work/start" "$work/field"
 
 echo "time from start to replaced text (one line): $one_line_ms ms"
 finish

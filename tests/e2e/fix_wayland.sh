@@ -94,4 +94,15 @@ check_file "pasted: the window got the result" "$work/expected" "$work/pasted"
 wl-paste --no-newline >"$work/clipboard"
 check_file "pasted: clipboard text back" "$work/kept" "$work/clipboard"
 
+# --- wtype missing: nothing changes, one line names the package, exit status 1
+mkdir "$work/nowtype"
+for tool in wl-copy wl-paste; do
+    ln -s "$(command -v "$tool")" "$work/nowtype/$tool"
+done
+printf 'mine' | wl-copy
+PATH=$work/nowtype "$fix_bin" 2>"$work/errors"
+check "no wtype: exit status 1" "1" "$?"
+check "no wtype: one line" "nimbra-fix: wtype is not installed (Debian package wtype)" "$(cat "$work/errors")"
+check "no wtype: clipboard unchanged" "mine" "$(wl-paste --no-newline)"
+
 finish

@@ -1,12 +1,21 @@
-// nimbra-fix's parts that need no display: its command line, the conversion it applies, how it
-// reads the clipboard tools' lists and xclip's progress, the keys it hands to wtype, and other
-// programs run with their input and output carried byte for byte.
+// nimbra-fix's parts that need no display: its command line and key names, the conversion it
+// applies, how it reads the clipboard tools' lists, the keys it hands to wtype, the windows it
+// takes for terminals, the memory that undoes a repair, the lock that keeps runs apart, and
+// other programs run with their input and output carried byte for byte.
 
+#include "keys.h"
 #include "options.h"
 #include "process.h"
+#include "run_lock.h"
 #include "text.h"
+#include "undo_memory.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,6 +35,7 @@ struct ParseCase {
     Command command;
     std::string lang;
     std::string keys;
+    Scope scope = Scope::selection;
 };
 
 // Readable case names in test listings and failure messages.
@@ -42,6 +52,7 @@ TEST_P(ParseAccepts, GivesTheseOptions) {
     if (c.command == Command::layout || c.command == Command::explain) {
         EXPECT_EQ(options.lang, c.lang);
         EXPECT_EQ(options.keys, c.keys);
+        EXPECT_EQ(options.scope, c.scope);
     }
 }
 
@@ -59,6 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "rus",
                   "ctrl+v"},
         ParseCase{"Keys", {"--keys", "ctrl+shift+v"}, Command::layout, "ua", "ctrl+shift+v"},
+        ParseCase{"Line", {"--line"}, Command::layout, "ua", "shift+Insert", Scope::line},
+        ParseCase{"WordTwiceAndKeys",
+                  {"explain", "--word", "--keys", "ctrl+v", "--word"},
+                  Command::explain,
+                  "ua",
+                  "ctrl+v",
+                  Scope::word},
         ParseCase{"Help", {"--help"}, Command::help, "", ""},
         ParseCase{"HelpAfterCommand", {"explain", "-h"}, Command::help, "", ""},
         ParseCase{"Version", {"--version"}, Command::version, "", ""}),
@@ -90,7 +108,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseRejects,
                                          Args{"layout", "explain"}, Args{"--keys"},
                                          Args{"--keys", ""}, Args{"--keys", "ctrl+"},
                                          Args{"--keys", "+v"}, Args{"--keys", "ctrl++v"},
-                                         Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"}));
+                                         Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"},
+                                         Args{"--keys", "ctrl+nosuchkey"},
+                                         Args{"--line", "--word"}));
+
+// --- key names
+
+TEST(Keysyms, NamesInAnyCaseModifiersFirst) {
+    using Syms = std::vector<std::uint32_t>;
+    EXPECT_EQ(keysyms("shift+Insert"), (Syms{0xffe1, 0xff63}));
+    EXPECT_EQ(keysyms("CTRL+Shift+V"), (Syms{0xffe3, 0xffe1, 'v'}));
+    EXPECT_EQ(keysyms("control+super+F12"), (Syms{0xffe3, 0xffeb, 0xffc9}));
+    EXPECT_EQ(keysyms("BackSpace"), (Syms{keysym::backspace}));
+    EXPECT_EQ(keysyms("7"), (Syms{'7'}));
+    EXPECT_EQ(keysyms("F25"), std::nullopt);
+    EXPECT_EQ(keysyms("ctrl+"), std::nullopt);
+    EXPECT_EQ(keysyms("Ins"), std::nullopt);
+}
 
 // --- the conversion
 
@@ -158,19 +192,6 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"Nothing", {}, {}, {}}),
     [](const testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
 
-TEST(XclipRequestsAnswered, CountsFinishedWaitingLines) {
-    const std::string owned = "Connected to X server.\nUsing selection: XA_CLIPBOARD\n"
-                              "Waiting for selection requests, Control-C to quit\n"
-                              "  Waiting for selection request number 1\n";
-    EXPECT_EQ(xclip_requests_answered(""), -1);
-    EXPECT_EQ(xclip_requests_answered("Waiting for selection requests, Control-C to quit\n"), -1);
-    EXPECT_EQ(xclip_requests_answered(owned), 0);
-    EXPECT_EQ(xclip_requests_answered(owned + "  Waiting for selection request number 2\n"), 1);
-    // A number still being written is not read yet: "1" could become "12".
-    EXPECT_EQ(xclip_requests_answered(owned + "  Waiting for selection request number 1"), 0);
-    EXPECT_EQ(xclip_requests_answered("  Waiting for selection request number 12\n"), 11);
-}
-
 TEST(WtypeArguments, PressModifiersAroundTheKey) {
     EXPECT_EQ(wtype_arguments("shift+Insert"),
               (Args{"-M", "shift", "-k", "Insert", "-m", "shift"}));
@@ -179,6 +200,98 @@ TEST(WtypeArguments, PressModifiersAroundTheKey) {
     EXPECT_EQ(wtype_arguments("Super+Control+v"),
               (Args{"-M", "logo", "-M", "ctrl", "-k", "v", "-m", "ctrl", "-m", "logo"}));
     EXPECT_EQ(wtype_arguments("Insert"), (Args{"-k", "Insert"}));
+}
+
+// --- terminals
+
+TEST(TerminalClass, KnowsTheCommonTerminalsInAnyCase) {
+    for (const char* name : {"XTerm", "xterm", "Gnome-terminal", "gnome-terminal-server", "konsole",
+                             "Xfce4-terminal", "kitty", "Alacritty", "foot", "URxvt"}) {
+        EXPECT_TRUE(terminal_class(name)) << name;
+    }
+    for (const char* name : {"", "nimbra", "Gedit", "chromium", "xterminal", "firefox"}) {
+        EXPECT_FALSE(terminal_class(name)) << name;
+    }
+}
+
+// --- the memory that undoes a repair
+
+class UndoMemoryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nimbra-fix-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/undo";
+    }
+    void TearDown() override {
+        std::remove(path_.c_str());
+        rmdir(dir_.c_str());
+    }
+    void write_file(const std::string& content) {
+        std::ofstream(path_, std::ios::binary) << content;
+        chmod(path_.c_str(), 0600);
+    }
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(UndoMemoryTest, GivesTheOriginalOnlyForExactlyWhatWasPasted) {
+    const UndoMemory memory(path_);
+    EXPECT_EQ(memory.original_of("привіт", 300s), std::nullopt);
+    const std::string original = "ghbdsn\n\n😀 \"x\"";
+    const std::string pasted = "привіт\n\n😀 \"ч\"";
+    memory.remember(original, pasted);
+    EXPECT_EQ(memory.original_of(pasted, 300s), original);
+    EXPECT_EQ(memory.original_of(pasted + " ", 300s), std::nullopt);
+    EXPECT_EQ(memory.original_of(original, 300s), std::nullopt);
+
+    struct stat info{};
+    ASSERT_EQ(stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Replaced on every paste: only the last pair is kept.
+    memory.remember("a", "b");
+    EXPECT_EQ(memory.original_of(pasted, 300s), std::nullopt);
+    EXPECT_EQ(memory.original_of("b", 300s), "a");
+}
+
+TEST_F(UndoMemoryTest, ForgetsOldDamagedAndSharedFiles) {
+    const UndoMemory memory(path_);
+    write_file("nimbra-fix undo 1\n1000\n1\n1\nab"); // long ago
+    EXPECT_EQ(memory.original_of("b", 300s), std::nullopt);
+    for (const char* damaged : {"nimbra-fix undo 1\n", "nimbra-fix undo 1\nx\n1\n1\nab",
+                                "nimbra-fix undo 2\n1\n1\n1\nab", "nimbra-fix undo 1\n1\n5\n1\nab"}) {
+        write_file(damaged);
+        EXPECT_EQ(memory.original_of("b", std::chrono::seconds(1LL << 40)), std::nullopt)
+            << damaged;
+    }
+    memory.remember("a", "b");
+    chmod(path_.c_str(), 0644);
+    EXPECT_EQ(memory.original_of("b", 300s), std::nullopt);
+    EXPECT_EQ(UndoMemory("").original_of("b", 300s), std::nullopt);
+}
+
+// --- one run at a time
+
+TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
+    const std::string display = ":nimbra-test-" + std::to_string(getpid());
+    auto other_process_takes = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            _exit(RunLock::take(display) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    {
+        const std::optional<RunLock> lock = RunLock::take(display);
+        ASSERT_TRUE(lock.has_value());
+        EXPECT_FALSE(other_process_takes());
+    }
+    EXPECT_TRUE(other_process_takes());
+    std::remove(RunLock::path(display).c_str());
 }
 
 // --- other programs

@@ -1,0 +1,134 @@
+#include "undo_memory.h"
+
+#include "text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nimbra::fix {
+
+namespace {
+
+constexpr std::string_view header = "nimbra-fix undo 1\n";
+
+long long now_seconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The whole file, if it is a regular file of this user that no one else may read or write.
+std::optional<std::string> read_private(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info{};
+    std::optional<std::string> content;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
+        (info.st_mode & 077) == 0) {
+        content.emplace();
+        char buffer[65536];
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+            content->append(buffer, static_cast<std::size_t>(got));
+        }
+        if (got < 0) {
+            content.reset();
+        }
+    }
+    ::close(fd);
+    return content;
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t put = ::write(fd, data.data(), data.size());
+        if (put <= 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+// Reads "NUMBER\n" at the front of `rest` and takes it off.
+std::optional<long long> take_number(std::string_view& rest) {
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos || end == 0 || end > 19) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (const char c : rest.substr(0, end)) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    rest.remove_prefix(end + 1);
+    return value;
+}
+
+} // namespace
+
+UndoMemory UndoMemory::for_display(const std::string& display) {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    if (dir == nullptr || *dir != '/') {
+        return UndoMemory(std::string());
+    }
+    return UndoMemory(std::string(dir) + "/nimbra-fix-undo-" + file_name_part(display));
+}
+
+std::optional<std::string> UndoMemory::original_of(std::string_view text,
+                                                   std::chrono::seconds within) const {
+    if (path_.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> content = read_private(path_);
+    if (!content || !content->starts_with(header)) {
+        return std::nullopt;
+    }
+    std::string_view rest(*content);
+    rest.remove_prefix(header.size());
+    const auto time = take_number(rest);
+    const auto original_size = take_number(rest);
+    const auto pasted_size = take_number(rest);
+    if (!time || !original_size || !pasted_size ||
+        rest.size() != static_cast<std::size_t>(*original_size + *pasted_size)) {
+        return std::nullopt;
+    }
+    const long long age = now_seconds() - *time;
+    if (age < 0 || age > within.count() ||
+        rest.substr(static_cast<std::size_t>(*original_size)) != text) {
+        return std::nullopt;
+    }
+    return std::string(rest.substr(0, static_cast<std::size_t>(*original_size)));
+}
+
+void UndoMemory::remember(std::string_view original, std::string_view pasted) const {
+    if (path_.empty()) {
+        return;
+    }
+    // Written whole beside the old file and then put in its place, so a reader never sees half.
+    const std::string partial = path_ + ".new";
+    ::unlink(partial.c_str());
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          0600);
+    if (fd < 0) {
+        return;
+    }
+    const std::string head = std::string(header) + std::to_string(now_seconds()) + "\n" +
+                             std::to_string(original.size()) + "\n" +
+                             std::to_string(pasted.size()) + "\n";
+    const bool written = ::fchmod(fd, 0600) == 0 && write_all(fd, head) &&
+                         write_all(fd, original) && write_all(fd, pasted);
+    ::close(fd);
+    if (!written || std::rename(partial.c_str(), path_.c_str()) != 0) {
+        ::unlink(partial.c_str());
+    }
+}
+
+} // namespace nimbra::fix

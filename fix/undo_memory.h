@@ -1,0 +1,31 @@
+#pragma once
+// What nimbra-fix pasted last and what it replaced, so that pressing the shortcut again on the
+// pasted text puts the original back. Only those two texts are kept, in a file of mode 0600
+// under $XDG_RUNTIME_DIR (which the login session owns and ends), replaced on every paste.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nimbra::fix {
+
+class UndoMemory {
+public:
+    // The memory of `display` in $XDG_RUNTIME_DIR; one that remembers nothing when that is not set.
+    static UndoMemory for_display(const std::string& display);
+    // path: the file; empty for a memory that remembers nothing.
+    explicit UndoMemory(std::string path) : path_(std::move(path)) {}
+
+    // The original of `text` when `text` is exactly what was pasted last, no longer than `within`
+    // ago; nullopt otherwise (also when the file is missing, damaged or not this user's alone).
+    std::optional<std::string> original_of(std::string_view text,
+                                           std::chrono::seconds within) const;
+    // Keeps the pair in place of the one before. Failing to write it only loses the undo.
+    void remember(std::string_view original, std::string_view pasted) const;
+
+private:
+    std::string path_;
+};
+
+} // namespace nimbra::fix

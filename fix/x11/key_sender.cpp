@@ -1,0 +1,116 @@
+#include "key_sender.h"
+
+#include "desktop.h"
+
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace nimbra::fix::x11 {
+
+namespace {
+
+// Shift, Control, Caps and Shift Lock, Meta, Alt, Super, Hyper (XK_Shift_L ... XK_Hyper_R), and
+// AltGr (ISO_Level3_Shift).
+bool is_modifier(xcb_keysym_t keysym) {
+    return (keysym >= 0xffe1 && keysym <= 0xffee) || keysym == 0xfe03;
+}
+
+} // namespace
+
+KeySender::KeySender(Display& display) : display_(display) {
+    xcb_connection_t* c = display_.connection();
+    ReplyPtr<xcb_test_get_version_reply_t> version(
+        xcb_test_get_version_reply(c, xcb_test_get_version(c, 2, 2), nullptr));
+    if (!version) {
+        throw DesktopError("the X server does not let programs type (no XTEST extension)");
+    }
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    first_keycode_ = setup->min_keycode;
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    ReplyPtr<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, first_keycode_, count), nullptr));
+    if (!mapping) {
+        throw DesktopError("cannot read the keyboard mapping");
+    }
+    per_keycode_ = mapping->keysyms_per_keycode;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    keysyms_.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(mapping.get()));
+}
+
+KeySender::~KeySender() { release_all(); }
+
+xcb_keycode_t KeySender::keycode(std::uint32_t keysym) const {
+    if (per_keycode_ == 0) {
+        return 0;
+    }
+    // The unshifted place first: a key found only in a shifted place would need Shift too.
+    for (int column = 0; column < per_keycode_; ++column) {
+        for (std::size_t i = static_cast<std::size_t>(column); i < keysyms_.size();
+             i += static_cast<std::size_t>(per_keycode_)) {
+            if (keysyms_[i] == keysym) {
+                return static_cast<xcb_keycode_t>(first_keycode_ +
+                                                  i / static_cast<std::size_t>(per_keycode_));
+            }
+        }
+    }
+    return 0;
+}
+
+void KeySender::release_held_modifiers() {
+    xcb_connection_t* c = display_.connection();
+    ReplyPtr<xcb_query_keymap_reply_t> keymap(
+        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (!keymap || per_keycode_ == 0) {
+        return;
+    }
+    for (std::size_t code = first_keycode_; code < 256; ++code) {
+        const bool down = (keymap->keys[code / 8] >> (code % 8)) & 1;
+        const std::size_t at = (code - first_keycode_) * static_cast<std::size_t>(per_keycode_);
+        if (down && at < keysyms_.size() && is_modifier(keysyms_[at])) {
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, static_cast<xcb_keycode_t>(code),
+                                XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        }
+    }
+    display_.flush();
+}
+
+std::vector<xcb_keycode_t> KeySender::keycodes(const std::vector<std::uint32_t>& keysyms) const {
+    std::vector<xcb_keycode_t> codes;
+    for (const std::uint32_t keysym : keysyms) {
+        const xcb_keycode_t code = keycode(keysym);
+        if (code == 0) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%x", keysym);
+            throw DesktopError(std::string("the keyboard has no key for keysym ") + hex +
+                               "; nothing was changed");
+        }
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+void KeySender::send(const std::vector<xcb_keycode_t>& keys) {
+    for (const xcb_keycode_t key : keys) {
+        press(key);
+    }
+    release_all();
+}
+
+void KeySender::press(xcb_keycode_t key) {
+    pressed_.push_back(key);
+    xcb_test_fake_input(display_.connection(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME,
+                        XCB_WINDOW_NONE, 0, 0, 0);
+}
+
+void KeySender::release_all() noexcept {
+    while (!pressed_.empty()) {
+        xcb_test_fake_input(display_.connection(), XCB_KEY_RELEASE, pressed_.back(),
+                            XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        pressed_.pop_back();
+    }
+    xcb_flush(display_.connection());
+}
+
+} // namespace nimbra::fix::x11

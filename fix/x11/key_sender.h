@@ -1,0 +1,41 @@
+#pragma once
+// Keys sent to the focused window through the XTEST extension, as if typed. Every key this
+// presses it releases again, on every path: a key left down would go on changing what the user
+// types.
+
+#include "display.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace nimbra::fix::x11 {
+
+class KeySender {
+public:
+    // Throws DesktopError when the server does not let programs type.
+    explicit KeySender(Display& display);
+    ~KeySender();
+    KeySender(const KeySender&) = delete;
+    KeySender& operator=(const KeySender&) = delete;
+
+    // Lets go of the modifiers the user still holds (those of the shortcut that started us), so
+    // they do not change the keys sent. They are not pressed again: the user's hand is lifting.
+    void release_held_modifiers();
+    // The keys of the keysyms; throws DesktopError for a key the keyboard does not have.
+    std::vector<xcb_keycode_t> keycodes(const std::vector<std::uint32_t>& keysyms) const;
+    // Presses the keys in order and releases them in reverse (modifiers first, then the key).
+    void send(const std::vector<xcb_keycode_t>& keys);
+
+private:
+    xcb_keycode_t keycode(std::uint32_t keysym) const;
+    void press(xcb_keycode_t key);
+    void release_all() noexcept;
+
+    Display& display_;
+    xcb_keycode_t first_keycode_ = 0;
+    int per_keycode_ = 0;
+    std::vector<xcb_keysym_t> keysyms_;
+    std::vector<xcb_keycode_t> pressed_;
+};
+
+} // namespace nimbra::fix::x11

@@ -1,0 +1,332 @@
+#include "x11_desktop.h"
+
+#include "display.h"
+#include "key_sender.h"
+#include "keys.h"
+#include "selection_owner.h"
+#include "selection_reader.h"
+#include "text.h"
+
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace nimbra::fix {
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace x11;
+
+// A selection owner that answers at all answers within this.
+constexpr auto answer_time = 1000ms;
+// How long the focused window gets to read the result after the keys went out (and, while it
+// reads in pieces, after each piece).
+constexpr auto paste_time = 1500ms;
+// How long programs that watch the clipboard get to read it before the paste keys go out.
+constexpr auto watcher_time = 10ms;
+// How long the result stays after the window has read it, for a second read of the same paste.
+constexpr auto linger_time = 30ms;
+// How long the focused window gets to select text after the keys that select.
+constexpr auto select_time = 500ms;
+// The most bytes read from a selection.
+constexpr std::size_t read_limit = std::size_t{256} << 20;
+
+constexpr const char* utf8_target = "UTF8_STRING";
+
+std::string mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+std::string seconds(std::chrono::milliseconds time) {
+    return std::to_string(time.count() / 1000) + " s";
+}
+
+class X11 final : public Desktop {
+public:
+    X11()
+        : display_(nullptr), reader_(display_, answer_time, read_limit), owner_(display_),
+          keys_(display_) {
+        display_.set_bystander([this](const xcb_generic_event_t& event) { owner_.handle(event); });
+        display_.intern({"PRIMARY", "CLIPBOARD", utf8_target, "text/plain;charset=utf-8", "TEXT",
+                         "STRING", "TARGETS", "WM_CLASS"});
+        xcb_connection_t* c = display_.connection();
+        xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+        if (xfixes != nullptr && xfixes->present) {
+            ReplyPtr<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+                c, xcb_xfixes_query_version(c, 1, 0), nullptr));
+            if (version) {
+                xfixes_event_ = static_cast<std::uint8_t>(xfixes->first_event +
+                                                          XCB_XFIXES_SELECTION_NOTIFY);
+            }
+        }
+    }
+
+    std::string selection() override { return read_selection(); }
+
+    Kept clipboard() override { return read_clipboard(); }
+
+    std::string select(const std::string& keys) override {
+        if (xfixes_event_ == 0) {
+            throw DesktopError("the X server cannot tell when text is selected (no XFIXES "
+                               "extension); select the text and run nimbra-fix without --line "
+                               "or --word");
+        }
+        const std::vector<xcb_keycode_t> codes = keys_.keycodes(*keysyms(keys));
+        xcb_connection_t* c = display_.connection();
+        const xcb_atom_t primary = display_.atom("PRIMARY");
+        xcb_xfixes_select_selection_input(c, display_.window(), primary,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        keys_.release_held_modifiers();
+        keys_.send(codes);
+        const Event changed =
+            display_.wait_for(Clock::now() + select_time, [&](const xcb_generic_event_t& event) {
+                const auto& notify =
+                    reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+                return (event.response_type & 0x7f) == xfixes_event_ &&
+                       notify.selection == primary && notify.owner != XCB_WINDOW_NONE &&
+                       notify.owner != display_.window();
+            });
+        xcb_xfixes_select_selection_input(c, display_.window(), primary, 0);
+        return changed ? read_selection() : std::string();
+    }
+
+    bool in_terminal() override {
+        xcb_connection_t* c = display_.connection();
+        ReplyPtr<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        // The focus may rest on a window inside the program's top-level one, which has the class.
+        for (xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+             window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT &&
+             window != display_.root();) {
+            ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+                c,
+                xcb_get_property(c, 0, window, display_.atom("WM_CLASS"), XCB_ATOM_STRING, 0, 64),
+                nullptr));
+            if (property && xcb_get_property_value_length(property.get()) > 0) {
+                const std::string names(
+                    static_cast<const char*>(xcb_get_property_value(property.get())),
+                    static_cast<std::size_t>(xcb_get_property_value_length(property.get())));
+                const std::size_t split = std::min(names.find('\0'), names.size());
+                const std::string instance = names.substr(0, split);
+                std::string class_name = names.substr(std::min(split + 1, names.size()));
+                class_name.erase(std::find(class_name.begin(), class_name.end(), '\0'),
+                                 class_name.end());
+                return terminal_class(instance) || terminal_class(class_name);
+            }
+            ReplyPtr<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            window = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+        }
+        return false;
+    }
+
+    Pasted paste(const std::string& text, const std::string& keys) override {
+        // Everything that can fail is done before the clipboard is taken.
+        const std::vector<xcb_keycode_t> codes = keys_.keycodes(*keysyms(keys));
+        const std::uint32_t client = focused_client();
+        const xcb_timestamp_t time = display_.server_time();
+        if (!owner_.own(display_.atom("CLIPBOARD"), text_items(text), time)) {
+            throw DesktopError("another program took the clipboard at the same time; try again");
+        }
+        // Terminals paste the primary selection on Shift+Insert. Elsewhere it stays with the
+        // window: GTK fields let go of their selected text when they lose it, and the paste
+        // would then land beside the text instead of over it.
+        if (in_terminal()) {
+            owner_.own(display_.atom("PRIMARY"), text_items(text), time);
+        }
+        // Programs that watch the clipboard (clipboard managers, browsers keeping a copy) read it
+        // as soon as it changes; those reads are not the paste.
+        serve_for(watcher_time);
+        const std::size_t handed_before = owner_.handed_to().size();
+        keys_.release_held_modifiers();
+        keys_.send(codes);
+
+        auto taken = [&] {
+            const auto& handed = owner_.handed_to();
+            return std::any_of(handed.begin() + static_cast<std::ptrdiff_t>(handed_before),
+                               handed.end(), [&](xcb_window_t window) {
+                                   return client == 0 ||
+                                          (window & display_.client_mask()) == client;
+                               });
+        };
+        auto deadline = Clock::now() + paste_time;
+        while (!taken()) {
+            Event event = display_.next_event(deadline);
+            if (!event) {
+                return {Pasted::Outcome::not_taken, {}};
+            }
+            owner_.handle(*event);
+            if (owner_.sending()) {
+                deadline = Clock::now() + paste_time;
+            }
+        }
+        // A window may read once more for the same paste (a browser reads the list of types
+        // first, and may read again).
+        serve_for(linger_time);
+        return {Pasted::Outcome::taken, {}};
+    }
+
+    void restore(const Kept& kept) override {
+        const xcb_timestamp_t time = display_.server_time();
+        owner_.release(display_.atom("PRIMARY"), time);
+        if (kept.offers.empty()) {
+            owner_.release(display_.atom("CLIPBOARD"), time);
+            return;
+        }
+        std::vector<std::string> names;
+        for (const Offer& offer : kept.offers) {
+            names.push_back(offer.target);
+            names.push_back(offer.type);
+        }
+        display_.intern(names);
+        std::vector<Item> items;
+        for (const Offer& offer : kept.offers) {
+            items.push_back({display_.atom(offer.target), display_.atom(offer.type), offer.format,
+                             std::make_shared<const std::string>(offer.data)});
+        }
+        if (owner_.own(display_.atom("CLIPBOARD"), std::move(items), time)) {
+            serve_in_background();
+        }
+    }
+
+    void leave(const std::string& text) override {
+        Kept kept;
+        for (const Item& item : text_items(text)) {
+            kept.offers.push_back({display_.atom_name(item.target), display_.atom_name(item.type),
+                                   8, *item.data});
+        }
+        restore(kept);
+    }
+
+private:
+    // Answers whoever asks for what this owns, for `time`.
+    void serve_for(Clock::duration time) {
+        const auto until = Clock::now() + time;
+        while (Event event = display_.next_event(until)) {
+            owner_.handle(*event);
+        }
+    }
+
+    // The primary selection's text; empty when there is none or it holds no text.
+    std::string read_selection() {
+        Transfer transfer = reader_.read(display_.atom("PRIMARY"), display_.atom(utf8_target));
+        switch (transfer.status) {
+        case Transfer::Status::done:
+            return std::move(transfer.data);
+        case Transfer::Status::refused:
+            return {};
+        case Transfer::Status::silent:
+            throw DesktopError("the selection's owner does not answer within " + seconds(answer_time) +
+                               "; nothing was changed");
+        case Transfer::Status::too_large:
+            throw DesktopError("the selection is larger than " + mebibytes(read_limit) +
+                               "; nothing was changed");
+        }
+        return {};
+    }
+
+    // Every type the clipboard offers, each read in turn.
+    Kept read_clipboard() {
+        Kept kept;
+        const Transfer list = reader_.read(display_.atom("CLIPBOARD"), display_.atom("TARGETS"));
+        if (list.status == Transfer::Status::silent) {
+            throw DesktopError("the clipboard's owner does not answer within " + seconds(answer_time) +
+                               "; nothing was changed");
+        }
+        std::vector<xcb_atom_t> targets;
+        if (list.status == Transfer::Status::done && list.format == 32) {
+            targets.resize(list.data.size() / sizeof(xcb_atom_t));
+            std::copy_n(list.data.data(), targets.size() * sizeof(xcb_atom_t),
+                        reinterpret_cast<char*>(targets.data()));
+        } else {
+            // An owner that cannot list its targets may still give its text.
+            targets.push_back(display_.atom(utf8_target));
+        }
+        bool silent = false;
+        for (const xcb_atom_t target : targets) {
+            const std::string name = display_.atom_name(target);
+            if (bookkeeping_target(name) ||
+                std::any_of(kept.offers.begin(), kept.offers.end(),
+                            [&](const Offer& offer) { return offer.target == name; })) {
+                continue;
+            }
+            Transfer transfer = silent ? Transfer{} : reader_.read(display_.atom("CLIPBOARD"), target);
+            silent = silent || transfer.status == Transfer::Status::silent;
+            if (transfer.status == Transfer::Status::done) {
+                kept.offers.push_back({name, display_.atom_name(transfer.type), transfer.format,
+                                       std::move(transfer.data)});
+            } else if (list.status == Transfer::Status::done) {
+                kept.lost.push_back(name);
+            }
+        }
+        return kept;
+    }
+
+    std::vector<Item> text_items(const std::string& text) {
+        const auto data = std::make_shared<const std::string>(text);
+        const xcb_atom_t utf8 = display_.atom(utf8_target);
+        std::vector<Item> items{{utf8, utf8, 8, data},
+                                {display_.atom("text/plain;charset=utf-8"), utf8, 8, data},
+                                {display_.atom("TEXT"), utf8, 8, data}};
+        if (std::all_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            items.push_back({display_.atom("STRING"), XCB_ATOM_STRING, 8, data});
+        }
+        return items;
+    }
+
+    // The client bits of the focused window, 0 when no window has the focus.
+    std::uint32_t focused_client() {
+        xcb_connection_t* c = display_.connection();
+        ReplyPtr<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (!focus || focus->focus == XCB_WINDOW_NONE ||
+            focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == display_.root()) {
+            return 0;
+        }
+        return focus->focus & display_.client_mask();
+    }
+
+    // An X11 selection lives only as long as its owner: a child goes on owning the clipboard
+    // after this process has ended, until another program takes it, as clipboard tools do.
+    void serve_in_background() {
+        display_.flush();
+        const pid_t child = ::fork();
+        if (child < 0) {
+            throw DesktopError("cannot keep the clipboard: no process can be started");
+        }
+        if (child > 0) {
+            display_.hand_over();
+            return;
+        }
+        ::setsid();
+        if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
+            for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+                ::dup2(null, fd);
+            }
+        }
+        try {
+            while (owner_.owns_any() || owner_.sending()) {
+                if (Event event = display_.next_event(Clock::now() + 24h)) {
+                    owner_.handle(*event);
+                }
+            }
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+
+    Display display_;
+    SelectionReader reader_;
+    SelectionOwner owner_;
+    KeySender keys_;
+    std::uint8_t xfixes_event_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Desktop> open_x11() { return std::make_unique<X11>(); }
+
+} // namespace nimbra::fix

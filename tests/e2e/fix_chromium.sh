@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# nimbra-fix in a browser: Chromium showing a local page with a <textarea> (fix_page.html), in a
+# real X server. One line and several lines with emoji repaired, a repair undone by pressing
+# again, --line, and a paste at the cursor when nothing is selected; the clipboard must end as it
+# was. The text area is read by selecting all of it and reading the primary selection.
+# Usage: fix_chromium.sh NIMBRA_FIX
+# Exit status 77 (skipped) when Xvfb, xdotool, xclip or chromium is missing.
+set -uo pipefail
+
+fix_bin=$1
+page=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/fix_page.html
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=fix_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fix_lib.sh"
+require_tools Xvfb xdotool xclip chromium
+begin_test "fix Chromium e2e"
+
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
+    [ -n "${browser_pid:-}" ] && kill "$browser_pid" 2>/dev/null
+}
+
+start_fix_session
+
+start_page() { # start-file: a fresh browser window whose text area holds the file's text
+    if [ -n "${browser_pid:-}" ]; then
+        kill "$browser_pid" 2>/dev/null
+        wait "$browser_pid" 2>/dev/null
+    fi
+    local text
+    text=$(/usr/bin/python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(open(sys.argv[1], encoding="utf-8").read()))' "$1")
+    # As root the browser runs only without its sandbox; the GPU is not there under Xvfb.
+    chromium --no-sandbox --no-first-run --disable-gpu --password-store=basic \
+        --user-data-dir="$work/profile" --app="file://$page#$text" >"$work/browser.log" 2>&1 &
+    browser_pid=$!
+    local window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --onlyvisible --name "nimbra-fix test page" 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail_now "the browser showed no page within 30 s: $(tail -n 3 "$work/browser.log")"
+    xdotool windowfocus --sync "$window"
+    read_field "$1" >/dev/null || fail_now "the text area did not start with the text"
+    # Back to the end, with nothing selected.
+    xdotool key ctrl+End
+}
+
+# Prints the text area's text once it is the file's (waiting up to 3 s); status 1 if never.
+read_field() { # expected-file
+    for _ in $(seq 30); do
+        xdotool key ctrl+a
+        sleep 0.1
+        if xclip -o -selection primary 2>/dev/null >"$work/field" && cmp -s "$1" "$work/field"; then
+            cat "$work/field"
+            return 0
+        fi
+    done
+    cat "$work/field"
+    return 1
+}
+
+check_case() { # name: the text area holds the expected text, the clipboard its old one
+    check "$1: exit status 0" "0" "$status"
+    check "$1: nothing said" "" "$errors"
+    read_field "$work/expected" >/dev/null
+    check_file "$1: text area" "$work/expected" "$work/field"
+    xclip -o -selection clipboard >"$work/clipboard" 2>/dev/null
+    check_file "$1: clipboard text back" "$work/kept" "$work/clipboard"
+}
+
+printf 'keep me 😀\n' >"$work/kept"
+set_clipboard <"$work/kept"
+
+# --- one line, selected
+printf 'Ghbdsn? cdsn!' >"$work/start"
+start_page "$work/start"
+xdotool key ctrl+a
+run_fix
+expect 'Привіт, світ!'
+check_case "one line"
+
+# --- several lines with emoji, selected
+printf -- '-Ghbdsn "lheu" \\ 😀\nzr cghfdb?\n\n' >"$work/start"
+start_page "$work/start"
+xdotool key ctrl+a
+run_fix
+expect '-Привіт "друг" \\ 😀\nяк справи,\n\n'
+check_case "several lines"
+
+# --- --line, and pressed again: the original back
+printf 'дякую)))' >"$work/start"
+start_page "$work/start"
+run_fix explain --line
+expect 'дякую[хочу тебе]'
+check_case "--line"
+xdotool key ctrl+End
+run_fix explain --line
+cp "$work/start" "$work/expected"
+check_case "undo"
+
+# --- nothing selected: the clipboard's text, repaired, is pasted at the cursor
+printf 'ok ' >"$work/start"
+start_page "$work/start"
+printf 'ghbdsn' >"$work/kept"
+set_clipboard <"$work/kept"
+xclip -i -selection primary </dev/null
+run_fix
+expect 'ok привіт'
+check_case "nothing selected"
+
+finish

@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""A GTK 3 text field in a window of its own, for nimbra-fix to work on from outside: a one-line
+entry or a text view. Every change of its text is written whole to the file named on the command
+line. It starts with the text of the second file, the cursor at its end.
+
+Usage: fix_gtk_field.py entry|view TEXT_FILE START_TEXT_FILE
+"""
+import os
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+
+def save(path, text):
+    partial = path + ".new"
+    with open(partial, "w", encoding="utf-8", newline="") as out:
+        out.write(text)
+    os.replace(partial, path)
+
+
+def main():
+    kind, path, start_path = sys.argv[1:4]
+    with open(start_path, encoding="utf-8", newline="") as start:
+        start_text = start.read()
+    window = Gtk.Window(title="nimbra-fix GTK test field")
+    window.set_default_size(600, 300)
+    window.connect("destroy", Gtk.main_quit)
+    if kind == "entry":
+        field = Gtk.Entry()
+        field.set_text(start_text)
+        field.connect("changed", lambda entry: save(path, entry.get_text()))
+        save(path, field.get_text())
+
+        def cursor_to_end():
+            field.grab_focus_without_selecting()
+            field.set_position(-1)
+            return False
+    else:
+        field = Gtk.TextView()
+        buffer = field.get_buffer()
+        buffer.set_text(start_text)
+
+        def text_of(buf):
+            return buf.get_text(buf.get_start_iter(), buf.get_end_iter(), True)
+
+        buffer.connect("changed", lambda buf: save(path, text_of(buf)))
+        save(path, text_of(buffer))
+
+        def cursor_to_end():
+            field.grab_focus()
+            buffer.place_cursor(buffer.get_end_iter())
+            return False
+    window.add(field)
+    window.show_all()
+    GLib.idle_add(cursor_to_end)
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()

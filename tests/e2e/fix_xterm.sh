@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# nimbra-fix in xterm running bash, in a real X server. A terminal pastes at its cursor, not over
+# the selection: a repaired selection is left in the clipboard (exit status 3, one line) and the
+# command line keeps what it had; --line is refused; with nothing selected the clipboard's text,
+# repaired, is pasted at the cursor. After each case Return runs the command line, and bash
+# writes it to a file for the test to read.
+# Usage: fix_xterm.sh NIMBRA_FIX
+# Exit status 77 (skipped) when Xvfb, xdotool, xclip, xterm or bash is missing.
+set -uo pipefail
+
+fix_bin=$1
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=fix_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fix_lib.sh"
+require_tools Xvfb xdotool xclip xterm bash
+begin_test "fix xterm e2e"
+
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
+    [ -n "${xterm_pid:-}" ] && kill "$xterm_pid" 2>/dev/null
+}
+
+start_fix_session
+export LC_ALL=C.UTF-8
+
+# bash without start-up files; after each command it writes the command line to $work/line.
+cat >"$work/bashrc" <<RC
+PS1='$ '
+PROMPT_COMMAND='fc -ln -1 | sed "s/^[[:space:]]*//" >"$work/line.new" && mv "$work/line.new" "$work/line"'
+RC
+xterm -u8 -geometry 80x10 -e bash --noprofile --rcfile "$work/bashrc" -i 2>"$work/xterm.log" &
+xterm_pid=$!
+window=$(wait_for_window "$xterm_pid" 200)
+case $? in
+1) fail_now "xterm exited: $(cat "$work/xterm.log")" ;;
+2) fail_now "xterm showed no window within 20 s" ;;
+esac
+xdotool windowfocus --sync "$window"
+sleep 0.5
+
+# Runs the command line and prints it as bash read it.
+command_line() {
+    rm -f "$work/line"
+    xdotool key Return
+    for _ in $(seq 150); do
+        [ -f "$work/line" ] && break
+        sleep 0.02
+    done
+    cat "$work/line" 2>/dev/null
+}
+
+# --- one line selected (the terminal's own selection stands in for one made with the mouse): the
+# result is left in the clipboard, and the command line keeps the text beside which a paste would
+# have landed
+xdotool type ': Ghbdsn? cdsn!'
+printf 'Ghbdsn? cdsn!' | set_selection primary
+run_fix
+check "selection: exit status 3" "3" "$status"
+check "selection: one line" \
+    "nimbra-fix: a terminal pastes beside the selection, not over it: the result is in the clipboard, paste it in place of the selected text" \
+    "$errors"
+expect 'Привіт, світ!'
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "selection: result in the clipboard" "$work/expected" "$work/clipboard"
+check "selection: command line unchanged" ": Ghbdsn? cdsn!" "$(command_line)"
+
+# --- several lines with emoji, selected: the same
+xdotool type ': x'
+printf -- '-Ghbdsn "lheu" 😀\nzr cghfdb?\n' | set_selection primary
+run_fix
+check "several lines: exit status 3" "3" "$status"
+expect '-Привіт "друг" 😀\nяк справи,\n'
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "several lines: result in the clipboard" "$work/expected" "$work/clipboard"
+check "several lines: command line unchanged" ": x" "$(command_line)"
+
+# --- --line cannot select in a terminal: refused, nothing changed
+xdotool type ': ghbdsn'
+printf 'mine' | set_selection clipboard
+run_fix --line
+check "line: exit status 1" "1" "$status"
+check "line: one line" \
+    "nimbra-fix: a terminal does not let nimbra-fix select its line; select the text and run nimbra-fix without --line or --word" \
+    "$errors"
+check "line: clipboard unchanged" "mine" "$(xclip -o -selection clipboard)"
+check "line: command line unchanged" ": ghbdsn" "$(command_line)"
+
+# --- nothing selected: the clipboard's text, repaired, is pasted at the cursor, and the clipboard
+# keeps its text
+xdotool type ': ok '
+printf 'ghbdsn 😀' | set_selection clipboard
+xclip -i -selection primary </dev/null
+run_fix
+check "nothing selected: exit status 0" "0" "$status"
+check "nothing selected: nothing said" "" "$errors"
+check "nothing selected: pasted at the cursor" ": ok привіт 😀" "$(command_line)"
+check "nothing selected: clipboard text back" "ghbdsn 😀" "$(xclip -o -selection clipboard)"
+
+finish
