@@ -1,5 +1,7 @@
 #include "nimbra_app.h"
 
+#include "widgets/focus_ring.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>

@@ -1,5 +1,7 @@
 #include "panels.h"
 
+#include "widgets/thin_scroll_bar_style.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 
