@@ -112,6 +112,7 @@ std::array<Caption*, 5> add_go_to_column(FreeContainer* screen,
         parts[i] = screen->add_named(new Caption(texts[i], text_size::side, color),
                                      name_prefix + QChar(u'a' + static_cast<char16_t>(i)),
                                      go_to_column::part_boxes[i]);
+        parts[i]->set_decorative(true); // the hotspot above them is read by its name
     }
     return parts;
 }

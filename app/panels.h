@@ -71,7 +71,8 @@ inline constexpr Box hotspot_box{0.01, 0.65, 0.15, 0.34};
 } // namespace go_to_column
 
 // Adds "GO", "TO" and the other tool's title in three pieces to `screen`, stacked in a zig-zag
-// column and named `name_prefix` + "a" … "e".
+// column and named `name_prefix` + "a" … "e". They only draw the GO TO hotspot that lies above
+// them, so assistive technology reads that hotspot and not them.
 std::array<Caption*, 5> add_go_to_column(FreeContainer* screen,
                                          const std::array<QString, 3>& title_pieces,
                                          const QColor& color, const QString& name_prefix);

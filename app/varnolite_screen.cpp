@@ -55,6 +55,9 @@ void NIMBRAApp::build_varnolite_screen() {
     varnolite_main_screen_ua_label =
         screen->add_named(new Caption(QStringLiteral("UA"), text_size::side, black()),
                           "varnolite_main_screen_ua_label", ua_lower);
+    // The two captions draw the swap button's picture; the button says the direction itself.
+    varnolite_main_screen_eng_label->set_decorative(true);
+    varnolite_main_screen_ua_label->set_decorative(true);
     varnolite_main_screen_title_label =
         screen->add_named(new Caption(QStringLiteral("VARNOLITE"), text_size::title, black()),
                           "varnolite_main_screen_title_label", Box{0.58, 0.88, 0.5, 0.08});

@@ -1,7 +1,7 @@
 #include "widgets/caption.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include "widgets/accessible_factory.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -18,29 +18,9 @@ QFont caption_font(int pixel_size) {
     return font;
 }
 
-namespace {
-
-// Captions read as static text, named by what they show.
-QAccessibleInterface* caption_accessible(const QString& class_name, QObject* object) {
-    if (class_name == QLatin1String("nimbra::Caption") && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StaticText);
-    }
-    return nullptr;
-}
-
-void install_caption_accessible() {
-    static const bool installed = [] {
-        QAccessible::installFactory(caption_accessible);
-        return true;
-    }();
-    (void)installed;
-}
-
-} // namespace
-
 Caption::Caption(const QString& text, int pixel_size, const QColor& color, QWidget* parent)
     : BoxedWidget(parent), text_(text), color_(color) {
-    install_caption_accessible();
+    install_accessible_factory();
     setFont(caption_font(pixel_size));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

@@ -27,6 +27,10 @@ public:
     // The caption's own box in its parent, without the overflow margin.
     QRect box_rect() const { return box_rect_; }
     void set_box_rect(const QRect& rect) override;
+    // A decorative caption only draws part of a button's text or picture: assistive technology
+    // reads the button, by its own name, and not this caption.
+    bool decorative() const { return decorative_; }
+    void set_decorative(bool decorative) { decorative_ = decorative; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +40,7 @@ private:
     QString text_;
     QColor color_;
     QRect box_rect_;
+    bool decorative_ = false;
 };
 
 } // namespace nimbra

@@ -1,5 +1,6 @@
 #include "widgets/flat_button.h"
 
+#include "widgets/accessible_factory.h"
 #include "widgets/caption.h"
 
 #include <QKeyEvent>
@@ -12,6 +13,7 @@ namespace nimbra {
 FlatButton::FlatButton(const QString& text, int pixel_size, const QColor& fill,
                        const QColor& text_color, QWidget* parent)
     : QAbstractButton(parent), label_(text), fill_(fill), text_color_(text_color) {
+    install_accessible_factory();
     // The text is kept here rather than in QAbstractButton, which would make "&" a mnemonic.
     setAccessibleName(text);
     setFont(caption_font(pixel_size));
@@ -19,6 +21,14 @@ FlatButton::FlatButton(const QString& text, int pixel_size, const QColor& fill,
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::pressed, this, [this] { emit press(this); });
     connect(this, &QAbstractButton::clicked, this, [this] { emit release(this); });
+}
+
+void FlatButton::nextCheckState() {
+    // An option is checked by its handler, which knows what was chosen; a click only asks. Qt
+    // also calls this on the option chosen before, when its set checks another: that one goes.
+    if (isChecked()) {
+        setChecked(false);
+    }
 }
 
 bool is_activation_key(int key) {

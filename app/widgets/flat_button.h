@@ -13,6 +13,11 @@ namespace nimbra {
 //
 // The text is painted as it is: "&" is an ordinary character and makes no shortcut. It is also
 // the accessible name unless another name is set.
+//
+// A checkable button (an option of a set) is never checked by a click, a key or an assistive
+// technology's action: its handlers check it, and its set unchecks the others, so its checked
+// state is always the program's own. click() is one whole click, press and release, as the assistive technology's
+// action makes it.
 class FlatButton : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(QString text READ text)
@@ -47,6 +52,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void nextCheckState() override;
 
 private:
     QString label_;

@@ -1,11 +1,15 @@
 #include "widgets/free_container.h"
 
+#include "widgets/accessible_factory.h"
+
 #include <QChildEvent>
 #include <algorithm>
 
 namespace nimbra {
 
-FreeContainer::FreeContainer(QWidget* parent) : BoxedWidget(parent) {}
+FreeContainer::FreeContainer(QWidget* parent) : BoxedWidget(parent) {
+    install_accessible_factory();
+}
 
 FreeContainer::Item* FreeContainer::item_of(const QWidget* widget) {
     const auto it = std::find_if(attached_.begin(), attached_.end(),

@@ -1,0 +1,39 @@
+#include "widgets/accessible_factory.h"
+
+#include "widgets/caption.h"
+#include "widgets/flat_button.h"
+#include "widgets/flat_button_accessible.h"
+#include "widgets/free_container.h"
+#include "widgets/free_container_accessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace nimbra {
+
+namespace {
+
+QAccessibleInterface* accessible_for(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String("nimbra::Caption")) {
+        return new QAccessibleWidget(static_cast<Caption*>(object), QAccessible::StaticText);
+    }
+    if (class_name == QLatin1String("nimbra::FlatButton")) {
+        return new FlatButtonAccessible(static_cast<FlatButton*>(object));
+    }
+    if (class_name == QLatin1String("nimbra::FreeContainer")) {
+        return new FreeContainerAccessible(static_cast<FreeContainer*>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void install_accessible_factory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessible_for);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace nimbra
