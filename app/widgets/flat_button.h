@@ -16,8 +16,8 @@ namespace nimbra {
 //
 // A checkable button (an option of a set) is never checked by a click, a key or an assistive
 // technology's action: its handlers check it, and its set unchecks the others, so its checked
-// state is always the program's own. click() is one whole click, press and release, as the assistive technology's
-// action makes it.
+// state is always the program's own. click() is one whole click, press and release, as the
+// assistive technology's action makes it.
 class FlatButton : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(QString text READ text)

@@ -104,8 +104,8 @@ private slots:
             {ua, toggle, "ua", "default", "LANG: UA"},
         };
         for (const Step& step : steps) {
-            const QByteArray where = step.option->objectName().toLatin1() + ' ' +
-                                     step.action.toLatin1();
+            const QByteArray where =
+                step.option->objectName().toLatin1() + ' ' + step.action.toLatin1();
             act(step.option, step.action);
             QVERIFY2(app->sorvandine_current_lang == step.lang, where);
             QVERIFY2(app->sorvandine_current_rule == step.rule, where);
@@ -153,9 +153,8 @@ private slots:
         FlatButton* convert = app->varnolite_main_screen_convert_button;
         QStringList heard;
         // Heard after the program's own handlers: the press handler has shown the held look.
-        connect(convert, &FlatButton::press, this, [&] {
-            heard << "press " + convert->fill().name(QColor::HexArgb);
-        });
+        connect(convert, &FlatButton::press, this,
+                [&] { heard << "press " + convert->fill().name(QColor::HexArgb); });
         connect(convert, &FlatButton::release, this, [&] { heard << "release"; });
         app->varnolite_main_screen_base_text_textinput->set_text("ghbdsn");
         QCOMPARE(actions_of(convert).first(), press);
@@ -209,15 +208,15 @@ private slots:
     void screens_read_each_button_once() {
         QCOMPARE(readable(app->root),
                  QStringList({"screen: ", "screen: ", "screen: "})); // no backgrounds
-        QCOMPARE(readable(app->varnolite_main_screen),
-                 QStringList({"button: CONVERT", "button: Go to SORVANDINE",
-                              "button: Swap direction", "caption: VARNOLITE",
-                              "field: Converted text", "field: Text to convert"}));
-        QCOMPARE(readable(app->sorvandine_main_screen),
-                 QStringList({"button: CONVERT", "button: Go to VARNOLITE", "button: Settings",
-                              "caption: LANG: UA", "caption: RULE: OFFICIAL 2025",
-                              "caption: SORVANDINE", "field: Explained text",
-                              "field: Text to explain"}));
+        QCOMPARE(
+            readable(app->varnolite_main_screen),
+            QStringList({"button: CONVERT", "button: Go to SORVANDINE", "button: Swap direction",
+                         "caption: VARNOLITE", "field: Converted text", "field: Text to convert"}));
+        QCOMPARE(
+            readable(app->sorvandine_main_screen),
+            QStringList({"button: CONVERT", "button: Go to VARNOLITE", "button: Settings",
+                         "caption: LANG: UA", "caption: RULE: OFFICIAL 2025", "caption: SORVANDINE",
+                         "field: Explained text", "field: Text to explain"}));
         QStringList settings{"button: DRAVOSK, graphic design",
                              "button: KESTRAVEL, developer",
                              "button: PELUNKA, graphics",
