@@ -153,13 +153,17 @@ def shown(app, role, name):
     return wait_for(f"{role} «{name}» to show", lambda: on_screen(app).get((role, name)))
 
 
+def action_names(acc):
+    actions = acc.queryAction()
+    return [actions.getName(i) for i in range(actions.nActions)]
+
+
 def act(acc, action):
     """Works the object through the named action, as an assistive technology does."""
-    actions = acc.queryAction()
-    names = [actions.getName(i) for i in range(actions.nActions)]
+    names = action_names(acc)
     if action not in names:
         fail_now(f"«{acc.name}» offers no {action} action, only {names}")
-    actions.doAction(names.index(action))
+    acc.queryAction().doAction(names.index(action))
 
 
 def text_of(acc):
@@ -256,6 +260,26 @@ def activate_window(pid):
     subprocess.run(["xdotool", "windowfocus", windows[0]], check=True)
 
 
+def switch_to(app, button, title, expected, entry):
+    """Works a button that switches the screen: the new screen shows what it should, and the
+    focus, put on its first field or option, is announced."""
+    act(on_screen(app)[("push button", button)], "Press")
+    check_screen(title, app, expected)
+    wait_for_focus(*entry)
+    return on_screen(app)
+
+
+def convert(screen, source_name, result_name, text, expected, what):
+    """Types nothing: the text goes in through EditableText, CONVERT is worked through its action
+    and the result is read at once, since the action is a whole click and the result is in when
+    it returns. Hands back the two fields."""
+    source, result = screen[("text", source_name)], screen[("text", result_name)]
+    set_text(source, text)
+    act(screen[("push button", "CONVERT")], "Press")
+    check(what, expected, text_of(result))
+    return source, result
+
+
 def journey(program):
     app = wait_for("the program on the bus", lambda: program.poll() is None and find_app(program.pid),
                    seconds=60)
@@ -273,11 +297,8 @@ def journey(program):
     wait_for_focus("text", "Converted text")
 
     screen = on_screen(app)
-    source, result = screen[("text", "Text to convert")], screen[("text", "Converted text")]
-    set_text(source, "Ghbdsn? cdsn!")
-    act(screen[("push button", "CONVERT")], "Press")
-    # Read at once: the action is a whole click, and the result is in when it returns.
-    check("converter: the result is readable right after CONVERT", "Привіт, світ!", text_of(result))
+    source, result = convert(screen, "Text to convert", "Converted text", "Ghbdsn? cdsn!",
+                             "Привіт, світ!", "converter: the result is readable right after CONVERT")
     check("converter: the source is kept", "Ghbdsn? cdsn!", text_of(source))
 
     swap = screen[("push button", "Swap direction")]
@@ -288,29 +309,20 @@ def journey(program):
     check("converter: swapping empties the result", "", text_of(result))
     check("converter: the swap button tells the new direction", True,
           "Ukrainian layout" in swap.description)
-    set_text(source, "Руддщ")
-    act(screen[("push button", "CONVERT")], "Press")
-    check("converter: Ukrainian layout to English", "Hello", text_of(result))
+    convert(screen, "Text to convert", "Converted text", "Руддщ", "Hello",
+            "converter: Ukrainian layout to English")
 
     # ---- SORVANDINE
-    act(screen[("push button", "Go to SORVANDINE")], "Press")
-    check_screen("explainer", app, EXPLAINER)
-    wait_for_focus("text", "Text to explain")
-    screen = on_screen(app)
-    source, result = screen[("text", "Text to explain")], screen[("text", "Explained text")]
-    set_text(source, "дякую)))")
-    act(screen[("push button", "CONVERT")], "Press")
-    check("explainer: explained in Ukrainian", "дякую[хочу тебе]", text_of(result))
+    screen = switch_to(app, "Go to SORVANDINE", "explainer", EXPLAINER, ("text", "Text to explain"))
+    convert(screen, "Text to explain", "Explained text", "дякую)))", "дякую[хочу тебе]",
+            "explainer: explained in Ukrainian")
 
     # ---- settings: ENG and CUSTOM through their actions, a rule through EditableText
-    act(screen[("push button", "Settings")], "Press")
-    check_screen("settings", app, SETTINGS)
-    wait_for_focus("radio button", "UA")
+    screen = switch_to(app, "Settings", "settings", SETTINGS, ("radio button", "UA"))
     langs, rules = ["UA", "RUS", "ENG"], ["OFFICIAL", "CUSTOM"]
     check("settings: UA is checked at start", ["UA"], checked_options(app, langs))
     check("settings: OFFICIAL is checked at start", ["OFFICIAL"], checked_options(app, rules))
 
-    screen = on_screen(app)
     act(screen[("radio button", "ENG")], "Toggle")
     check("settings: ENG's action checks ENG alone", ["ENG"], checked_options(app, langs))
     check("settings: ENG's action sets the language",
@@ -321,16 +333,12 @@ def journey(program):
     # The arrow keys move between the options of a set and choose as they go.
     screen[("radio button", "ENG")].queryComponent().grabFocus()
     wait_for_focus("radio button", "ENG")
-    press_key(0xFF51)  # Left
-    wait_for_focus("radio button", "RUS")
-    check("settings: Left chooses RUS", ["RUS"], checked_options(app, langs))
-    check("settings: Left sets the language", True,
-          anywhere(app, "label", "LANG: RUS") is not None)
-    press_key(0xFF53)  # Right
-    wait_for_focus("radio button", "ENG")
-    check("settings: Right chooses ENG", ["ENG"], checked_options(app, langs))
-    check("settings: Right sets the language", True,
-          anywhere(app, "label", "LANG: ENG") is not None)
+    for key, option in ((0xFF51, "RUS"), (0xFF53, "ENG")):  # Left, Right
+        press_key(key)
+        wait_for_focus("radio button", option)
+        check(f"settings: an arrow key chooses {option}", [option], checked_options(app, langs))
+        check(f"settings: an arrow key sets the language to {option}", True,
+              anywhere(app, "label", f"LANG: {option}") is not None)
 
     act(screen[("radio button", "CUSTOM")], "Press")
     check("settings: CUSTOM's action checks CUSTOM alone", ["CUSTOM"],
@@ -350,29 +358,21 @@ def journey(program):
     check("settings: the links leave the settings shown", True,
           ("push button", "SAVE & QUIT") in on_screen(app))
 
-    act(screen[("push button", "SAVE & QUIT")], "Press")
     explainer = (EXPLAINER - {("label", "LANG: UA"), ("label", "RULE: OFFICIAL 2025")}
                  | {("label", "LANG: ENG"), ("label", "RULE: CUSTOM")})
-    check_screen("explainer after SAVE & QUIT", app, explainer)
-    wait_for_focus("text", "Text to explain")
-    screen = on_screen(app)
-    source, result = screen[("text", "Text to explain")], screen[("text", "Explained text")]
-    set_text(source, "ok))")
-    act(screen[("push button", "CONVERT")], "Press")
-    check("explainer: explained by the saved rule", "fine))", text_of(result))
+    screen = switch_to(app, "SAVE & QUIT", "explainer after SAVE & QUIT", explainer,
+                       ("text", "Text to explain"))
+    convert(screen, "Text to explain", "Explained text", "ok))", "fine))",
+            "explainer: explained by the saved rule")
 
     # ---- back to VARNOLITE, which kept its texts
-    act(screen[("push button", "Go to VARNOLITE")], "Press")
-    check_screen("converter again", app, CONVERTER)
-    wait_for_focus("text", "Text to convert")
-    screen = on_screen(app)
+    screen = switch_to(app, "Go to VARNOLITE", "converter again", CONVERTER,
+                       ("text", "Text to convert"))
     check("converter: the source is kept across the switch", "Руддщ",
           text_of(screen[("text", "Text to convert")]))
     # Buttons of screens that are not shown cannot be worked, as no pointer reaches them.
-    hidden_save = anywhere(app, "push button", "SAVE & QUIT")
-    check("a button off the screen offers no click", [],
-          [n for n in (hidden_save.queryAction().getName(i)
-                       for i in range(hidden_save.queryAction().nActions)) if n == "Press"])
+    check("a button off the screen offers no click", False,
+          "Press" in action_names(anywhere(app, "push button", "SAVE & QUIT")))
     check("the program is still running", None, program.poll())
 
 
