@@ -23,6 +23,12 @@ QAccessibleInterface* accessible_for(const QString& class_name, QObject* object)
     if (class_name == QLatin1String("nimbra::FreeContainer")) {
         return new FreeContainerAccessible(static_cast<FreeContainer*>(object));
     }
+    // A plain top-level widget is the program's window, read as a frame as its title bar shows.
+    if (class_name == QLatin1String("QWidget") && object->isWidgetType() &&
+        static_cast<QWidget*>(object)->isWindow()) {
+        auto* window = static_cast<QWidget*>(object);
+        return new QAccessibleWidget(window, QAccessible::Window);
+    }
     return nullptr;
 }
 

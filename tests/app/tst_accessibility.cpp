@@ -206,6 +206,9 @@ private slots:
     // Each button is read once, by its name: the captions and pictures that draw it, and the
     // outlines and focus rings drawn on it, are not read; captions that say something stay.
     void screens_read_each_button_once() {
+        QAccessibleInterface* window = accessible(app->window());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QGuiApplication::applicationDisplayName());
         QCOMPARE(readable(app->root),
                  QStringList({"screen: ", "screen: ", "screen: "})); // no backgrounds
         QCOMPARE(

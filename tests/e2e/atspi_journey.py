@@ -285,6 +285,8 @@ def journey(program):
                    seconds=60)
     check("the program is named", "NIMBRA", app.name)
     window = app.getChildAtIndex(0)
+    check("the window is a frame named as its title bar", ("frame", "NIMBRA"),
+          (window.getRoleName(), window.name))
     activate_window(program.pid)
     wait_for("the window to be active", lambda: "active" in states(window))
 
