@@ -83,45 +83,45 @@ private slots:
     void option_actions_choose_as_a_click_does() {
         click(*app, app->varnolite_main_screen_go_to_sorvandine_button);
         click(*app, app->sorvandine_main_screen_change_settings_button);
-        struct Step {
-            FlatButton* option;
-            QString action;
-            const char* lang;
-            const char* rule;
-            const char* lang_caption;
-        };
         auto* ua = app->sorvandine_settings_screen_ua_lang_button;
         auto* rus = app->sorvandine_settings_screen_rus_lang_button;
         auto* eng = app->sorvandine_settings_screen_eng_lang_button;
         auto* official = app->sorvandine_settings_screen_default_rule_button;
         auto* custom = app->sorvandine_settings_screen_custom_rule_button;
+        struct Step {
+            FlatButton* option;
+            QString action;
+            FlatButton* lang; // the options that must be chosen afterwards
+            FlatButton* rule;
+            const char* lang_code;
+            const char* rule_code;
+        };
         const Step steps[] = {
-            {eng, toggle, "eng", "default", "LANG: ENG"},
-            {eng, toggle, "eng", "default", "LANG: ENG"}, // the chosen option stays chosen
-            {rus, press, "rus", "default", "LANG: RUS"},
-            {custom, toggle, "rus", "custom", "LANG: RUS"},
-            {official, press, "rus", "default", "LANG: RUS"},
-            {ua, toggle, "ua", "default", "LANG: UA"},
+            {eng, toggle, eng, official, "eng", "default"},
+            {eng, toggle, eng, official, "eng", "default"}, // the chosen option stays chosen
+            {rus, press, rus, official, "rus", "default"},
+            {custom, toggle, rus, custom, "rus", "custom"},
+            {official, press, rus, official, "rus", "default"},
+            {ua, toggle, ua, official, "ua", "default"},
         };
         for (const Step& step : steps) {
             const QByteArray where =
                 step.option->objectName().toLatin1() + ' ' + step.action.toLatin1();
             act(step.option, step.action);
-            QVERIFY2(app->sorvandine_current_lang == step.lang, where);
-            QVERIFY2(app->sorvandine_current_rule == step.rule, where);
-            QCOMPARE(app->sorvandine_main_screen_lang_label->text(), QString(step.lang_caption));
+            QVERIFY2(app->sorvandine_current_lang == step.lang_code, where);
+            QVERIFY2(app->sorvandine_current_rule == step.rule_code, where);
+            QCOMPARE(app->sorvandine_main_screen_lang_label->text(), "LANG: " + step.lang->text());
             for (FlatButton* option : {ua, rus, eng, official, custom}) {
-                const bool chosen = option->objectName().contains(step.lang) ||
-                                    option->objectName().contains(step.rule);
-                QVERIFY2(accessible(option)->state().checked == chosen,
-                         where + ": " + option->objectName().toLatin1());
+                const bool chosen = option == step.lang || option == step.rule;
+                const QByteArray what = where + ": " + option->objectName().toLatin1();
+                QVERIFY2(accessible(option)->state().checked == chosen, what);
                 QVERIFY2(chosen ? same_colour(option->fill(), night(0.8))
                                 : option->fill().alpha() == 0,
-                         where + ": " + option->objectName().toLatin1());
+                         what);
             }
             QCOMPARE(app->sorvandine_settings_screen->contains(
                          app->sorvandine_settings_screen_rule_rows[0].from),
-                     QString(step.rule) == "custom");
+                     step.rule == custom);
         }
     }
 
