@@ -1,5 +1,6 @@
 #include "sorvandine_stream.h"
 
+#include "engine_text.h"
 #include "searcher.h"
 #include "sorvandine_text_convertor.h"
 #include "utf8.h"
@@ -15,19 +16,12 @@ namespace nimbra::sorvandine_stream {
 using sorvandine_rules::Rule;
 using sorvandine_rules::RuleTable;
 using Searcher = search::Searcher<char>;
+using Encoding = sorvandine_engine::Encoding<char>;
 
 GrowthTooLarge::GrowthTooLarge()
     : std::length_error("the rules would make the text longer than " +
                         std::to_string(growth_allowance) + " bytes plus " +
                         std::to_string(growth_factor) + " bytes for each byte read") {}
-
-namespace {
-
-bool is_lead(char byte) noexcept {
-    return !utf8::is_continuation(static_cast<unsigned char>(byte));
-}
-
-} // namespace
 
 // Counts what every rule has written against the bound, and takes the text in whole characters.
 class RuleStream::Impl {
@@ -225,7 +219,7 @@ private:
             stage.out.resize(before + part.size() + characters * r.size());
             char* out = stage.out.data() + before;
             for (const char byte : part) {
-                if (is_lead(byte)) {
+                if (Encoding::starts_character(byte)) {
                     out = std::copy(r.begin(), r.end(), out);
                 }
                 *out++ = byte;
