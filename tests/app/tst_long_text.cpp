@@ -3,6 +3,7 @@
 // fields still look and wrap as before.
 
 #include "app_test_support.h"
+#include "panels.h"
 #include "sorvandine_rules.h"
 #include "text_bridge.h"
 #include "varnolite_convertor.h"
