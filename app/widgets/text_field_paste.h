@@ -14,10 +14,10 @@ namespace nimbra {
 
 // `text` as it goes into a field. Every paragraph of a document costs Qt a node, a format and a
 // layout of its own: a million short lines as a million paragraphs take seconds to go in. So a
-// long text's lines go in as paragraphs of up to lines_per_paragraph lines (or about
-// long_paragraph characters), joined inside by line separators, which Qt lays out and shows
-// exactly like paragraph breaks and which TextField::text() reads back as '\n'. Line ends are
-// first made '\n', as Qt would make them: "\r\n" and a lone '\r' each end one line.
+// long text (see long_text) goes in as paragraphs of up to 64 lines (or about long_paragraph
+// characters), joined inside by line separators, which Qt lays out and shows exactly like
+// paragraph breaks and which TextField::text() reads back as '\n'. Line ends are first made
+// '\n', as Qt would make them: "\r\n" and a lone '\r' each end one line.
 QString with_grouped_lines(const QString& text);
 
 // Whether `text` has a run of more than TextField::long_run units without a place where a line
@@ -43,8 +43,8 @@ bool over_limit(QTextDocument* document, const QTextCursor& cursor, const QStrin
                 std::size_t limit);
 
 // What replacing the selection of `cursor` by `pasted` does to the wrapping. Only the pasted
-// text and the text within paste_margin of it are looked at, so a short paste costs the same in
-// any field.
+// text and the text within twice TextField::long_run units of it are looked at, so a short paste
+// costs the same in any field.
 struct PasteWrap {
     // A long run reaches into the pasted text: the field wraps anywhere from now on.
     bool joins_long_run = false;
