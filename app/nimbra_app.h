@@ -2,7 +2,6 @@
 // The application object: owns the window, every widget of the three screens, the four state
 // fields and every handler.
 
-#include "panels.h"
 #include "widgets/caption.h"
 #include "widgets/flat_button.h"
 #include "widgets/free_container.h"

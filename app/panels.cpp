@@ -1,5 +1,6 @@
 #include "panels.h"
 
+#include "nimbra_app.h"
 #include "widgets/thin_scroll_bar_style.h"
 
 #include <QEvent>
@@ -99,6 +100,9 @@ ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSp
         });
     }
     new ConvertKeys(panel.convert, {panel.source, panel.result});
+    QObject::connect(panel.convert, &FlatButton::press, spec.app, spec.on_press);
+    QObject::connect(panel.convert, &FlatButton::release, spec.app, spec.on_release);
+    QObject::connect(panel.convert, &FlatButton::cancel, spec.app, spec.on_cancel);
     return panel;
 }
 

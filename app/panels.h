@@ -14,6 +14,8 @@
 
 namespace nimbra {
 
+class NIMBRAApp;
+
 // An empty screen: a free-placement container named `name`.
 FreeContainer* make_screen(const char* name);
 
@@ -40,6 +42,9 @@ struct ConverterPanel {
     FlatButton* convert = nullptr;
 };
 
+// A handler of the application for a button's press, release or cancel.
+using ButtonHandler = void (NIMBRAApp::*)(FlatButton*);
+
 // What tells one converter panel from the other; every field is given, by name.
 struct ConverterPanelSpec {
     const char* source_name;
@@ -51,12 +56,16 @@ struct ConverterPanelSpec {
     const char* convert_name;
     FieldLook look;                // of both fields; CONVERT takes its fill and text colour
     Outline* (*outline)(QWidget*); // update_rect or update_rect_light
+    NIMBRAApp* app;                // whose handlers CONVERT works:
+    ButtonHandler on_press;        // when it goes down,
+    ButtonHandler on_release;      // when it is let go over it,
+    ButtonHandler on_cancel;       // and when it is let go elsewhere
 };
 
 // Creates the source field, the result field and CONVERT, outlined, and adds them to `screen`
 // in that order. Both fields get thin scroll bars and take at most text_limit characters: a
 // paste past it leaves the field as it was and puts text_too_long_message in the result field.
-// Ctrl+Enter in either field works CONVERT.
+// CONVERT is connected to the spec's handlers; Ctrl+Enter in either field works it too.
 ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSpec& spec);
 
 namespace go_to_column {

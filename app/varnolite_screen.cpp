@@ -32,13 +32,14 @@ void NIMBRAApp::build_varnolite_screen() {
                     .convert_name = "varnolite_main_screen_convert_button",
                     .look = {resting(), black(), black(alpha::hint)},
                     .outline = update_rect,
+                    .app = this,
+                    .on_press = &NIMBRAApp::varnolite_change_button_bg,
+                    .on_release = &NIMBRAApp::varnolite_convert,
+                    .on_cancel = &NIMBRAApp::varnolite_release_elsewhere,
                 });
     varnolite_main_screen_base_text_textinput = panel.source;
     varnolite_main_screen_converted_text_textinput = panel.result;
     varnolite_main_screen_convert_button = panel.convert;
-    connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::varnolite_change_button_bg);
-    connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::varnolite_convert);
-    connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::varnolite_release_elsewhere);
 
     varnolite_main_screen_replace_button =
         screen->add_named(make_hotspot(sand(alpha::hidden), QStringLiteral("Swap direction")),

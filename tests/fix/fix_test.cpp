@@ -75,13 +75,13 @@ TEST_P(ParseRejects, WithOneLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseRejects,
-                         testing::Values(Args{"fix"}, Args{"-x"}, Args{"--lang", "eng"},
-                                         Args{"explain", "--lang", "de"}, Args{"explain", "--lang"},
-                                         Args{"layout", "explain"}, Args{"--keys"},
-                                         Args{"--keys", ""}, Args{"--keys", "ctrl+"},
-                                         Args{"--keys", "+v"}, Args{"--keys", "ctrl++v"},
-                                         Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseRejects,
+    testing::Values(Args{"fix"}, Args{"-x"}, Args{"--lang", "eng"}, Args{"explain", "--lang", "de"},
+                    Args{"explain", "--lang"}, Args{"layout", "explain"}, Args{"--keys"},
+                    Args{"--keys", ""}, Args{"--keys", "ctrl+"}, Args{"--keys", "+v"},
+                    Args{"--keys", "ctrl++v"}, Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"},
+                    Args{"fix\nit"}, Args{"-x\ny"}, Args{"explain", "--lang", "d\ne"}));
 
 // --- the conversion
 
