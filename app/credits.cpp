@@ -64,6 +64,7 @@ void NIMBRAApp::add_credit_captions(FreeContainer* screen, std::initializer_list
         this->*row.caption = screen->add_named(
             new Caption(QString::fromLatin1(row.text), text_size::credit, white()),
             row.caption_name, row.caption_box);
+        (this->*row.caption)->set_decorative(true); // its link reads the same
     }
 }
 

@@ -66,10 +66,20 @@ std::shared_ptr<void> open_x_display(std::string& tried) {
 }
 
 // Qt needs one of its Wayland platform plugins as well as the compositor.
-bool wayland_plugin_installed() {
-    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                         QStringLiteral("/platforms"));
-    return !platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty();
+bool wayland_plugin_installed(const std::vector<std::string>& plugin_dirs) {
+    for (const std::string& dir : plugin_dirs) {
+        const QDir platforms(QString::fromStdString(dir));
+        if (!platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the desktop session is a Wayland one, so that the Wayland plug-in is what it needs.
+bool wayland_session() {
+    return !env("WAYLAND_DISPLAY").empty() || !env("WAYLAND_SOCKET").empty() ||
+           env("XDG_SESSION_TYPE") == "wayland";
 }
 
 // What libwayland's wl_display_connect does: WAYLAND_SOCKET is an open connection, otherwise
@@ -78,7 +88,7 @@ bool wayland_plugin_installed() {
 bool wayland_display_opens(std::string& tried) {
     if (!env("WAYLAND_SOCKET").empty()) {
         tried = "the Wayland connection in WAYLAND_SOCKET";
-        return wayland_plugin_installed();
+        return true;
     }
     std::string name = env("WAYLAND_DISPLAY");
     if (name.empty()) {
@@ -106,25 +116,45 @@ bool wayland_display_opens(std::string& tried) {
     const bool connected =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     ::close(fd);
-    if (connected && !wayland_plugin_installed()) {
-        tried += " (Qt's Wayland platform plugin is not installed)";
-        return false;
-    }
     return connected;
 }
 
 } // namespace
 
-DisplayProbe probe_display() {
+std::vector<std::string> platform_plugin_dirs() {
+    std::vector<std::string> dirs;
+    if (const std::string own = env("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.empty()) {
+        dirs.push_back(own);
+    }
+    const QStringList plugin_paths = QString::fromStdString(env("QT_PLUGIN_PATH"))
+                                         .split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString& path : plugin_paths) {
+        dirs.push_back((path + QStringLiteral("/platforms")).toStdString());
+    }
+    dirs.push_back((QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"))
+                       .toStdString());
+    return dirs;
+}
+
+std::string problem_of(const DisplayProbe& probe) {
+    std::string line = "cannot open " + probe.tried;
+    if (!probe.missing.empty()) {
+        line += ", and " + probe.missing;
+    }
+    return line;
+}
+
+DisplayProbe probe_display(const std::vector<std::string>& plugin_dirs) {
     DisplayProbe probe;
+    const bool wayland_plugin = wayland_plugin_installed(plugin_dirs);
     for (const std::string& platform : platform_candidates()) {
         std::string tried;
         if (platform == "xcb") {
             if (auto connection = open_x_display(tried)) {
-                return {true, {}, std::move(connection)};
+                return {true, {}, {}, std::move(connection)};
             }
         } else if (platform.rfind("wayland", 0) == 0) {
-            if (wayland_display_opens(tried)) {
+            if (wayland_display_opens(tried) && wayland_plugin) {
                 return {};
             }
         } else {
@@ -135,6 +165,10 @@ DisplayProbe probe_display() {
         }
     }
     probe.usable = false;
+    if (!wayland_plugin && wayland_session()) {
+        probe.missing =
+            "Qt's Wayland platform plug-in is not installed (Debian package qt6-wayland)";
+    }
     return probe;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nimbra {
 
@@ -12,15 +13,26 @@ struct DisplayProbe {
     // When not usable: the displays that were tried, named for the user, e.g.
     // "the X display \":250\"".
     std::string tried;
+    // When not usable on a Wayland desktop for want of Qt's Wayland platform plug-in: says so.
+    std::string missing;
     // The probe's own connection to the X display that opened, kept until Qt has its own: an X
     // server with no other client resets when the last one leaves, and refuses connections
     // meanwhile.
     std::shared_ptr<void> connection;
 };
 
+// The one line that tells the user why no window opens, for a probe that is not usable.
+std::string problem_of(const DisplayProbe& probe);
+
+// The folders in which Qt looks for its platform plug-ins, in Qt's order:
+// QT_QPA_PLATFORM_PLUGIN_PATH, then "platforms" in each folder of QT_PLUGIN_PATH and in Qt's own
+// plug-in folder.
+std::vector<std::string> platform_plugin_dirs();
+
 // Tries the platforms Qt will try, in Qt's order (QT_QPA_PLATFORM, else the desktop session's
 // type, then X), and stops at the first that works. Platforms other than X and Wayland are
-// taken as usable: they need no display server.
-DisplayProbe probe_display();
+// taken as usable: they need no display server. Qt's Wayland plug-in is looked for in
+// `plugin_dirs`.
+DisplayProbe probe_display(const std::vector<std::string>& plugin_dirs = platform_plugin_dirs());
 
 } // namespace nimbra

@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
     }
     nimbra::DisplayProbe probe = nimbra::probe_display();
     if (!probe.usable) {
-        std::fprintf(stderr, "nimbra: cannot open %s\n", probe.tried.c_str());
+        std::fprintf(stderr, "nimbra: %s\n", nimbra::problem_of(probe).c_str());
         return 1;
     }
     nimbra::prepare_application();

@@ -1,5 +1,8 @@
 #include "nimbra_app.h"
 
+#include "widgets/accessible_factory.h"
+#include "widgets/focus_ring.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -20,11 +23,20 @@ QIcon window_icon() {
     return QIcon(QPixmap(QFileInfo::exists(shipped) ? shipped : QStringLiteral(":/img/logo.png")));
 }
 
+// The top-level window, made once the program's widgets are known to assistive technology, which
+// may ask about the window as soon as it exists.
+std::unique_ptr<QWidget> make_window() {
+    install_accessible_factory();
+    return std::make_unique<QWidget>();
+}
+
 } // namespace
 
-NIMBRAApp::NIMBRAApp() : window_(std::make_unique<QWidget>()) {
+NIMBRAApp::NIMBRAApp() : window_(make_window()) {
     window_->setObjectName(QStringLiteral("nimbra_window"));
     window_->setFixedSize(window_size);
+    // Screen readers name the window as its title bar does, which shows the program's name.
+    window_->setAccessibleName(QGuiApplication::applicationDisplayName());
     window_->setWindowIcon(window_icon());
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setFont([] {

@@ -2,8 +2,12 @@
 // The application object: owns the window, every widget of the three screens, the four state
 // fields and every handler.
 
-#include "panels.h"
-#include "widgets.h"
+#include "widgets/caption.h"
+#include "widgets/flat_button.h"
+#include "widgets/free_container.h"
+#include "widgets/line_field.h"
+#include "widgets/picture.h"
+#include "widgets/text_field.h"
 
 #include <QObject>
 #include <QString>

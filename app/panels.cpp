@@ -1,5 +1,8 @@
 #include "panels.h"
 
+#include "nimbra_app.h"
+#include "widgets/thin_scroll_bar_style.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -97,6 +100,9 @@ ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSp
         });
     }
     new ConvertKeys(panel.convert, {panel.source, panel.result});
+    QObject::connect(panel.convert, &FlatButton::press, spec.app, spec.on_press);
+    QObject::connect(panel.convert, &FlatButton::release, spec.app, spec.on_release);
+    QObject::connect(panel.convert, &FlatButton::cancel, spec.app, spec.on_cancel);
     return panel;
 }
 
@@ -110,6 +116,7 @@ std::array<Caption*, 5> add_go_to_column(FreeContainer* screen,
         parts[i] = screen->add_named(new Caption(texts[i], text_size::side, color),
                                      name_prefix + QChar(u'a' + static_cast<char16_t>(i)),
                                      go_to_column::part_boxes[i]);
+        parts[i]->set_decorative(true); // the hotspot above them is read by its name
     }
     return parts;
 }

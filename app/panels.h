@@ -2,12 +2,19 @@
 // The two compound elements both tool screens are built from: the converter panel and the
 // GO TO column.
 
-#include "widgets.h"
+#include "theme.h"
+#include "widgets/caption.h"
+#include "widgets/flat_button.h"
+#include "widgets/free_container.h"
+#include "widgets/outline.h"
+#include "widgets/text_field.h"
 
 #include <array>
 #include <cstddef>
 
 namespace nimbra {
+
+class NIMBRAApp;
 
 // An empty screen: a free-placement container named `name`.
 FreeContainer* make_screen(const char* name);
@@ -35,6 +42,9 @@ struct ConverterPanel {
     FlatButton* convert = nullptr;
 };
 
+// A handler of the application for a button's press, release or cancel.
+using ButtonHandler = void (NIMBRAApp::*)(FlatButton*);
+
 // What tells one converter panel from the other; every field is given, by name.
 struct ConverterPanelSpec {
     const char* source_name;
@@ -46,12 +56,16 @@ struct ConverterPanelSpec {
     const char* convert_name;
     FieldLook look;                // of both fields; CONVERT takes its fill and text colour
     Outline* (*outline)(QWidget*); // update_rect or update_rect_light
+    NIMBRAApp* app;                // whose handlers CONVERT works:
+    ButtonHandler on_press;        // when it goes down,
+    ButtonHandler on_release;      // when it is let go over it,
+    ButtonHandler on_cancel;       // and when it is let go elsewhere
 };
 
 // Creates the source field, the result field and CONVERT, outlined, and adds them to `screen`
 // in that order. Both fields get thin scroll bars and take at most text_limit characters: a
 // paste past it leaves the field as it was and puts text_too_long_message in the result field.
-// Ctrl+Enter in either field works CONVERT.
+// CONVERT is connected to the spec's handlers; Ctrl+Enter in either field works it too.
 ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSpec& spec);
 
 namespace go_to_column {
@@ -66,7 +80,8 @@ inline constexpr Box hotspot_box{0.01, 0.65, 0.15, 0.34};
 } // namespace go_to_column
 
 // Adds "GO", "TO" and the other tool's title in three pieces to `screen`, stacked in a zig-zag
-// column and named `name_prefix` + "a" … "e".
+// column and named `name_prefix` + "a" … "e". They only draw the GO TO hotspot that lies above
+// them, so assistive technology reads that hotspot and not them.
 std::array<Caption*, 5> add_go_to_column(FreeContainer* screen,
                                          const std::array<QString, 3>& title_pieces,
                                          const QColor& color, const QString& name_prefix);

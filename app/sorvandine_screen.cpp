@@ -41,13 +41,14 @@ void NIMBRAApp::build_sorvandine_screen() {
                     .convert_name = "sorvandine_main_screen_convert_button",
                     .look = {resting(), white(), white(alpha::hint)},
                     .outline = update_rect_light,
+                    .app = this,
+                    .on_press = &NIMBRAApp::sorvandine_change_dtn_state,
+                    .on_release = &NIMBRAApp::sorvandine_convert,
+                    .on_cancel = &NIMBRAApp::sorvandine_release_elsewhere,
                 });
     sorvandine_main_screen_original_text_textinput = panel.source;
     sorvandine_main_screen_translated_text_textinput = panel.result;
     sorvandine_main_screen_convert_button = panel.convert;
-    connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::sorvandine_change_dtn_state);
-    connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::sorvandine_convert);
-    connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::sorvandine_release_elsewhere);
 
     sorvandine_main_screen_go_to_varnolite_label = add_go_to_column(
         screen, {QStringLiteral("VAR"), QStringLiteral("NOL"), QStringLiteral("ITE")}, white(),

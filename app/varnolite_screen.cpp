@@ -32,13 +32,14 @@ void NIMBRAApp::build_varnolite_screen() {
                     .convert_name = "varnolite_main_screen_convert_button",
                     .look = {resting(), black(), black(alpha::hint)},
                     .outline = update_rect,
+                    .app = this,
+                    .on_press = &NIMBRAApp::varnolite_change_button_bg,
+                    .on_release = &NIMBRAApp::varnolite_convert,
+                    .on_cancel = &NIMBRAApp::varnolite_release_elsewhere,
                 });
     varnolite_main_screen_base_text_textinput = panel.source;
     varnolite_main_screen_converted_text_textinput = panel.result;
     varnolite_main_screen_convert_button = panel.convert;
-    connect(panel.convert, &FlatButton::press, this, &NIMBRAApp::varnolite_change_button_bg);
-    connect(panel.convert, &FlatButton::release, this, &NIMBRAApp::varnolite_convert);
-    connect(panel.convert, &FlatButton::cancel, this, &NIMBRAApp::varnolite_release_elsewhere);
 
     varnolite_main_screen_replace_button =
         screen->add_named(make_hotspot(sand(alpha::hidden), QStringLiteral("Swap direction")),
@@ -55,6 +56,9 @@ void NIMBRAApp::build_varnolite_screen() {
     varnolite_main_screen_ua_label =
         screen->add_named(new Caption(QStringLiteral("UA"), text_size::side, black()),
                           "varnolite_main_screen_ua_label", ua_lower);
+    // The two captions draw the swap button's picture; the button says the direction itself.
+    varnolite_main_screen_eng_label->set_decorative(true);
+    varnolite_main_screen_ua_label->set_decorative(true);
     varnolite_main_screen_title_label =
         screen->add_named(new Caption(QStringLiteral("VARNOLITE"), text_size::title, black()),
                           "varnolite_main_screen_title_label", Box{0.58, 0.88, 0.5, 0.08});

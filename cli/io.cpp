@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include "report.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ Fd::~Fd() {
 }
 
 std::string display_name(const std::string& name) {
-    return name == "-" ? "standard input" : name;
+    return name == "-" ? "standard input" : report::printable(name);
 }
 
 Input open_input(const std::string& name) {

@@ -17,7 +17,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// How messages name an input: the file name, or "standard input" for "-".
+// How messages name an input: the file name (its control characters escaped, see
+// report::printable), or "standard input" for "-".
 std::string display_name(const std::string& name);
 
 // A file descriptor, closed when it goes if it was opened here (whatever its number);

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "report.h"
 #include "sorvandine_stream.h"
 #include "utf8.h"
 
@@ -39,7 +40,8 @@ public:
                 return;
             } else if (!(options_.command == Command::layout ? layout_option(arg)
                                                              : explain_option(arg))) {
-                throw UsageError("unknown option '" + arg + "' for '" + command_word() + "'");
+                throw UsageError("unknown option " + report::quoted(arg) + " for '" +
+                                 command_word() + "'");
             }
         }
         if (options_.reverse && options_.auto_direction) {
@@ -54,7 +56,7 @@ private:
 
     const std::string& value_of(const std::string& option) {
         if (next_ >= args_.size()) {
-            throw UsageError("option '" + option + "' needs an argument");
+            throw UsageError("option " + report::quoted(option) + " needs an argument");
         }
         return args_[next_++];
     }
@@ -98,7 +100,7 @@ private:
 
     void set_lang(const std::string& lang) {
         if (lang != "ua" && lang != "rus" && lang != "eng") {
-            throw UsageError("unknown language '" + lang + "' (use ua, rus or eng)");
+            throw UsageError("unknown language " + report::quoted(lang) + " (use ua, rus or eng)");
         }
         options_.lang = lang;
     }
@@ -129,9 +131,9 @@ Options parse(const std::vector<std::string>& args) {
     } else if (word == "explain") {
         options.command = Command::explain;
     } else if (!word.empty() && word[0] == '-') {
-        throw UsageError("unknown option '" + word + "' (see --help)");
+        throw UsageError("unknown option " + report::quoted(word) + " (see --help)");
     } else {
-        throw UsageError("unknown command '" + word + "': use layout or explain");
+        throw UsageError("unknown command " + report::quoted(word) + ": use layout or explain");
     }
     Parser(std::span(args).subspan(1), options).run();
     return options;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -34,6 +35,50 @@ void say(std::string_view program, std::string_view message) {
 int complain(std::string_view program, int status, std::string_view message) {
     say(program, message);
     return status;
+}
+
+namespace {
+
+// `value` written with `format`, a printf format of a hex escape.
+std::string hex_escape(const char* format, unsigned value) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, format, value);
+    return escape;
+}
+
+// Whether `text` starts with a C1 control, U+0080-U+009F: the UTF-8 pairs C2 80 to C2 9F.
+bool starts_c1_control(std::string_view text) noexcept {
+    return text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xC2 &&
+           static_cast<unsigned char>(text[1]) >= 0x80 &&
+           static_cast<unsigned char>(text[1]) < 0xA0;
+}
+
+} // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += hex_escape("\\x%02x", byte);
+        } else if (starts_c1_control(text.substr(i))) {
+            out += hex_escape("\\u%04x", static_cast<unsigned char>(text[++i]));
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + printable(text) + "'";
 }
 
 } // namespace nimbra::report

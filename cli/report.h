@@ -2,6 +2,7 @@
 // Output shared by the command-line programs: writing whole byte strings to a descriptor, and
 // one-line messages on standard error in the form "program: message".
 
+#include <string>
 #include <string_view>
 
 namespace nimbra::report {
@@ -14,5 +15,12 @@ void say(std::string_view program, std::string_view message);
 
 // say(), then gives back `status`, for `return complain(...)`.
 int complain(std::string_view program, int status, std::string_view message);
+
+// `text` with its control characters written as escapes (\n, \t, \r, \x1b, \u009b), so that a
+// message repeating what the user gave stays on one line and sends the terminal no controls.
+std::string printable(std::string_view text);
+
+// printable(text) in single quotes, as the messages quote an argument.
+std::string quoted(std::string_view text);
 
 } // namespace nimbra::report

@@ -1,10 +1,13 @@
 #include "sorvandine_stream.h"
 
+#include "engine_text.h"
 #include "searcher.h"
 #include "sorvandine_text_convertor.h"
 #include "utf8.h"
+#include "utf8_rule_table.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,19 +16,12 @@ namespace nimbra::sorvandine_stream {
 using sorvandine_rules::Rule;
 using sorvandine_rules::RuleTable;
 using Searcher = search::Searcher<char>;
+using Encoding = sorvandine_engine::Encoding<char>;
 
 GrowthTooLarge::GrowthTooLarge()
     : std::length_error("the rules would make the text longer than " +
                         std::to_string(growth_allowance) + " bytes plus " +
                         std::to_string(growth_factor) + " bytes for each byte read") {}
-
-namespace {
-
-bool is_lead(char byte) noexcept {
-    return !utf8::is_continuation(static_cast<unsigned char>(byte));
-}
-
-} // namespace
 
 // Counts what every rule has written against the bound, and takes the text in whole characters.
 class RuleStream::Impl {
@@ -223,7 +219,7 @@ private:
             stage.out.resize(before + part.size() + characters * r.size());
             char* out = stage.out.data() + before;
             for (const char byte : part) {
-                if (is_lead(byte)) {
+                if (Encoding::starts_character(byte)) {
                     out = std::copy(r.begin(), r.end(), out);
                 }
                 *out++ = byte;
@@ -249,37 +245,40 @@ private:
 // replacement (the count then being count % length), then the c's left over.
 class RunChain final : public RuleStream::Impl {
 public:
-    // The character every pattern of `table` repeats, as UTF-8, or "" when the table is not
-    // made of runs (or a replacement can make the text much longer per byte: those go by stages,
-    // whose memory stays bounded however much a rule adds).
-    static std::string run_symbol(const RuleTable& table) {
+    // What a table of runs is run with.
+    struct Plan {
+        std::string symbol;     // the character every pattern repeats, as UTF-8
+        std::size_t growth = 1; // the most UTF-8 bytes a rule makes of one byte
+    };
+
+    // The plan for `table`, or none when the table is not made of runs (or a replacement can make
+    // the text much longer per byte: those go by stages, whose memory stays bounded however much
+    // a rule adds).
+    static std::optional<Plan> plan(const RuleTable& table) {
         if (table.empty() || table.front().pattern.empty()) {
-            return {};
+            return std::nullopt;
         }
         const char32_t c = table.front().pattern.front();
         if (!utf8::is_scalar(c)) {
-            return {};
+            return std::nullopt;
         }
         for (const Rule& rule : table) {
             if (rule.pattern.empty() || rule.pattern.find_first_not_of(c) != std::u32string::npos ||
                 rule.replacement.find(c) != std::u32string::npos) {
-                return {};
+                return std::nullopt;
             }
         }
-        if (growth_per_byte(table) > max_growth_per_byte) {
-            return {};
+        const std::size_t growth = growth_per_byte(table);
+        if (growth > max_growth_per_byte) {
+            return std::nullopt;
         }
-        return utf8::encode(std::u32string_view(&c, 1));
+        return Plan{utf8::encode(std::u32string_view(&c, 1)), growth};
     }
 
-    RunChain(const RuleTable& table, std::string symbol, Sink sink, Tuning tuning)
-        : Impl(std::move(sink)), table_(table), symbol_(std::move(symbol)),
+    RunChain(const RuleTable& table, Plan plan, Sink sink, Tuning tuning)
+        : Impl(std::move(sink)), table_(table), symbol_(std::move(plan.symbol)),
           hand_on_(std::max<std::size_t>(tuning.hand_on, 1)),
-          piece_(std::max<std::size_t>(4, engine_output / growth_per_byte(table))) {
-        for (const Rule& rule : table) {
-            steps_.push_back({rule.pattern.size(), utf8::encode(rule.replacement)});
-        }
-    }
+          piece_(std::max<std::size_t>(4, engine_output / plan.growth)) {}
 
 private:
     // One engine call writes at most about this many bytes: its pieces are cut to fit.
@@ -295,11 +294,6 @@ private:
         }
         return growth;
     }
-
-    struct Step {
-        std::size_t length; // characters of the pattern
-        std::string replacement;
-    };
 
     void take_text(std::string_view text) override {
         while (!text.empty()) {
@@ -356,11 +350,11 @@ private:
     }
 
     void write_run(std::uint64_t n) {
-        for (const Step& step : steps_) {
-            for (std::uint64_t copies = n / step.length; copies > 0; --copies) {
-                emit(step.replacement);
+        for (const auto& rule : table_.rules()) {
+            for (std::uint64_t copies = n / rule.pattern_chars; copies > 0; --copies) {
+                emit(rule.replacement);
             }
-            n %= step.length;
+            n %= rule.pattern_chars;
         }
         for (; n > 0; --n) {
             emit(symbol_);
@@ -379,9 +373,8 @@ private:
         }
     }
 
-    RuleTable table_;
+    sorvandine_text_convertor::Utf8RuleTable table_; // encoded once for all pieces
     std::string symbol_;
-    std::vector<Step> steps_;
     std::size_t hand_on_;
     std::size_t piece_;
     std::uint64_t held_ = 0; // copies of the symbol that end the text so far
@@ -392,8 +385,8 @@ private:
 } // namespace
 
 RuleStream::RuleStream(const RuleTable& table, Sink sink, Tuning tuning) {
-    if (std::string symbol = RunChain::run_symbol(table); !symbol.empty()) {
-        impl_ = std::make_unique<RunChain>(table, std::move(symbol), std::move(sink), tuning);
+    if (std::optional<RunChain::Plan> plan = RunChain::plan(table)) {
+        impl_ = std::make_unique<RunChain>(table, std::move(*plan), std::move(sink), tuning);
     } else {
         impl_ = std::make_unique<StageChain>(table, std::move(sink), tuning);
     }

@@ -4,7 +4,7 @@
 #include "rule_pass.h"
 #include "run_table.h"
 #include "size_limit.h"
-#include "utf8.h"
+#include "utf8_rule_table.h"
 
 #include <optional>
 #include <vector>
@@ -61,19 +61,11 @@ std::u32string apply(std::u32string_view text, const RuleTable& table, std::size
 }
 
 std::string apply_utf8(std::string_view text, const RuleTable& table, std::size_t limit) {
-    std::vector<std::string> encoded;
-    encoded.reserve(2 * table.size());
-    for (const sorvandine_rules::Rule& rule : table) {
-        encoded.push_back(utf8::encode(rule.pattern));
-        encoded.push_back(utf8::encode(rule.replacement));
-    }
-    std::vector<RuleView<char>> rules;
-    rules.reserve(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        rules.push_back({encoded[2 * i], encoded[2 * i + 1], table[i].pattern.size(),
-                         table[i].replacement.size(), table[i].can_match_utf8()});
-    }
-    return run<char>(text, rules, limit);
+    return apply_utf8(text, Utf8RuleTable(table), limit);
+}
+
+std::string apply_utf8(std::string_view text, const Utf8RuleTable& table, std::size_t limit) {
+    return run<char>(text, table.rules(), limit);
 }
 
 const RuleTable* table_for(std::string_view lang, std::string_view rule) {

@@ -59,4 +59,9 @@ std::string apply_utf8(std::string_view text, const sorvandine_rules::RuleTable&
 std::string convert_utf8(std::string_view text, std::string_view lang, std::string_view rule,
                          std::size_t limit = max_result_length);
 
+// apply_utf8() with the table encoded already, for a caller that applies one table to many texts.
+class Utf8RuleTable;
+std::string apply_utf8(std::string_view text, const Utf8RuleTable& table,
+                       std::size_t limit = max_result_length);
+
 } // namespace nimbra::sorvandine_text_convertor

@@ -1,7 +1,7 @@
 #include "varnolite_convertor.h"
 
 #include "utf8.h"
-#include "varnolite_rules.h"
+#include "varnolite_lookup.h"
 
 #include <array>
 #include <cstddef>
@@ -10,109 +10,9 @@
 
 namespace nimbra::varnolite_convertor {
 
-namespace {
-
-using varnolite_rules::Table;
-
-// Keys below this code point are looked up in a dense array; the tables have one key above
-// it ("№", U+2116), which is checked on its own.
-constexpr char32_t dense_limit = 0x460;
-
-// Every character below this (all of one or two UTF-8 bytes) also has its result ready as UTF-8.
-constexpr char32_t utf8_table_limit = 0x800;
-
-class Lookup {
-public:
-    using Utf8 = utf8::Short;
-
-    constexpr explicit Lookup(const Table& table) {
-        for (char32_t c = 0; c < dense_limit; ++c) {
-            dense_[c] = c;
-        }
-        for (const auto& [key, value] : table) {
-            if (key < dense_limit) {
-                dense_[key] = value;
-            } else {
-                ++far_keys_;
-                far_key_ = key;
-                far_value_ = value;
-            }
-        }
-        for (char32_t c = 0; c < utf8_table_limit; ++c) {
-            utf8_[c] = encode_short((*this)(c));
-        }
-        for (unsigned b = 0; b < 0x100; ++b) {
-            byte_utf8_[b] = b < 0x80 ? utf8_[b] : utf8::byte_alone(static_cast<unsigned char>(b));
-        }
-        ascii_keys_only_ = true;
-        never_grows_ = true;
-        for (const auto& [key, value] : table) {
-            ascii_keys_only_ = ascii_keys_only_ && key < 0x80;
-            never_grows_ = never_grows_ && utf8::encoded_length(value) <= utf8::encoded_length(key);
-        }
-    }
-
-    constexpr char32_t operator()(char32_t c) const noexcept {
-        if (c < dense_limit) {
-            return dense_[c];
-        }
-        return c == far_key_ && far_keys_ == 1 ? far_value_ : c;
-    }
-
-    constexpr int far_keys() const noexcept { return far_keys_; }
-
-    // The result for a character below utf8_table_limit, as UTF-8.
-    const Utf8& utf8(char32_t c) const noexcept { return utf8_[c]; }
-
-    // For ASCII the result of the character, for any other byte that byte alone. When only
-    // ASCII characters are keys, mapping byte by byte with this is the whole conversion.
-    const Utf8& byte_utf8(unsigned char byte) const noexcept { return byte_utf8_[byte]; }
-    constexpr bool ascii_keys_only() const noexcept { return ascii_keys_only_; }
-
-    // Whether no result takes more UTF-8 bytes than its key, so the text cannot grow.
-    constexpr bool never_grows() const noexcept { return never_grows_; }
-
-private:
-    static constexpr Utf8 encode_short(char32_t c) {
-        if (utf8::encoded_length(c) > 3) {
-            throw "a key below U+0800 maps past U+FFFF"; // stops the constant evaluation
-        }
-        return utf8::encode_short(c);
-    }
-
-    std::array<char32_t, dense_limit> dense_{};
-    std::array<Utf8, utf8_table_limit> utf8_{};
-    std::array<Utf8, 0x100> byte_utf8_{};
-    bool ascii_keys_only_ = false;
-    bool never_grows_ = false;
-    int far_keys_ = 0;
-    char32_t far_key_ = 0;
-    char32_t far_value_ = 0;
-};
-
-constexpr Lookup to_ukrainian{varnolite_rules::logic};
-constexpr Lookup to_english{varnolite_rules::logic_eng};
-static_assert(to_ukrainian.far_keys() <= 1 && to_english.far_keys() <= 1,
-              "the lookup keeps a single key outside the dense range");
-static_assert(to_ukrainian(U'g') == U'\u043F' && to_english(U'\u2116') == U'#');
-static_assert(to_ukrainian.ascii_keys_only() && to_english.never_grows(),
-              "the UTF-8 walk has a short way for both directions");
-
-const Lookup* choose(std::string_view mode) noexcept {
-    if (mode == english_to_ukrainian) {
-        return &to_ukrainian;
-    }
-    if (mode == ukrainian_to_english) {
-        return &to_english;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 std::u32string get_text(std::u32string_view text, std::string_view mode) {
     std::u32string result(text);
-    if (const Lookup* const lookup = choose(mode)) {
+    if (const Lookup* const lookup = lookup_for(mode)) {
         for (char32_t& c : result) {
             c = (*lookup)(c);
         }
@@ -121,7 +21,7 @@ std::u32string get_text(std::u32string_view text, std::string_view mode) {
 }
 
 std::string get_text_utf8(std::string_view text, std::string_view mode) {
-    const Lookup* const lookup = choose(mode);
+    const Lookup* const lookup = lookup_for(mode);
     if (lookup == nullptr) {
         return std::string(text);
     }

@@ -2,16 +2,12 @@
 // The layout repair over a text that arrives in pieces, for the command-line filter: each piece
 // mapped in one pass into a buffer that is kept from piece to piece.
 
-#include "utf8.h"
-#include "varnolite_convertor.h"
+#include "varnolite_lookup.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace nimbra::varnolite_stream {
@@ -26,8 +22,6 @@ public:
     std::string_view map(std::string_view text);
 
 private:
-    using Entry = utf8::Short;
-
     // Where the input and the output have got to.
     struct Step {
         const unsigned char* p;
@@ -37,15 +31,10 @@ private:
     void reserve(std::size_t size);
     Step map_other(const unsigned char* p, const unsigned char* end, char* out) const;
 
-    std::string mode_;
-    bool identity_ = false;
-    bool plain_ = false; // a result past three bytes: get_text_utf8() does it all
-    std::string plain_result_;
-    bool bytewise_ = true;             // only ASCII characters change: byte_ does every byte
-    std::vector<Entry> chars_;         // results of U+0000-U+07FF, by code point
-    std::array<Entry, 0x100> byte_{};  // the ASCII results, and any other byte as itself
-    std::vector<std::uint64_t> pairs_; // with bytewise_: byte_ of two bytes, by first | second << 8
-    std::vector<std::pair<char32_t, char32_t>> far_; // keys from U+0800 up, with their results
+    const varnolite_convertor::Lookup* lookup_; // nullptr: the text stays as it is
+    // With ASCII keys only: two bytes' results side by side in eight bytes, the last of which
+    // holds their length, by first | second << 8.
+    std::vector<std::uint64_t> pairs_;
     std::unique_ptr<char[]> out_;
     std::size_t capacity_ = 0;
 };

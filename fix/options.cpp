@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "keys.h"
+#include "report.h"
 
 #include <algorithm>
 #include <string_view>
@@ -44,7 +45,8 @@ Options parse(const std::vector<std::string>& args) {
         if ((arg == "-l" || arg == "--lang") && options.command == Command::explain) {
             options.lang = value_of(arg);
             if (options.lang != "ua" && options.lang != "rus" && options.lang != "eng") {
-                throw UsageError("unknown language '" + options.lang + "' (use ua, rus or eng)");
+                throw UsageError("unknown language " + report::quoted(options.lang) +
+                                 " (use ua, rus or eng)");
             }
         } else if (arg == "--line" || arg == "--word") {
             const Scope scope = arg == "--line" ? Scope::line : Scope::word;
@@ -58,9 +60,9 @@ Options parse(const std::vector<std::string>& args) {
                 throw UsageError("--keys takes key names joined by '+', such as ctrl+v");
             }
         } else if (arg.starts_with("-")) {
-            throw UsageError("unknown option '" + arg + "'");
+            throw UsageError("unknown option " + report::quoted(arg));
         } else {
-            throw UsageError("unexpected argument '" + arg + "'");
+            throw UsageError("unexpected argument " + report::quoted(arg));
         }
     }
     return options;

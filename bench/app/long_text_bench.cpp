@@ -12,6 +12,7 @@
 // nimbra_long_text_bench [runs] [only the shapes whose name holds this] [characters]
 
 #include "nimbra_app.h"
+#include "repeated_text.h"
 #include "sorvandine_rules.h"
 #include "sorvandine_text_convertor.h"
 #include "text_bridge.h"
@@ -34,24 +35,15 @@ using nimbra::NIMBRAApp;
 
 qsizetype characters = 1'000'000;
 
-// `unit` repeated to exactly `characters` characters (code points).
-QString repeated(const QString& unit) {
-    const std::u32string piece = unit.toStdU32String();
-    std::u32string text;
-    text.reserve(static_cast<std::size_t>(characters));
-    while (text.size() < static_cast<std::size_t>(characters)) {
-        text += piece;
-    }
-    text.resize(static_cast<std::size_t>(characters));
-    return QString::fromStdU32String(text);
-}
-
 struct Shape {
     const char* name;
     QString text;
 };
 
 std::vector<Shape> shapes() {
+    const auto repeated = [n = static_cast<std::size_t>(characters)](const QString& unit) {
+        return nimbra::testing::repeated(unit, n);
+    };
     return {
         {"spaced (Latin words)", repeated(QStringLiteral("ghbdsn zr cghfdb lzre. ljhjuf vbie "))},
         {"one unbroken word", repeated(QStringLiteral("g"))},

@@ -1,16 +1,22 @@
 // Throughput of the engines on 10 MB buffers of chat text, each beside a plain copy of the same
 // buffer in the same run. Bytes per second count the input buffer: 10 MB of UTF-32 (2.5 million
 // characters) for the functions the window calls, 10 MB of UTF-8 for the *_utf8 ones that
-// nimbra-text calls; so each figure compares with the copy of its kind.
+// nimbra-text calls; so each figure compares with the copy of its kind. The stream_* ones take
+// the UTF-8 buffer as the filter reads it: in pieces of its reading buffer, or a line at a time.
 
 #include "chat_text.h"
 #include "sorvandine_rules.h"
+#include "sorvandine_stream.h"
 #include "sorvandine_text_convertor.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
+#include "varnolite_stream.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -126,6 +132,63 @@ void encode_utf8(benchmark::State& state) {
     run(state, text_u32(), [](const std::u32string& t) { return utf8::encode(t); });
 }
 
+// ---- streamed, what nimbra-text runs over its input ----
+
+// The filter's reading buffer.
+constexpr std::size_t piece_bytes = std::size_t{128} << 10;
+
+// `text` cut into whole characters of about `size` bytes, or into lines when `size` is 0.
+std::vector<std::string_view> pieces_of(std::string_view text, std::size_t size) {
+    std::vector<std::string_view> pieces;
+    while (!text.empty()) {
+        const std::size_t cut = size == 0 ? std::min(text.find('\n'), text.size() - 1) + 1
+                                          : utf8::boundary_before(text, size);
+        pieces.push_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+    }
+    return pieces;
+}
+
+// Both directions' mappers made afresh, as the filter makes them for its first inputs.
+void stream_layout_start(benchmark::State& state) {
+    for (auto _ : state) {
+        varnolite_stream::LayoutMapper to_ukrainian(varnolite_convertor::english_to_ukrainian);
+        varnolite_stream::LayoutMapper to_english(varnolite_convertor::ukrainian_to_english);
+        benchmark::DoNotOptimize(&to_ukrainian);
+        benchmark::DoNotOptimize(&to_english);
+    }
+}
+
+// A mapper made and run over the buffer in reading-buffer pieces.
+void stream_layout_utf8(benchmark::State& state) {
+    const std::vector<std::string_view> pieces = pieces_of(text_utf8(), piece_bytes);
+    for (auto _ : state) {
+        varnolite_stream::LayoutMapper mapper(varnolite_convertor::english_to_ukrainian);
+        for (const std::string_view piece : pieces) {
+            benchmark::DoNotOptimize(mapper.map(piece).data());
+        }
+    }
+    finish(state, text_utf8());
+}
+
+// The explainer with the built-in Ukrainian table over the buffer in pieces of `piece_size` bytes
+// (0: a line at a time).
+void stream_explain_utf8(benchmark::State& state, std::size_t piece_size) {
+    const std::vector<std::string_view> pieces = pieces_of(text_utf8(), piece_size);
+    for (auto _ : state) {
+        std::size_t written = 0;
+        sorvandine_stream::RuleStream stream(
+            sorvandine_rules::default_ua(),
+            [&written](std::string_view bytes) { written += bytes.size(); });
+        for (const std::string_view piece : pieces) {
+            stream.write(piece);
+        }
+        stream.finish();
+        benchmark::DoNotOptimize(written);
+    }
+    finish(state, text_utf8());
+}
+
 } // namespace
 
 BENCHMARK(copy_u32)->Unit(benchmark::kMillisecond);
@@ -140,5 +203,9 @@ BENCHMARK(apply_custom_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(count_letters_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(decode_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(encode_utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(stream_layout_start)->Unit(benchmark::kMicrosecond);
+BENCHMARK(stream_layout_utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stream_explain_utf8, pieces, piece_bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stream_explain_utf8, lines, 0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

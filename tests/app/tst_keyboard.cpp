@@ -2,6 +2,8 @@
 
 #include "app_test_support.h"
 #include "sorvandine_rules.h"
+#include "widgets/focus_ring.h"
+#include "widgets/outline.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,6 +3,8 @@
 // fields still look and wrap as before.
 
 #include "app_test_support.h"
+#include "panels.h"
+#include "repeated_text.h"
 #include "sorvandine_rules.h"
 #include "text_bridge.h"
 #include "varnolite_convertor.h"
@@ -18,17 +20,6 @@ using namespace nimbra;
 using namespace nimbra::testing;
 
 namespace {
-
-// `unit` repeated to exactly `characters` code points.
-QString repeated(const QString& unit, std::size_t characters) {
-    const std::u32string piece = unit.toStdU32String();
-    std::u32string text;
-    while (text.size() < characters) {
-        text += piece;
-    }
-    text.resize(characters);
-    return QString::fromStdU32String(text);
-}
 
 constexpr std::size_t million = 1'000'000;
 

@@ -1,6 +1,7 @@
 // The explainer, its settings, the credits and the switches between screens.
 
 #include "app_test_support.h"
+#include "panels.h"
 #include "sorvandine_rules.h"
 
 #include <QDesktopServices>

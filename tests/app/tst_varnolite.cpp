@@ -1,6 +1,7 @@
 // The layout converter driven through real pointer and keyboard input.
 
 #include "app_test_support.h"
+#include "panels.h"
 
 using namespace nimbra;
 using namespace nimbra::testing;

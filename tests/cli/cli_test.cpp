@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -246,6 +247,24 @@ TEST_F(NimbraText, UsageErrorsExitWithTwo) {
     // Worded as nimbra-fix words it.
     EXPECT_EQ(run({"explain", "--lang", "de"}).err,
               "nimbra-text: unknown language 'de' (use ua, rus or eng)\n");
+}
+
+// What the user typed is repeated with its control characters escaped, so the message stays on
+// one line and sends the terminal nothing but text.
+TEST_F(NimbraText, MessagesRepeatArgumentsOnOneLine) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"trans\nlate"}, "unknown command 'trans\\nlate'"},
+        {{"--frob\tnicate"}, "unknown option '--frob\\tnicate'"},
+        {{"layout", "--bo\x1b[2Jgus"}, "unknown option '--bo\\x1b[2Jgus'"},
+        {{"explain", "--lang", "d\r\ne"}, "unknown language 'd\\r\\ne'"},
+        {{"explain", "--lang=\xC2\x9B\x7F"}, "unknown language '\\u009b\\x7f'"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        expect_one_line_error(run(args, "input"), 2, message);
+    }
+    expect_one_line_error(run({"layout", (dir_ / "miss\ning.txt").string()}), 1,
+                          "miss\\ning.txt: ");
 }
 
 TEST_F(NimbraText, HelpAndVersion) {

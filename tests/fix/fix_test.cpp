@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseRejects,
                                          Args{"--keys", "+v"}, Args{"--keys", "ctrl++v"},
                                          Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"},
                                          Args{"--keys", "ctrl+nosuchkey"},
-                                         Args{"--line", "--word"}));
+                                         Args{"--line", "--word"}, Args{"fix\nit"}, Args{"-x\ny"},
+                                         Args{"explain", "--lang", "d\ne"}));
 
 // --- key names
 

@@ -40,6 +40,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 qt6-qpa-plugins libxcb-xfixes0 libxcb-xtest0; do
     check "depends on $needed" "yes" "$(grep -qw -- "$needed" <<<"$depends" && echo yes || echo no)"
 done
+# Qt's Wayland plug-in, so that the window runs natively on a Wayland desktop without XWayland.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+check "recommends qt6-wayland" "yes" "$(grep -qw -- "qt6-wayland" <<<"$recommends" && echo yes || echo no)"
 check "version" "$version" "$(dpkg-deb -f "$deb" Version)"
 missing=""
 for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix \

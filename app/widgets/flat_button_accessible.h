@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+namespace nimbra {
+
+class FlatButton;
+
+// What assistive technology sees of a FlatButton: a push button, or a radio button when it is one
+// of a set of options, named by its text or its accessible name. Its one action ("Press", and
+// "Toggle" for an option) is a whole click, press and release, through the button's own handlers,
+// and only while the button is on the shown screen, where a pointer could reach it. The outline
+// and focus ring drawn on it are no children of its own.
+class FlatButtonAccessible : public QAccessibleWidget {
+public:
+    explicit FlatButtonAccessible(FlatButton* button);
+
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+
+    QStringList actionNames() const override;
+    void doAction(const QString& action_name) override;
+
+private:
+    FlatButton* button() const;
+    bool can_act() const;
+};
+
+} // namespace nimbra

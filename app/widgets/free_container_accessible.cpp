@@ -1,0 +1,50 @@
+#include "widgets/free_container_accessible.h"
+
+#include "widgets/caption.h"
+#include "widgets/free_container.h"
+#include "widgets/overlay.h"
+#include "widgets/picture.h"
+
+namespace nimbra {
+
+bool is_decoration(const QWidget* widget) {
+    if (const auto* caption = qobject_cast<const Caption*>(widget)) {
+        return caption->decorative();
+    }
+    return qobject_cast<const Picture*>(widget) != nullptr ||
+           qobject_cast<const Overlay*>(widget) != nullptr;
+}
+
+FreeContainerAccessible::FreeContainerAccessible(FreeContainer* container)
+    : QAccessibleWidget(container) {}
+
+QWidgetList FreeContainerAccessible::readable_children() const {
+    QWidgetList readable;
+    for (QObject* object : widget()->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child != nullptr && !child->isWindow() && !is_decoration(child)) {
+            readable << child;
+        }
+    }
+    return readable;
+}
+
+int FreeContainerAccessible::childCount() const {
+    return static_cast<int>(readable_children().size());
+}
+
+QAccessibleInterface* FreeContainerAccessible::child(int index) const {
+    const QWidgetList readable = readable_children();
+    return index >= 0 && index < readable.size()
+               ? QAccessible::queryAccessibleInterface(readable.at(index))
+               : nullptr;
+}
+
+int FreeContainerAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    if (child == nullptr || !child->object() || !child->object()->isWidgetType()) {
+        return -1;
+    }
+    return static_cast<int>(readable_children().indexOf(static_cast<QWidget*>(child->object())));
+}
+
+} // namespace nimbra

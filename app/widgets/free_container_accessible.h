@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAccessibleWidget>
+#include <QWidgetList>
+
+namespace nimbra {
+
+class FreeContainer;
+
+// What assistive technology sees of a FreeContainer: its widgets, less those that only draw part
+// of something else (pictures, decorative captions, outlines and focus rings), so that a button
+// drawn from captions and pictures is read once, by its own name.
+class FreeContainerAccessible : public QAccessibleWidget {
+public:
+    explicit FreeContainerAccessible(FreeContainer* container);
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+
+private:
+    QWidgetList readable_children() const;
+};
+
+// Whether `widget` only draws part of another widget's look and has nothing of its own to say.
+bool is_decoration(const QWidget* widget);
+
+} // namespace nimbra
