@@ -1,0 +1,226 @@
+#include "repairer.h"
+
+#include "compiled_cache.h"
+#include "layout_pair.h"
+#include "utf8.h"
+#include "word_judge.h"
+
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace nimbra::repair {
+
+namespace {
+
+using Kind = Judgement::Kind;
+using Side = LayoutPair::Side;
+
+// Past this many different words the remembered judgements are dropped and gathered afresh.
+constexpr std::size_t remembered_words = 1 << 16;
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Makes the directory and the ones above it; failures show when the file is written.
+void make_dirs(const std::string& dir) {
+    for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
+         slash = dir.find('/', slash + 1)) {
+        ::mkdir(dir.substr(0, slash).c_str(), 0755);
+    }
+    ::mkdir(dir.c_str(), 0755);
+}
+
+bool is_space(unsigned char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A word of a line with what was judged of it, and the language it is taken to mean.
+struct Word {
+    std::size_t begin;
+    std::size_t end;
+    Judgement judgement;
+    std::optional<Side> meant; // for words with letters, once settled
+};
+
+Side meant_by(const Judgement& judgement) {
+    return judgement.retype ? LayoutPair::other(judgement.typed) : judgement.typed;
+}
+
+// Whether a word says which language the line around it means: words a dictionary or the letters
+// decided, not names and addresses kept whatever the line is.
+bool tells_neighbours(const Word& word) {
+    return word.judgement.kind == Kind::strong || word.judgement.kind == Kind::weak;
+}
+
+} // namespace
+
+struct Repairer::State {
+    LayoutPair pair = LayoutPair::english_ukrainian();
+    CompiledCache cache;
+    WordJudge judge;
+    mutable std::unordered_map<std::string, Judgement> remembered;
+
+    explicit State(CompiledCache compiled)
+        : cache(std::move(compiled)),
+          judge(pair, {cache.filter(0), cache.filter(1)},
+                {LetterModel(pair.language(Side::first).letters, cache.model(0)),
+                 LetterModel(pair.language(Side::second).letters, cache.model(1))}) {}
+
+    const Judgement& judge_word(std::string_view word) const {
+        if (const auto found = remembered.find(std::string(word)); found != remembered.end()) {
+            return found->second;
+        }
+        if (remembered.size() >= remembered_words) {
+            remembered.clear();
+        }
+        return remembered.emplace(word, judge.judge(utf8::decode(word))).first->second;
+    }
+};
+
+Repairer::Places Repairer::default_places() {
+    Places places;
+    const std::string dicpath = environment("DICPATH");
+    if (dicpath.empty()) {
+        places.dictionary_dirs = {"/usr/share/hunspell"};
+    }
+    for (std::size_t start = 0; start < dicpath.size();) {
+        const std::size_t colon = std::min(dicpath.find(':', start), dicpath.size());
+        if (colon > start) {
+            places.dictionary_dirs.push_back(dicpath.substr(start, colon - start));
+        }
+        start = colon + 1;
+    }
+    if (const std::string xdg = environment("XDG_CACHE_HOME"); !xdg.empty() && xdg[0] == '/') {
+        places.cache_dir = xdg + "/nimbra";
+    } else if (const std::string home = environment("HOME"); !home.empty()) {
+        places.cache_dir = home + "/.cache/nimbra";
+    }
+    return places;
+}
+
+Repairer Repairer::open() {
+    return open(default_places());
+}
+
+Repairer Repairer::open(const Places& places) {
+    const LayoutPair pair = LayoutPair::english_ukrainian();
+    const auto files = CompiledCache::locate(pair, places.dictionary_dirs);
+    const std::string key = CompiledCache::key_of(files);
+    const std::string path =
+        places.cache_dir.empty()
+            ? std::string()
+            : places.cache_dir + "/repair-" + pair.language(Side::first).code + "-" +
+                  pair.language(Side::second).code + ".cache";
+    if (!path.empty()) {
+        if (std::optional<CompiledCache> cached = CompiledCache::load(path, key)) {
+            return Repairer(std::make_shared<State>(std::move(*cached)));
+        }
+    }
+    CompiledCache built = CompiledCache::build(pair, files, key);
+    if (!path.empty()) {
+        make_dirs(places.cache_dir);
+        (void)built.store(path); // without a cache file, the next run builds it again
+    }
+    return Repairer(std::make_shared<State>(std::move(built)));
+}
+
+std::string Repairer::repair(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        repair_line(text.substr(0, end), out);
+        if (end < text.size()) {
+            out += '\n';
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return out;
+}
+
+// Each word is settled on its own where it can be; the others (short words, words nothing tells
+// about, punctuation) follow the nearest settled word on either side, the one typed on the same
+// layout when the two sides differ.
+void Repairer::repair_line(std::string_view line, std::string& out) const {
+    std::vector<Word> words;
+    for (std::size_t at = 0; at < line.size();) {
+        if (is_space(static_cast<unsigned char>(line[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && !is_space(static_cast<unsigned char>(line[end]))) {
+            ++end;
+        }
+        Word word{at, end, state_->judge_word(line.substr(at, end - at)), std::nullopt};
+        if (tells_neighbours(word)) {
+            word.meant = meant_by(word.judgement);
+        } else if (word.judgement.kind == Kind::fixed) {
+            word.meant = word.judgement.typed;
+        }
+        words.push_back(word);
+        at = end;
+    }
+
+    const auto nearest = [&](std::size_t i, int step) -> const Word* {
+        for (auto j = static_cast<long>(i) + step; j >= 0 && j < static_cast<long>(words.size());
+             j += step) {
+            if (tells_neighbours(words[static_cast<std::size_t>(j)])) {
+                return &words[static_cast<std::size_t>(j)];
+            }
+        }
+        return nullptr;
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& word = words[i];
+        if (word.meant || word.judgement.kind == Kind::no_letters) {
+            continue;
+        }
+        const Word* left = nearest(i, -1);
+        const Word* right = nearest(i, 1);
+        const Word* guide = left != nullptr ? left : right;
+        if (left != nullptr && right != nullptr && *left->meant != *right->meant &&
+            right->judgement.typed == word.judgement.typed &&
+            left->judgement.typed != word.judgement.typed) {
+            guide = right;
+        }
+        if (guide != nullptr) {
+            word.meant = *guide->meant;
+        } else {
+            // Alone on its line: the dictionaries decide, and the word stays when they do not.
+            const bool retype = word.judgement.known_retyped && !word.judgement.known_as_typed;
+            word.meant = retype ? LayoutPair::other(word.judgement.typed) : word.judgement.typed;
+        }
+    }
+
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const Word& word = words[i];
+        std::optional<Side> typed;
+        if (word.judgement.kind == Kind::no_letters) {
+            // Punctuation goes with the word before it (else after it) when that is retyped.
+            const Word* guide = i > 0 ? &words[i - 1] : (i + 1 < words.size() ? &words[i + 1] : nullptr);
+            if (guide != nullptr && guide->meant && *guide->meant != guide->judgement.typed &&
+                guide->judgement.kind != Kind::no_letters) {
+                typed = guide->judgement.typed;
+            }
+        } else if (*word.meant != word.judgement.typed) {
+            typed = word.judgement.typed;
+        }
+        out.append(line.substr(written, word.begin - written));
+        const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
+        if (typed) {
+            out += utf8::encode(state_->pair.retype(*typed, utf8::decode(bytes)));
+        } else {
+            out.append(bytes);
+        }
+        written = word.end;
+    }
+    out.append(line.substr(written));
+}
+
+} // namespace nimbra::repair

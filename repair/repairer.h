@@ -1,0 +1,45 @@
+#pragma once
+// Repairs text typed with the wrong keyboard layout word by word: each word typed in the wrong
+// layout is retyped, everything else is left byte for byte.
+
+#include "dictionary_missing.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbra::repair {
+
+class Repairer {
+public:
+    // Where the dictionaries and the compiled cache are.
+    struct Places {
+        std::vector<std::string> dictionary_dirs; // searched in order
+        std::string cache_dir;                    // empty: no cache file, built every time
+    };
+
+    // The directories of DICPATH (colon-separated) when it is set, else Debian's
+    // /usr/share/hunspell; the cache in $XDG_CACHE_HOME/nimbra, else ~/.cache/nimbra.
+    static Places default_places();
+
+    // Ready to repair: from the compiled cache, building it from Debian's dictionaries first
+    // when it is missing, stale, corrupt or foreign. Throws DictionaryMissing.
+    static Repairer open();
+    static Repairer open(const Places& places);
+
+    // `text` (well-formed UTF-8) with each word typed in the wrong layout converted and
+    // everything else left byte for byte.
+    std::string repair(std::string_view text) const;
+
+private:
+    struct State;
+
+    explicit Repairer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    void repair_line(std::string_view line, std::string& out) const;
+
+    std::shared_ptr<State> state_;
+};
+
+} // namespace nimbra::repair

@@ -1,0 +1,203 @@
+#include "word_judge.h"
+
+#include <algorithm>
+
+namespace nimbra::repair {
+
+namespace {
+
+using Side = LayoutPair::Side;
+
+std::size_t slot(Side side) noexcept {
+    return side == Side::first ? 0 : 1;
+}
+
+bool is_digit(char32_t c) noexcept {
+    return c >= U'0' && c <= U'9';
+}
+
+bool is_upper(char32_t c) noexcept {
+    return fold(c) != c && c != 0x2BC && c != 0x2019;
+}
+
+// How much more plausible, in mean log-probability a letter, the retyped reading must be to be
+// taken: more for words that look like names or acronyms, which are often kept in another
+// language's text; below the lower bound the word is kept, between the two it follows its
+// neighbours.
+constexpr float retype_margin = 1.0F;
+constexpr float name_margin = 2.0F;
+constexpr float keep_margin = 0.3F;
+
+// Acronyms up to this many letters are kept, whatever the text around them.
+constexpr std::size_t acronym_letters = 4;
+
+// Characters that may enclose a word without belonging to it.
+bool is_enclosing(char32_t c) noexcept {
+    return std::u32string_view(U"'\"`([{<«„“”»>}])").find(c) != std::u32string_view::npos;
+}
+
+} // namespace
+
+WordJudge::WordJudge(const LayoutPair& pair, std::array<WordFilter, 2> filters,
+                     std::array<LetterModel, 2> models)
+    : pair_(pair), filters_(filters), models_(std::move(models)) {}
+
+std::u32string_view WordJudge::core(Side side, std::u32string_view word) const noexcept {
+    while (!word.empty() && !pair_.is_letter(side, word.front())) {
+        word.remove_prefix(1);
+    }
+    while (!word.empty() && !pair_.is_letter(side, word.back())) {
+        word.remove_suffix(1);
+    }
+    return word;
+}
+
+// The word itself, or else each of its parts between hyphens, dots and slashes ("сіро-зелений",
+// "example.com").
+bool WordJudge::known(Side side, std::u32string_view core) const {
+    if (core.empty()) {
+        return false;
+    }
+    std::u32string folded(core);
+    std::transform(folded.begin(), folded.end(), folded.begin(), fold);
+    const WordFilter& filter = filters_[slot(side)];
+    if (filter.contains(folded)) {
+        return true;
+    }
+    bool parts = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= folded.size(); ++i) {
+        if (i == folded.size() || folded[i] == U'-' || folded[i] == U'.' || folded[i] == U'/') {
+            if (i == start && i != folded.size()) {
+                return false;
+            }
+            if (i == folded.size() && start == 0) {
+                return false; // no separator: the whole word was asked already
+            }
+            if (i > start && !filter.contains(std::u32string_view(folded).substr(start, i - start))) {
+                return false;
+            }
+            parts = true;
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+// Addresses, paths, options, identifiers and printf formats are written as they are meant in
+// any language.
+bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
+    std::u32string_view inner = word;
+    while (!inner.empty() && is_enclosing(inner.front())) {
+        inner.remove_prefix(1);
+    }
+    while (!inner.empty() && is_enclosing(inner.back())) {
+        inner.remove_suffix(1);
+    }
+    const auto has = [&](std::u32string_view part) {
+        return inner.find(part) != std::u32string_view::npos;
+    };
+    if (has(U"://") || inner.starts_with(U"www.") || inner.starts_with(U"/") ||
+        inner.starts_with(U"~/") || inner.starts_with(U"./") || inner.starts_with(U"../")) {
+        return true;
+    }
+    const std::size_t at = inner.find(U'@');
+    if (at != std::u32string_view::npos && at > 0 && pair_.is_letter(typed, inner[at - 1]) &&
+        inner.find(U'.', at) != std::u32string_view::npos) {
+        return true; // an e-mail address
+    }
+    if (typed == Side::first && inner.size() >= 2 && inner[0] == U'-' &&
+        (inner[1] == U'-' || pair_.is_letter(typed, inner[1]))) {
+        return true; // an option
+    }
+    // A path of longer parts: "usr/share", not the full stops of "n/l/" ("т.д.").
+    for (std::size_t slash = inner.find(U'/'); slash != std::u32string_view::npos;
+         slash = inner.find(U'/', slash + 1)) {
+        const std::size_t next = std::min(inner.find(U'/', slash + 1), inner.size());
+        if (next - slash > 3 && slash > 0) {
+            return true;
+        }
+    }
+    bool lower_before = false;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        const char32_t c = inner[i];
+        const bool letter = pair_.is_letter(typed, c);
+        if (c == U'_' || is_digit(c) || (letter && is_upper(c) && lower_before)) {
+            return true; // an identifier: snake_case, x86, PostgreSQL
+        }
+        if ((c == U'%' || c == U'$') && i + 1 < inner.size() &&
+            (pair_.is_letter(typed, inner[i + 1]) || inner[i + 1] == U'{' ||
+             is_digit(inner[i + 1]))) {
+            return true; // a format or a variable: %Zd, $HOME
+        }
+        lower_before = letter && !is_upper(c);
+    }
+    return false;
+}
+
+Judgement WordJudge::judge(std::u32string_view word) const {
+    Judgement judgement;
+    std::array<std::size_t, 2> letters{};
+    std::size_t capitals = 0;
+    for (const char32_t c : word) {
+        for (const Side side : {Side::first, Side::second}) {
+            if (pair_.is_letter(side, c)) {
+                ++letters[slot(side)];
+                capitals += is_upper(c) ? 1 : 0;
+            }
+        }
+    }
+    if (letters[0] == 0 && letters[1] == 0) {
+        return judgement; // no letters
+    }
+    if (letters[0] != 0 && letters[1] != 0) {
+        judgement.kind = Judgement::Kind::fixed; // both scripts: typed so on purpose
+        return judgement;
+    }
+    const Side typed = letters[0] != 0 ? Side::first : Side::second;
+    const Side meant = LayoutPair::other(typed);
+    judgement.typed = typed;
+    if (never_retyped(typed, word)) {
+        judgement.kind = Judgement::Kind::fixed;
+        return judgement;
+    }
+    const std::u32string retyped = pair_.retype(typed, word);
+    const std::u32string_view as_typed = core(typed, word);
+    const std::u32string_view other = core(meant, retyped);
+    judgement.known_as_typed = known(typed, as_typed);
+    judgement.known_retyped = known(meant, other);
+
+    const std::size_t length = std::max(as_typed.size(), other.size());
+    const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
+    if (all_capitals && letters[slot(typed)] <= acronym_letters) {
+        judgement.kind = judgement.known_as_typed || !judgement.known_retyped
+                             ? Judgement::Kind::fixed
+                             : Judgement::Kind::unsure;
+        return judgement;
+    }
+    if (length <= 2) {
+        judgement.kind = Judgement::Kind::short_word;
+        return judgement;
+    }
+    if (judgement.known_as_typed != judgement.known_retyped) {
+        judgement.kind = Judgement::Kind::strong;
+        judgement.retype = judgement.known_retyped;
+        return judgement;
+    }
+    const float gain = other.empty() ? -100.0F
+                                     : models_[slot(meant)].score(other) -
+                                           models_[slot(typed)].score(as_typed);
+    const bool name_like = capitals > 0;
+    if (gain > (name_like ? name_margin : retype_margin)) {
+        judgement.kind = Judgement::Kind::weak;
+        judgement.retype = true;
+    } else if (gain < keep_margin) {
+        judgement.kind = Judgement::Kind::weak;
+        judgement.retype = false;
+    } else {
+        judgement.kind = Judgement::Kind::unsure;
+    }
+    return judgement;
+}
+
+} // namespace nimbra::repair
