@@ -17,6 +17,7 @@ inline constexpr const char* default_keys = "shift+Insert";
 struct Options {
     Command command = Command::layout;
     std::string lang = "ua";         // explain
+    bool whole = false;              // layout: the whole text, not word by word
     std::string keys = default_keys; // modifiers and one key joined by "+", as xdotool writes them
 };
 

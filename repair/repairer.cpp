@@ -128,6 +128,19 @@ Repairer Repairer::open(const Places& places) {
     return Repairer(std::make_shared<State>(std::move(built)));
 }
 
+std::u32string Repairer::retyped(Side typed, std::u32string_view word, const Judgement& judgement,
+                                 bool punctuation) const {
+    std::u32string result(word);
+    const LayoutPair& pair = state_->pair;
+    for (std::size_t i = judgement.kept_front; i + judgement.kept_back < result.size(); ++i) {
+        const char32_t c = pair.retype(typed, result[i]);
+        if (!punctuation || !pair.is_letter(LayoutPair::other(typed), c)) {
+            result[i] = c;
+        }
+    }
+    return result;
+}
+
 std::string Repairer::repair(std::string_view text) const {
     std::string out;
     out.reserve(text.size() + text.size() / 4);
@@ -201,9 +214,12 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const Word& word = words[i];
         std::optional<Side> typed;
+        bool punctuation = false; // retyping punctuation never makes letters of it
         if (word.judgement.kind == Kind::no_letters) {
+            punctuation = true;
             // Punctuation goes with the word before it (else after it) when that is retyped.
-            const Word* guide = i > 0 ? &words[i - 1] : (i + 1 < words.size() ? &words[i + 1] : nullptr);
+            const Word* guide =
+                i > 0 ? &words[i - 1] : (i + 1 < words.size() ? &words[i + 1] : nullptr);
             if (guide != nullptr && guide->meant && *guide->meant != guide->judgement.typed &&
                 guide->judgement.kind != Kind::no_letters) {
                 typed = guide->judgement.typed;
@@ -214,7 +230,7 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
         out.append(line.substr(written, word.begin - written));
         const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
         if (typed) {
-            out += utf8::encode(state_->pair.retype(*typed, utf8::decode(bytes)));
+            out += utf8::encode(retyped(*typed, utf8::decode(bytes), word.judgement, punctuation));
         } else {
             out.append(bytes);
         }

@@ -3,6 +3,8 @@
 // layout is retyped, everything else is left byte for byte.
 
 #include "dictionary_missing.h"
+#include "layout_pair.h"
+#include "word_judge.h"
 
 #include <memory>
 #include <string>
@@ -38,6 +40,10 @@ private:
     explicit Repairer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     void repair_line(std::string_view line, std::string& out) const;
+    // The word retyped from the layout `typed`, but for the ends the judgement keeps; of
+    // `punctuation`, only the characters that stay no letters.
+    std::u32string retyped(LayoutPair::Side typed, std::u32string_view word,
+                           const Judgement& judgement, bool punctuation) const;
 
     std::shared_ptr<State> state_;
 };

@@ -106,10 +106,6 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         inner.find(U'.', at) != std::u32string_view::npos) {
         return true; // an e-mail address
     }
-    if (typed == Side::first && inner.size() >= 2 && inner[0] == U'-' &&
-        (inner[1] == U'-' || pair_.is_letter(typed, inner[1]))) {
-        return true; // an option
-    }
     // A path of longer parts: "usr/share", not the full stops of "n/l/" ("т.д.").
     for (std::size_t slash = inner.find(U'/'); slash != std::u32string_view::npos;
          slash = inner.find(U'/', slash + 1)) {
@@ -133,6 +129,36 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         lower_before = letter && !is_upper(c);
     }
     return false;
+}
+
+bool WordJudge::is_option(Side typed, std::u32string_view word) const {
+    while (!word.empty() && is_enclosing(word.front())) {
+        word.remove_prefix(1);
+    }
+    return typed == Side::first && word.size() >= 2 && word[0] == U'-' &&
+           (word[1] == U'-' || pair_.is_letter(typed, word[1]));
+}
+
+bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) const {
+    const Side typed = judgement.typed;
+    std::size_t front = 0;
+    while (front < word.size() && !pair_.is_letter(typed, word[front])) {
+        ++front;
+    }
+    std::size_t back = 0;
+    while (back < word.size() - front && !pair_.is_letter(typed, word[word.size() - 1 - back])) {
+        ++back;
+    }
+    if (front == 0 && back == 0) {
+        return false;
+    }
+    const std::u32string inside = pair_.retype(typed, word.substr(front, word.size() - front - back));
+    if (!known(LayoutPair::other(typed), core(LayoutPair::other(typed), inside))) {
+        return false;
+    }
+    judgement.kept_front = front;
+    judgement.kept_back = back;
+    return true;
 }
 
 Judgement WordJudge::judge(std::u32string_view word) const {
@@ -165,7 +191,11 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     const std::u32string_view as_typed = core(typed, word);
     const std::u32string_view other = core(meant, retyped);
     judgement.known_as_typed = known(typed, as_typed);
-    judgement.known_retyped = known(meant, other);
+    judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
+    if (is_option(typed, word) && !judgement.known_retyped) {
+        judgement.kind = Judgement::Kind::fixed; // --delete, -mno-virt; not -Ghbdsn ("-Привіт")
+        return judgement;
+    }
 
     const std::size_t length = std::max(as_typed.size(), other.size());
     const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;

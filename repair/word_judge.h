@@ -26,6 +26,10 @@ struct Judgement {
     bool retype = false;         // for weak and strong: meant on the other layout
     bool known_as_typed = false; // for a short or unsure word with no neighbours
     bool known_retyped = false;
+    // Characters at each end that stay as typed when the word is retyped: quotes around a word
+    // ("lheu" is "друг" in quotes, not "ЄдругЄ").
+    std::size_t kept_front = 0;
+    std::size_t kept_back = 0;
 };
 
 class WordJudge {
@@ -43,6 +47,10 @@ private:
     std::u32string_view core(LayoutPair::Side side, std::u32string_view word) const noexcept;
     bool known(LayoutPair::Side side, std::u32string_view core) const;
     bool never_retyped(LayoutPair::Side typed, std::u32string_view word) const;
+    bool is_option(LayoutPair::Side typed, std::u32string_view word) const;
+    // Whether the word is known retyped only once the ends that are no letters as typed stay
+    // as they are; if so, notes those ends in the judgement.
+    bool known_inside(std::u32string_view word, Judgement& judgement) const;
 
     const LayoutPair& pair_;
     std::array<WordFilter, 2> filters_;
