@@ -5,6 +5,7 @@
 #include "utf8.h"
 #include "word_judge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
@@ -38,25 +39,15 @@ bool is_space(unsigned char c) noexcept {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// A word of a line with what was judged of it, and the language it is taken to mean.
-struct Word {
+} // namespace
+
+// A word of a line with what was judged of it, and whether it is retyped.
+struct Repairer::Word {
     std::size_t begin;
     std::size_t end;
     Judgement judgement;
-    std::optional<Side> meant; // for words with letters, once settled
+    std::optional<bool> retype; // for words with letters, once settled
 };
-
-Side meant_by(const Judgement& judgement) {
-    return judgement.retype ? LayoutPair::other(judgement.typed) : judgement.typed;
-}
-
-// Whether a word says which language the line around it means: words a dictionary or the letters
-// decided, not names and addresses kept whatever the line is.
-bool tells_neighbours(const Word& word) {
-    return word.judgement.kind == Kind::strong || word.judgement.kind == Kind::weak;
-}
-
-} // namespace
 
 struct Repairer::State {
     LayoutPair pair = LayoutPair::english_ukrainian();
@@ -128,6 +119,85 @@ Repairer Repairer::open(const Places& places) {
     return Repairer(std::make_shared<State>(std::move(built)));
 }
 
+// Words a dictionary knows are settled first. A word judged by its letters alone goes with the
+// nearest settled words typed on its layout when they agree, and is kept among settled words of
+// the other layout only (a name in the other language's text). Short words, acronyms and words
+// nothing tells about follow the nearest settled word typed on their layout, and are kept when
+// there is none; on a line where nothing is settled the dictionaries decide them alone.
+void Repairer::settle(std::vector<Word>& words) {
+    const auto nearest = [&](std::size_t i, int step, auto settled) -> const Word* {
+        for (auto j = static_cast<long>(i) + step; j >= 0 && j < static_cast<long>(words.size());
+             j += step) {
+            const Word& other = words[static_cast<std::size_t>(j)];
+            if (other.retype && settled(other.judgement.kind) &&
+                other.judgement.typed == words[i].judgement.typed) {
+                return &other;
+            }
+        }
+        return nullptr;
+    };
+    const auto any = [&](auto settled) {
+        return std::any_of(words.begin(), words.end(), [&](const Word& word) {
+            return word.retype && settled(word.judgement.kind);
+        });
+    };
+    const auto strong = [](Kind kind) { return kind == Kind::strong; };
+    const auto decided = [](Kind kind) { return kind == Kind::strong || kind == Kind::weak; };
+
+    for (Word& word : words) {
+        if (word.judgement.kind == Kind::strong) {
+            word.retype = word.judgement.retype;
+        } else if (word.judgement.kind == Kind::fixed) {
+            word.retype = false;
+        }
+    }
+    const bool any_strong = any(strong);
+    std::vector<std::size_t> weak;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].judgement.kind == Kind::weak) {
+            weak.push_back(i);
+        }
+    }
+    std::vector<bool> decisions;
+    for (const std::size_t i : weak) {
+        const Word* left = nearest(i, -1, strong);
+        const Word* right = nearest(i, 1, strong);
+        bool retype = words[i].judgement.retype;
+        if (left != nullptr || right != nullptr) {
+            const bool from_left = left != nullptr ? *left->retype : *right->retype;
+            const bool from_right = right != nullptr ? *right->retype : from_left;
+            retype = from_left == from_right ? from_left : retype;
+        } else if (any_strong) {
+            retype = false;
+        }
+        decisions.push_back(retype);
+    }
+    for (std::size_t k = 0; k < weak.size(); ++k) {
+        words[weak[k]].retype = decisions[k];
+    }
+    const bool any_decided = any(decided);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& word = words[i];
+        if (word.retype || word.judgement.kind == Kind::no_letters) {
+            continue;
+        }
+        const Word* left = nearest(i, -1, decided);
+        const Word* right = nearest(i, 1, decided);
+        if (left != nullptr && right != nullptr) {
+            word.retype = (i - static_cast<std::size_t>(left - words.data()) <=
+                           static_cast<std::size_t>(right - words.data()) - i)
+                              ? *left->retype
+                              : *right->retype;
+        } else if (left != nullptr || right != nullptr) {
+            word.retype = left != nullptr ? *left->retype : *right->retype;
+        } else if (any_decided) {
+            word.retype = false;
+        } else {
+            word.retype = word.judgement.known_retyped && !word.judgement.known_as_typed;
+        }
+    }
+}
+
 std::u32string Repairer::retyped(Side typed, std::u32string_view word, const Judgement& judgement,
                                  bool punctuation) const {
     std::u32string result(word);
@@ -155,9 +225,6 @@ std::string Repairer::repair(std::string_view text) const {
     return out;
 }
 
-// Each word is settled on its own where it can be; the others (short words, words nothing tells
-// about, punctuation) follow the nearest settled word on either side, the one typed on the same
-// layout when the two sides differ.
 void Repairer::repair_line(std::string_view line, std::string& out) const {
     std::vector<Word> words;
     for (std::size_t at = 0; at < line.size();) {
@@ -169,46 +236,10 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
         while (end < line.size() && !is_space(static_cast<unsigned char>(line[end]))) {
             ++end;
         }
-        Word word{at, end, state_->judge_word(line.substr(at, end - at)), std::nullopt};
-        if (tells_neighbours(word)) {
-            word.meant = meant_by(word.judgement);
-        } else if (word.judgement.kind == Kind::fixed) {
-            word.meant = word.judgement.typed;
-        }
-        words.push_back(word);
+        words.push_back({at, end, state_->judge_word(line.substr(at, end - at)), std::nullopt});
         at = end;
     }
-
-    const auto nearest = [&](std::size_t i, int step) -> const Word* {
-        for (auto j = static_cast<long>(i) + step; j >= 0 && j < static_cast<long>(words.size());
-             j += step) {
-            if (tells_neighbours(words[static_cast<std::size_t>(j)])) {
-                return &words[static_cast<std::size_t>(j)];
-            }
-        }
-        return nullptr;
-    };
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        Word& word = words[i];
-        if (word.meant || word.judgement.kind == Kind::no_letters) {
-            continue;
-        }
-        const Word* left = nearest(i, -1);
-        const Word* right = nearest(i, 1);
-        const Word* guide = left != nullptr ? left : right;
-        if (left != nullptr && right != nullptr && *left->meant != *right->meant &&
-            right->judgement.typed == word.judgement.typed &&
-            left->judgement.typed != word.judgement.typed) {
-            guide = right;
-        }
-        if (guide != nullptr) {
-            word.meant = *guide->meant;
-        } else {
-            // Alone on its line: the dictionaries decide, and the word stays when they do not.
-            const bool retype = word.judgement.known_retyped && !word.judgement.known_as_typed;
-            word.meant = retype ? LayoutPair::other(word.judgement.typed) : word.judgement.typed;
-        }
-    }
+    settle(words);
 
     std::size_t written = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -220,11 +251,10 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
             // Punctuation goes with the word before it (else after it) when that is retyped.
             const Word* guide =
                 i > 0 ? &words[i - 1] : (i + 1 < words.size() ? &words[i + 1] : nullptr);
-            if (guide != nullptr && guide->meant && *guide->meant != guide->judgement.typed &&
-                guide->judgement.kind != Kind::no_letters) {
+            if (guide != nullptr && guide->retype.value_or(false)) {
                 typed = guide->judgement.typed;
             }
-        } else if (*word.meant != word.judgement.typed) {
+        } else if (*word.retype) {
             typed = word.judgement.typed;
         }
         out.append(line.substr(written, word.begin - written));

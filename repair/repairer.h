@@ -36,7 +36,9 @@ public:
 
 private:
     struct State;
+    struct Word;
 
+    static void settle(std::vector<Word>& words);
     explicit Repairer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     void repair_line(std::string_view line, std::string& out) const;

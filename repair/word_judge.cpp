@@ -173,17 +173,30 @@ Judgement WordJudge::judge(std::u32string_view word) const {
             }
         }
     }
-    if (letters[0] == 0 && letters[1] == 0) {
-        return judgement; // no letters
-    }
     if (letters[0] != 0 && letters[1] != 0) {
         judgement.kind = Judgement::Kind::fixed; // both scripts: typed so on purpose
+        return judgement;
+    }
+    if (letters[0] == 0 && letters[1] == 0) {
+        // Keys that are letters only on the second layout ("'" is "є", "][" is "їх") make a
+        // short word; other signs and numbers have no letters at all.
+        const std::u32string retyped = pair_.retype(Side::first, word);
+        const std::u32string_view other = core(Side::second, retyped);
+        if (other.empty() || other.size() > 2) {
+            return judgement;
+        }
+        judgement.kind = Judgement::Kind::short_word;
+        judgement.known_retyped = known(Side::second, other);
         return judgement;
     }
     const Side typed = letters[0] != 0 ? Side::first : Side::second;
     const Side meant = LayoutPair::other(typed);
     judgement.typed = typed;
-    if (never_retyped(typed, word)) {
+    // What is protected is what is typed on the first layout (Latin names, options, addresses
+    // in the second language's text); the same shapes typed on the second layout are English
+    // retyped, and go with their neighbours.
+    const bool protected_shape = never_retyped(typed, word);
+    if (protected_shape && typed == Side::first) {
         judgement.kind = Judgement::Kind::fixed;
         return judgement;
     }
@@ -192,17 +205,14 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     const std::u32string_view other = core(meant, retyped);
     judgement.known_as_typed = known(typed, as_typed);
     judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
-    if (is_option(typed, word) && !judgement.known_retyped) {
-        judgement.kind = Judgement::Kind::fixed; // --delete, -mno-virt; not -Ghbdsn ("-Привіт")
+    if (is_option(typed, word) && (!judgement.known_retyped || as_typed.size() <= 2)) {
+        judgement.kind = Judgement::Kind::fixed; // --delete, -f, -mno-virt; not -Ghbdsn
         return judgement;
     }
-
     const std::size_t length = std::max(as_typed.size(), other.size());
     const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
-    if (all_capitals && letters[slot(typed)] <= acronym_letters) {
-        judgement.kind = judgement.known_as_typed || !judgement.known_retyped
-                             ? Judgement::Kind::fixed
-                             : Judgement::Kind::unsure;
+    if (protected_shape || (all_capitals && letters[slot(typed)] <= acronym_letters)) {
+        judgement.kind = Judgement::Kind::unsure; // an acronym: as its neighbours
         return judgement;
     }
     if (length <= 2) {
@@ -212,6 +222,10 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     if (judgement.known_as_typed != judgement.known_retyped) {
         judgement.kind = Judgement::Kind::strong;
         judgement.retype = judgement.known_retyped;
+        return judgement;
+    }
+    if (judgement.known_as_typed) {
+        judgement.kind = Judgement::Kind::unsure; // a word both ways
         return judgement;
     }
     const float gain = other.empty() ? -100.0F
