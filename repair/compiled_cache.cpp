@@ -18,7 +18,7 @@ namespace nimbra::repair {
 namespace {
 
 constexpr char magic[8] = {'N', 'I', 'M', 'B', 'R', 'A', 'R', 'C'};
-constexpr std::uint32_t format_version = 1;
+constexpr std::uint32_t format_version = 2;
 constexpr std::size_t alignment = 64;
 
 struct Section {
@@ -197,7 +197,7 @@ CompiledCache CompiledCache::build(const LayoutPair& pair,
             for (char32_t& c : folded) {
                 c = fold(c);
             }
-            hashes.push_back(word_hash(folded));
+            hashes.push_back(word_hash(folded, static_cast<unsigned>(writing_of(form))));
             model.count(folded);
         });
         filters[i] = WordFilter::build(hashes);

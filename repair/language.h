@@ -3,6 +3,7 @@
 // the letters its words are made of.
 
 #include <string>
+#include <string_view>
 
 namespace nimbra::repair {
 
@@ -11,9 +12,17 @@ struct Language {
     std::string dictionary; // hunspell's base name: uk_UA.aff and uk_UA.dic
     std::string package;    // the Debian package with the dictionary
     std::u32string letters; // lower-case letters, and the marks that may stand inside a word
+    // The words of one letter (lower case): a dictionary also holds every letter as an
+    // abbreviation, so it cannot tell these.
+    std::u32string one_letter_words;
 };
 
 // Lower case of a Latin or Cyrillic letter; any other character as it is.
 char32_t fold(char32_t c) noexcept;
+
+// How a word is written, as a dictionary tells it apart: a word written in lower case is also
+// right capitalised or in capitals, a capitalised one (a name) also in capitals.
+enum class Writing : unsigned char { lower = 0, capitalised = 1, other = 2 };
+Writing writing_of(std::u32string_view word) noexcept;
 
 } // namespace nimbra::repair

@@ -12,9 +12,9 @@ LayoutPair LayoutPair::english_ukrainian() {
             table[c] = c;
         }
     }
-    pair.languages_[0] = {"en", "en_US", "hunspell-en-us", U"abcdefghijklmnopqrstuvwxyz'"};
-    pair.languages_[1] = {"uk", "uk_UA", "hunspell-uk",
-                          U"абвгґдеєжзиіїйклмнопрстуфхцчшщьюя'"};
+    pair.languages_[0] = {"en", "en_US", "hunspell-en-us", U"abcdefghijklmnopqrstuvwxyz'", U"ai"};
+    pair.languages_[1] = {"uk", "uk_UA", "hunspell-uk", U"абвгґдеєжзиіїйклмнопрстуфхцчшщьюя'",
+                          U"абвєжзійоуя"};
     for (const auto& [english, ukrainian] : varnolite_rules::logic) {
         pair.add_key(english, ukrainian);
     }

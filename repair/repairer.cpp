@@ -181,9 +181,19 @@ void Repairer::settle(std::vector<Word>& words) {
         if (word.retype || word.judgement.kind == Kind::no_letters) {
             continue;
         }
+        if (word.judgement.kind == Kind::short_word && !word.judgement.known_retyped &&
+            word.judgement.typed == Side::first) {
+            // "N", "xz": Latin letters name things in any language, and these are no word of
+            // the other one.
+            word.retype = false;
+            continue;
+        }
         const Word* left = nearest(i, -1, decided);
         const Word* right = nearest(i, 1, decided);
-        if (left != nullptr && right != nullptr) {
+        if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
+            word.judgement.known_retyped != word.judgement.known_as_typed) {
+            word.retype = word.judgement.known_retyped; // neighbours differ: a dictionary tells
+        } else if (left != nullptr && right != nullptr) {
             word.retype = (i - static_cast<std::size_t>(left - words.data()) <=
                            static_cast<std::size_t>(right - words.data()) - i)
                               ? *left->retype

@@ -29,12 +29,12 @@ template <class Bit> void for_bits(std::uint64_t hash, Bit bit) {
 
 } // namespace
 
-std::uint64_t word_hash(std::u32string_view word) noexcept {
+std::uint64_t word_hash(std::u32string_view word, unsigned kind) noexcept {
     std::uint64_t hash = 0xCBF29CE484222325ULL;
     for (const char32_t c : word) {
         hash = (hash ^ c) * 0x100000001B3ULL;
     }
-    return mix(hash ^ word.size());
+    return mix(hash ^ word.size() ^ std::uint64_t{kind} << 56);
 }
 
 std::vector<std::uint64_t> WordFilter::build(std::span<const std::uint64_t> hashes) {

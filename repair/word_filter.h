@@ -11,8 +11,9 @@
 
 namespace nimbra::repair {
 
-// The hash the filter keys on, of a word's characters (as the caller has folded them).
-std::uint64_t word_hash(std::u32string_view word) noexcept;
+// The hash the filter keys on, of a word's characters (as the caller has folded them) and a
+// small number the caller tells words apart by as well (how it was written).
+std::uint64_t word_hash(std::u32string_view word, unsigned kind = 0) noexcept;
 
 class WordFilter {
 public:
@@ -27,7 +28,6 @@ public:
     explicit WordFilter(std::span<const std::uint64_t> blocks) noexcept : blocks_(blocks) {}
 
     bool contains(std::uint64_t hash) const noexcept;
-    bool contains(std::u32string_view word) const noexcept { return contains(word_hash(word)); }
 
 private:
     std::span<const std::uint64_t> blocks_;

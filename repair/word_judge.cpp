@@ -27,6 +27,11 @@ bool is_upper(char32_t c) noexcept {
 constexpr float retype_margin = 1.0F;
 constexpr float name_margin = 2.0F;
 constexpr float keep_margin = 0.3F;
+// Past these the letters alone settle a word, whatever its neighbours: "readline" stays in a line
+// of retyped words, "[tisd" ("хешів") is retyped in a line of kept ones.
+constexpr float sure_retype = 2.5F;
+constexpr float sure_name_retype = 3.5F;
+constexpr float sure_keep = -0.5F;
 
 // Acronyms up to this many letters are kept, whatever the text around them.
 constexpr std::size_t acronym_letters = 4;
@@ -58,10 +63,22 @@ bool WordJudge::known(Side side, std::u32string_view core) const {
     if (core.empty()) {
         return false;
     }
+    if (core.size() == 1) {
+        return pair_.language(side).one_letter_words.find(fold(core[0])) != std::u32string::npos;
+    }
     std::u32string folded(core);
     std::transform(folded.begin(), folded.end(), folded.begin(), fold);
     const WordFilter& filter = filters_[slot(side)];
-    if (filter.contains(folded)) {
+    // As hunspell reads case: the way it is written, or any way written with fewer capitals.
+    const auto holds = [&](std::u32string_view part, Writing writing) {
+        for (unsigned kind = 0; kind <= static_cast<unsigned>(writing); ++kind) {
+            if (filter.contains(word_hash(part, kind))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (holds(folded, writing_of(core))) {
         return true;
     }
     bool parts = false;
@@ -74,7 +91,8 @@ bool WordJudge::known(Side side, std::u32string_view core) const {
             if (i == folded.size() && start == 0) {
                 return false; // no separator: the whole word was asked already
             }
-            if (i > start && !filter.contains(std::u32string_view(folded).substr(start, i - start))) {
+            if (i > start && !holds(std::u32string_view(folded).substr(start, i - start),
+                                    writing_of(core.substr(start, i - start)))) {
                 return false;
             }
             parts = true;
@@ -211,8 +229,15 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     }
     const std::size_t length = std::max(as_typed.size(), other.size());
     const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
+    const bool name_like = capitals > 0;
+    const float gain = other.empty() ? -100.0F
+                                     : models_[slot(meant)].score(other) -
+                                           models_[slot(typed)].score(as_typed);
     if (protected_shape || (all_capitals && letters[slot(typed)] <= acronym_letters)) {
-        judgement.kind = Judgement::Kind::unsure; // an acronym: as its neighbours
+        // An acronym or an identifier: kept when it reads better as typed, else as its
+        // neighbours.
+        judgement.kind = gain < 0 && !protected_shape ? Judgement::Kind::fixed
+                                                      : Judgement::Kind::unsure;
         return judgement;
     }
     if (length <= 2) {
@@ -224,15 +249,11 @@ Judgement WordJudge::judge(std::u32string_view word) const {
         judgement.retype = judgement.known_retyped;
         return judgement;
     }
-    if (judgement.known_as_typed) {
-        judgement.kind = Judgement::Kind::unsure; // a word both ways
-        return judgement;
-    }
-    const float gain = other.empty() ? -100.0F
-                                     : models_[slot(meant)].score(other) -
-                                           models_[slot(typed)].score(as_typed);
-    const bool name_like = capitals > 0;
-    if (gain > (name_like ? name_margin : retype_margin)) {
+    // Known both ways or neither: the letters tell.
+    if (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep) {
+        judgement.kind = Judgement::Kind::strong;
+        judgement.retype = gain > 0;
+    } else if (gain > (name_like ? name_margin : retype_margin)) {
         judgement.kind = Judgement::Kind::weak;
         judgement.retype = true;
     } else if (gain < keep_margin) {
