@@ -203,7 +203,8 @@ void Repairer::settle(std::vector<Word>& words) {
         } else if (any_decided) {
             word.retype = false;
         } else {
-            word.retype = word.judgement.known_retyped && !word.judgement.known_as_typed;
+            word.retype = word.judgement.known_retyped && !word.judgement.known_as_typed &&
+                          !word.judgement.keys_only;
         }
     }
 }

@@ -200,10 +200,11 @@ Judgement WordJudge::judge(std::u32string_view word) const {
         // short word; other signs and numbers have no letters at all.
         const std::u32string retyped = pair_.retype(Side::first, word);
         const std::u32string_view other = core(Side::second, retyped);
-        if (other.empty() || other.size() > 2) {
-            return judgement;
+        if (other.empty() || other.size() > 2 || std::any_of(word.begin(), word.end(), is_digit)) {
+            return judgement; // also "12:30", whose ":" is no "ж"
         }
         judgement.kind = Judgement::Kind::short_word;
+        judgement.keys_only = true;
         judgement.known_retyped = known(Side::second, other);
         return judgement;
     }
