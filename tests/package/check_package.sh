@@ -37,7 +37,7 @@ id=io.github.nimbra.Nimbra
 
 # --- what the package declares and holds
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 qt6-qpa-plugins xclip xdotool; do
+for needed in libqt6widgets6 qt6-qpa-plugins xclip xdotool hunspell-uk hunspell-en-us; do
     check "depends on $needed" "yes" "$(grep -qw -- "$needed" <<<"$depends" && echo yes || echo no)"
 done
 check "version" "$version" "$(dpkg-deb -f "$deb" Version)"
