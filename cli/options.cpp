@@ -169,8 +169,8 @@ layout               map text typed on the US-English layout to what the same ke
            window + R"help( MiB of it have come, and told from those.
   -s, --smart        repair word by word: only the words typed in the wrong layout are
                      converted, each in the direction its letters call for, and all else
-                     is left byte for byte ("Привіт, як справи? Lj,hb lzre." becomes
-                     "Привіт, як справи? Добре дякую."). Needs Debian's hunspell-uk and
+                     is left byte for byte ("Привіт, як справи? Lj,hbq ltym/" becomes
+                     "Привіт, як справи? Добрий день."). Needs Debian's hunspell-uk and
                      hunspell-en-us dictionaries; the first run compiles them into
                      $XDG_CACHE_HOME/nimbra (~/.cache/nimbra), later runs start from there.
 
