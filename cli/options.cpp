@@ -172,7 +172,8 @@ layout               map text typed on the US-English layout to what the same ke
                      is left byte for byte ("Привіт, як справи? Lj,hbq ltym/" becomes
                      "Привіт, як справи? Добрий день."). Needs Debian's hunspell-uk and
                      hunspell-en-us dictionaries; the first run compiles them into
-                     $XDG_CACHE_HOME/nimbra (~/.cache/nimbra), later runs start from there.
+                     $XDG_CACHE_HOME/nimbra (~/.cache/nimbra), and later runs start
+                     from there.
 
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
