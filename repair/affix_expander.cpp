@@ -66,6 +66,37 @@ std::vector<AffixExpander::Position> AffixExpander::parse_condition(std::u32stri
     return positions;
 }
 
+void AffixExpander::Affix::index(std::size_t rule) {
+    const std::vector<Position>& condition = rules[rule].condition;
+    if (condition.empty()) {
+        anywhere.push_back(rule);
+        return;
+    }
+    const Position& edge = prefix ? condition.front() : condition.back();
+    if (edge.any || edge.negated) {
+        anywhere.push_back(rule);
+        return;
+    }
+    for (const char32_t c : edge.set) {
+        by_edge[c].push_back(rule);
+    }
+}
+
+template <class Each>
+void AffixExpander::Affix::for_candidates(std::u32string_view stem, Each each) const {
+    for (const std::size_t rule : anywhere) {
+        each(rules[rule]);
+    }
+    if (!stem.empty()) {
+        if (const auto found = by_edge.find(prefix ? stem.front() : stem.back());
+            found != by_edge.end()) {
+            for (const std::size_t rule : found->second) {
+                each(rules[rule]);
+            }
+        }
+    }
+}
+
 AffixExpander::AffixExpander(std::string_view aff) {
     while (!aff.empty()) {
         const std::size_t end = std::min(aff.find('\n'), aff.size());
@@ -102,6 +133,7 @@ void AffixExpander::read_line(std::string_view line) {
     rule.add = chars_of(add);
     rule.condition = parse_condition(f.size() > 4 ? chars_of(f[4]) : std::u32string(U"."));
     affix.rules.push_back(std::move(rule));
+    affix.index(affix.rules.size() - 1);
 }
 
 bool AffixExpander::applies(bool prefix, const Rule& rule, std::u32string_view stem) const {
@@ -112,8 +144,10 @@ bool AffixExpander::applies(bool prefix, const Rule& rule, std::u32string_view s
     if (prefix ? !stem.starts_with(rule.strip) : !stem.ends_with(rule.strip)) {
         return false;
     }
+    // From the stem's edge inwards, where the conditions differ most.
     const std::size_t first = prefix ? 0 : stem.size() - n;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = prefix ? k : n - 1 - k;
         if (!rule.condition[i].matches(stem[first + i])) {
             return false;
         }
@@ -152,14 +186,14 @@ void AffixExpander::expand(std::string_view dic,
         }
         for (const char flag : flags) {
             const Affix& affix = affixes_[static_cast<unsigned char>(flag)];
-            for (const Rule& rule : affix.rules) {
+            affix.for_candidates(stem, [&](const Rule& rule) {
                 if (!applies(affix.prefix, rule, stem)) {
-                    continue;
+                    return;
                 }
                 const std::u32string affixed = apply(affix.prefix, rule, stem);
                 form(affixed);
                 if (affix.prefix || !affix.cross) {
-                    continue;
+                    return;
                 }
                 // A suffixed form also takes the stem's prefixes that allow both.
                 for (const char other : flags) {
@@ -167,13 +201,13 @@ void AffixExpander::expand(std::string_view dic,
                     if (!prefixes.prefix || !prefixes.cross) {
                         continue;
                     }
-                    for (const Rule& pre : prefixes.rules) {
+                    prefixes.for_candidates(stem, [&](const Rule& pre) {
                         if (applies(true, pre, stem)) {
                             form(apply(true, pre, affixed));
                         }
-                    }
+                    });
                 }
-            }
+            });
         }
     }
 }

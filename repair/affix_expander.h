@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace nimbra::repair {
@@ -38,6 +39,13 @@ private:
         bool prefix = false;
         bool cross = false;
         std::vector<Rule> rules;
+        // The rules that may apply to a stem, by the character at the stem's edge (its last for
+        // a suffix, its first for a prefix) where the condition names it, else in `anywhere`.
+        std::unordered_map<char32_t, std::vector<std::size_t>> by_edge;
+        std::vector<std::size_t> anywhere;
+
+        void index(std::size_t rule);
+        template <class Each> void for_candidates(std::u32string_view stem, Each each) const;
     };
 
     static std::vector<Position> parse_condition(std::u32string_view text);

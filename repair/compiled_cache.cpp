@@ -21,6 +21,10 @@ constexpr char magic[8] = {'N', 'I', 'M', 'B', 'R', 'A', 'R', 'C'};
 constexpr std::uint32_t format_version = 2;
 constexpr std::size_t alignment = 64;
 
+// The letter models count every this many forms: the letter statistics of a few hundred
+// thousand forms are those of millions, in a fraction of the time.
+constexpr std::size_t model_sampling = 4;
+
 struct Section {
     std::uint64_t filter_offset;
     std::uint64_t filter_words;
@@ -192,13 +196,16 @@ CompiledCache CompiledCache::build(const LayoutPair& pair,
         LetterModel model(language.letters);
         std::vector<std::uint64_t> hashes;
         std::u32string folded;
+        std::size_t forms = 0;
         AffixExpander(*aff).expand(*dic, [&](std::u32string_view form) {
             folded.assign(form);
             for (char32_t& c : folded) {
                 c = fold(c);
             }
             hashes.push_back(word_hash(folded, static_cast<unsigned>(writing_of(form))));
-            model.count(folded);
+            if (forms++ % model_sampling == 0) {
+                model.count(folded);
+            }
         });
         filters[i] = WordFilter::build(hashes);
         models[i] = model.table();

@@ -17,8 +17,26 @@ struct Language {
     std::u32string one_letter_words;
 };
 
-// Lower case of a Latin or Cyrillic letter; any other character as it is.
-char32_t fold(char32_t c) noexcept;
+// Lower case of a Latin or Cyrillic letter; any other character as it is; the apostrophes
+// Ukrainian writes as the one its dictionary has.
+inline char32_t fold(char32_t c) noexcept {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0x410 && c <= 0x42F)) {
+        return c + 0x20;
+    }
+    if (c == 0x2BC || c == 0x2019) {
+        return U'\'';
+    }
+    if (c < 0x400) {
+        return c;
+    }
+    if (c <= 0x40F) {
+        return c + 0x50;
+    }
+    if (c >= 0x460 && c <= 0x4FF && c % 2 == 0 && !(c >= 0x482 && c <= 0x489)) {
+        return c + 1;
+    }
+    return c;
+}
 
 // How a word is written, as a dictionary tells it apart: a word written in lower case is also
 // right capitalised or in capitals, a capitalised one (a name) also in capitals.

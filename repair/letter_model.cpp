@@ -13,13 +13,22 @@ constexpr std::size_t edge = 0;
 } // namespace
 
 LetterModel::LetterModel(std::u32string letters, std::span<const float> table)
-    : letters_(std::move(letters)), symbols_(letters_.size() + 2), table_(table) {}
+    : letters_(std::move(letters)), symbols_(letters_.size() + 2), dense_(dense_limit),
+      table_(table) {
+    for (char32_t c = 0; c < dense_limit; ++c) {
+        const std::size_t at = letters_.find(fold(c));
+        dense_[c] = static_cast<unsigned char>(at == std::u32string::npos ? symbols_ - 1 : at + 1);
+    }
+}
 
 std::size_t LetterModel::table_size() const noexcept {
     return symbols_ * symbols_ * symbols_;
 }
 
 std::size_t LetterModel::symbol(char32_t c) const noexcept {
+    if (c < dense_limit) {
+        return dense_[c];
+    }
     const std::size_t at = letters_.find(fold(c));
     return at == std::u32string::npos ? symbols_ - 1 : at + 1;
 }

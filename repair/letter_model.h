@@ -32,8 +32,11 @@ private:
     std::size_t symbol(char32_t c) const noexcept;
     template <class Each> void for_triples(std::u32string_view word, Each each) const;
 
+    // Symbols of the characters below dense_limit, the others found in letters_.
+    static constexpr char32_t dense_limit = 0x500;
     std::u32string letters_;
     std::size_t symbols_;
+    std::vector<unsigned char> dense_;
     std::vector<double> counts_;
     std::span<const float> table_;
 };
