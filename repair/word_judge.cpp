@@ -132,6 +132,15 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
             return true;
         }
     }
+    // Keys pressed together: Ctrl+N, Ctrl-D.
+    const std::size_t join = inner.find_first_of(U"+-", 1);
+    if (join != std::u32string_view::npos && join + 2 == inner.size() + (inner.back() == U'.') &&
+        is_upper(inner[join + 1])) {
+        return true;
+    }
+    if (inner.find(U'+') != std::u32string_view::npos && inner.size() > 2) {
+        return true;
+    }
     bool lower_before = false;
     for (std::size_t i = 0; i < inner.size(); ++i) {
         const char32_t c = inner[i];
@@ -147,6 +156,15 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         lower_before = letter && !is_upper(c);
     }
     return false;
+}
+
+// Within quotes or brackets, a sign after them aside: «ls», 'q',
+bool WordJudge::is_quoted(std::u32string_view word) {
+    while (word.size() > 2 && std::u32string_view(U",.:;!?").find(word.back()) !=
+                                  std::u32string_view::npos) {
+        word.remove_suffix(1);
+    }
+    return word.size() > 2 && is_enclosing(word.front()) && is_enclosing(word.back());
 }
 
 bool WordJudge::is_option(Side typed, std::u32string_view word) const {
@@ -224,6 +242,11 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     const std::u32string_view other = core(meant, retyped);
     judgement.known_as_typed = known(typed, as_typed);
     judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
+    if (typed == Side::first && is_quoted(word) &&
+        !(judgement.known_retyped && !judgement.known_as_typed && other.size() > 2)) {
+        judgement.kind = Judgement::Kind::fixed; // «ls», 'q', <m>: named as typed
+        return judgement;
+    }
     if (is_option(typed, word) && (!judgement.known_retyped || as_typed.size() <= 2)) {
         judgement.kind = Judgement::Kind::fixed; // --delete, -f, -mno-virt; not -Ghbdsn
         return judgement;

@@ -49,6 +49,7 @@ private:
     bool known(LayoutPair::Side side, std::u32string_view core) const;
     bool never_retyped(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_option(LayoutPair::Side typed, std::u32string_view word) const;
+    static bool is_quoted(std::u32string_view word);
     // Whether the word is known retyped only once the ends that are no letters as typed stay
     // as they are; if so, notes those ends in the judgement.
     bool known_inside(std::u32string_view word, Judgement& judgement) const;

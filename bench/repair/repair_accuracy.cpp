@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
     const repair::Repairer repairer = repair::Repairer::open();
     Tally smart;
     Tally automatic;
+    const char* const shape_names[] = {"correct lines", "whole lines garbled", "first half garbled",
+                                       "second half garbled"};
+    Tally by_shape[2][4]; // --smart by language (uk, en) and shape
     std::size_t bytes = 0;
     double seconds = 0;
     for (const auto& [file, meant] : {std::pair{"uk.txt", LayoutPair::Side::second},
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
             const std::size_t half = expected.size() / 2;
             const std::vector<std::pair<std::size_t, std::size_t>> shapes = {
                 {0, 0}, {0, expected.size()}, {0, half}, {half, expected.size()}};
-            for (const auto& [from, to] : shapes) {
+            for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
+                const auto& [from, to] = shapes[shape];
                 std::vector<std::string> input = expected;
                 for (std::size_t i = from; i < to; ++i) {
                     input[i] = typed_wrong(pair, meant, input[i]);
@@ -142,6 +146,8 @@ int main(int argc, char** argv) {
                 const std::string whole = varnolite_convertor::get_text_utf8(
                     text, varnolite_convertor::detect_direction_utf8(text));
                 smart.count(expected, input, words_of(repaired));
+                by_shape[meant == LayoutPair::Side::second ? 0 : 1][shape].count(
+                    expected, input, words_of(repaired));
                 automatic.count(expected, input, words_of(whole));
                 if (misses.is_open() && repaired != line) {
                     misses << "in:  " << text << "\nout: " << repaired << "\nwant:" << line
@@ -152,6 +158,12 @@ int main(int argc, char** argv) {
     }
     smart.print("--smart");
     automatic.print("--auto");
+    for (int language = 0; language < 2; ++language) {
+        for (int shape = 0; shape < 4; ++shape) {
+            std::printf("  %s, %s:\n", language == 0 ? "Ukrainian" : "English", shape_names[shape]);
+            by_shape[language][shape].print("--smart");
+        }
+    }
     std::printf("--smart  %.1f MB/s over the corpus lines (%zu bytes, one call a line)\n",
                 bytes / seconds / 1e6, bytes);
     return 0;
