@@ -164,8 +164,8 @@ std::u32string AffixExpander::apply(bool prefix, const Rule& rule,
 }
 
 void AffixExpander::expand(std::string_view dic,
-                           const std::function<void(std::u32string_view)>& form) const {
-    bool first_line = true;
+                           const std::function<void(std::u32string_view)>& form, bool part) const {
+    bool first_line = !part;
     while (!dic.empty()) {
         const std::size_t end = std::min(dic.find('\n'), dic.size());
         std::string_view line = dic.substr(0, end);

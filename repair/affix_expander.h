@@ -17,8 +17,10 @@ public:
     explicit AffixExpander(std::string_view aff);
 
     // Calls `form` once for each stem and each affixed form of the .dic text `dic`; a form may
-    // come more than once.
-    void expand(std::string_view dic, const std::function<void(std::u32string_view)>& form) const;
+    // come more than once. `dic` starts with the word count line unless `part` is a later part of
+    // a .dic text cut between lines.
+    void expand(std::string_view dic, const std::function<void(std::u32string_view)>& form,
+                bool part = false) const;
 
 private:
     // One position of a rule's condition: any character, or one of a set (or none of it).

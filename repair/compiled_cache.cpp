@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
+#include <future>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,13 +62,16 @@ std::uint64_t checksum(const unsigned char* data, std::size_t size) noexcept {
 }
 
 std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
+    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 bool readable(const std::string& path) {
@@ -179,6 +182,38 @@ std::optional<CompiledCache> CompiledCache::load(const std::string& path, const 
     return CompiledCache(std::move(storage));
 }
 
+namespace {
+
+// What a part of a dictionary gives: the hashes of its forms, and its letters counted.
+struct Derived {
+    std::vector<std::uint64_t> hashes;
+    LetterModel model;
+};
+
+Derived derive(const AffixExpander& expander, std::string_view dic, bool part,
+               const Language& language) {
+    Derived derived{{}, LetterModel(language.letters)};
+    std::u32string folded;
+    std::size_t forms = 0;
+    expander.expand(
+        dic,
+        [&](std::u32string_view form) {
+            folded.assign(form);
+            for (char32_t& c : folded) {
+                c = fold(c);
+            }
+            derived.hashes.push_back(word_hash(folded, static_cast<unsigned>(writing_of(form))));
+            if (forms++ % model_sampling == 0) {
+                derived.model.count(folded);
+            }
+        },
+        part);
+    return derived;
+}
+
+} // namespace
+
+// Each dictionary is read in two halves at once (a first run waits for this).
 CompiledCache CompiledCache::build(const LayoutPair& pair,
                                    const std::array<DictionaryFiles, 2>& files,
                                    const std::string& key) {
@@ -193,22 +228,17 @@ CompiledCache CompiledCache::build(const LayoutPair& pair,
             throw DictionaryMissing("cannot read the hunspell dictionary " + language.dictionary +
                                     "; reinstall the Debian package " + language.package);
         }
-        LetterModel model(language.letters);
-        std::vector<std::uint64_t> hashes;
-        std::u32string folded;
-        std::size_t forms = 0;
-        AffixExpander(*aff).expand(*dic, [&](std::u32string_view form) {
-            folded.assign(form);
-            for (char32_t& c : folded) {
-                c = fold(c);
-            }
-            hashes.push_back(word_hash(folded, static_cast<unsigned>(writing_of(form))));
-            if (forms++ % model_sampling == 0) {
-                model.count(folded);
-            }
+        const AffixExpander expander(*aff);
+        const std::string_view text = *dic;
+        const std::size_t cut = std::min(text.find('\n', text.size() / 2), text.size());
+        auto second_half = std::async(std::launch::async, [&] {
+            return derive(expander, text.substr(std::min(cut + 1, text.size())), true, language);
         });
-        filters[i] = WordFilter::build(hashes);
-        models[i] = model.table();
+        Derived first = derive(expander, text.substr(0, cut), false, language);
+        const Derived second = second_half.get();
+        first.model.add(second.model);
+        filters[i] = WordFilter::build({first.hashes, second.hashes});
+        models[i] = first.model.table();
     }
 
     // The header, the key, then each language's filter and model, every part 64-byte aligned.

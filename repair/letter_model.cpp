@@ -51,6 +51,15 @@ void LetterModel::count(std::u32string_view word) {
     for_triples(word, [&](std::size_t at) { counts_[at] += 1.0; });
 }
 
+void LetterModel::add(const LetterModel& other) {
+    if (counts_.empty()) {
+        counts_.assign(table_size(), 0.0);
+    }
+    for (std::size_t i = 0; i < other.counts_.size() && i < counts_.size(); ++i) {
+        counts_[i] += other.counts_[i];
+    }
+}
+
 // Each letter's probability after its two: add-half smoothing over the symbols.
 std::vector<float> LetterModel::table() const {
     std::vector<float> result(table_size());

@@ -20,8 +20,10 @@ public:
     // Symbols (letters + 2) cubed: the size of the table.
     std::size_t table_size() const noexcept;
 
-    // Counting: adds the word's letter triples.
+    // Counting: adds the word's letter triples; adds what another model of the same letters
+    // has counted.
     void count(std::u32string_view word);
+    void add(const LetterModel& other);
     // The table of log-probabilities from what has been counted.
     std::vector<float> table() const;
 

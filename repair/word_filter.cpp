@@ -37,12 +37,19 @@ std::uint64_t word_hash(std::u32string_view word, unsigned kind) noexcept {
     return mix(hash ^ word.size() ^ std::uint64_t{kind} << 56);
 }
 
-std::vector<std::uint64_t> WordFilter::build(std::span<const std::uint64_t> hashes) {
-    const std::size_t blocks = hashes.size() * bits_per_word_added / 512 + 1;
+std::vector<std::uint64_t>
+WordFilter::build(std::initializer_list<std::span<const std::uint64_t>> parts) {
+    std::size_t count = 0;
+    for (const auto& hashes : parts) {
+        count += hashes.size();
+    }
+    const std::size_t blocks = count * bits_per_word_added / 512 + 1;
     std::vector<std::uint64_t> words(blocks * block_words);
-    for (const std::uint64_t hash : hashes) {
-        std::uint64_t* block = &words[block_of(hash, blocks) * block_words];
-        for_bits(hash, [&](unsigned word, std::uint64_t mask) { block[word] |= mask; });
+    for (const auto& hashes : parts) {
+        for (const std::uint64_t hash : hashes) {
+            std::uint64_t* block = &words[block_of(hash, blocks) * block_words];
+            for_bits(hash, [&](unsigned word, std::uint64_t mask) { block[word] |= mask; });
+        }
     }
     return words;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,9 @@ public:
     static constexpr std::size_t block_words = 8; // 64-bit words a block
     static constexpr std::size_t bits_per_word_added = 16;
 
-    // The filter's blocks, built here for `hashes`.
-    static std::vector<std::uint64_t> build(std::span<const std::uint64_t> hashes);
+    // The filter's blocks, built here for the hashes of all `parts`.
+    static std::vector<std::uint64_t>
+    build(std::initializer_list<std::span<const std::uint64_t>> parts);
 
     WordFilter() = default;
     // Over blocks held elsewhere (a mapped cache file): a whole number of blocks.
