@@ -178,11 +178,11 @@ bool WordJudge::is_option(Side typed, std::u32string_view word) const {
 bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) const {
     const Side typed = judgement.typed;
     std::size_t front = 0;
-    while (front < word.size() && !pair_.is_letter(typed, word[front])) {
+    while (front < word.size() && is_enclosing(word[front])) {
         ++front;
     }
     std::size_t back = 0;
-    while (back < word.size() - front && !pair_.is_letter(typed, word[word.size() - 1 - back])) {
+    while (back < word.size() - front && is_enclosing(word[word.size() - 1 - back])) {
         ++back;
     }
     if (front == 0 && back == 0) {
@@ -243,7 +243,7 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     judgement.known_as_typed = known(typed, as_typed);
     judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
     if (typed == Side::first && is_quoted(word) &&
-        !(judgement.known_retyped && !judgement.known_as_typed && other.size() > 2)) {
+        !(judgement.known_retyped && !judgement.known_as_typed && as_typed.size() > 2)) {
         judgement.kind = Judgement::Kind::fixed; // «ls», 'q', <m>: named as typed
         return judgement;
     }
@@ -258,10 +258,13 @@ Judgement WordJudge::judge(std::u32string_view word) const {
                                      : models_[slot(meant)].score(other) -
                                            models_[slot(typed)].score(as_typed);
     if (protected_shape || (all_capitals && letters[slot(typed)] <= acronym_letters)) {
-        // An acronym or an identifier: kept when it reads better as typed, else as its
-        // neighbours.
-        judgement.kind = gain < 0 && !protected_shape ? Judgement::Kind::fixed
-                                                      : Judgement::Kind::unsure;
+        // An acronym or an identifier. Latin acronyms name things in any language (TLS, CSV)
+        // and stay unless the other dictionary has them retyped; others stay when they read
+        // better as typed, else go with their neighbours.
+        const bool latin_acronym = typed == Side::first && !judgement.known_retyped;
+        judgement.kind = (gain < 0 || latin_acronym) && !protected_shape
+                             ? Judgement::Kind::fixed
+                             : Judgement::Kind::unsure;
         return judgement;
     }
     if (length <= 2) {
