@@ -84,11 +84,15 @@ struct Tally {
         }
     }
 
+    static double percent(std::size_t part, std::size_t whole) {
+        return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+    }
+
     void print(const char* name) const {
         std::printf("%-8s garbled words repaired %6.2f %% (%zu of %zu), correct words altered "
                     "%5.2f %% (%zu of %zu), lines exactly right %6.2f %% (%zu of %zu)\n",
-                    name, 100.0 * repaired / garbled, repaired, garbled, 100.0 * altered / correct,
-                    altered, correct, 100.0 * lines_right / lines, lines_right, lines);
+                    name, percent(repaired, garbled), repaired, garbled, percent(altered, correct),
+                    altered, correct, percent(lines_right, lines), lines_right, lines);
     }
 };
 
