@@ -2,6 +2,7 @@
 // comes out on standard output and standard error with which exit status.
 
 #include "sorvandine_stream.h"
+#include "utf8.h"
 #include "sorvandine_text_convertor.h"
 #include "varnolite_convertor.h"
 
@@ -16,7 +17,9 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <atomic>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -223,6 +226,41 @@ TEST_F(NimbraText, UnreadableFileIsNamed) {
     expect_one_line_error(run({"layout", (dir_ / "missing.txt").string(), good}), 1,
                           "missing.txt");
     expect_one_line_error(run({"explain", dir_.string()}), 1, dir_.string());
+}
+
+TEST_F(NimbraText, AFileThatChangesWhileReadIsCheckedAgain) {
+    // A byte near the end flips between a letter and one that is no UTF-8 while nimbra-text
+    // checks the file and converts it: whenever it says it succeeded, its output is well-formed;
+    // otherwise it says where the bad byte is.
+    const std::string text(8 << 20, 'g');
+    const fs::path path = file("changing.txt", text);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> done = false;
+    std::thread flipper([&] {
+        for (unsigned i = 0; !done; ++i) {
+            const char byte = i % 2 == 0 ? '\xFF' : 'g';
+            (void)::pwrite(fd, &byte, 1, static_cast<off_t>(text.size() - 100));
+        }
+    });
+    int failures = 0;
+    for (int run_number = 0; run_number < 20; ++run_number) {
+        const Result r = run({"layout", path});
+        if (r.status == 0) {
+            EXPECT_EQ(nimbra::utf8::find_invalid(r.out), nimbra::utf8::npos);
+            EXPECT_EQ(r.err, "");
+        } else {
+            ++failures;
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("invalid UTF-8 at byte offset " + std::to_string(text.size() - 100)),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    done = true;
+    flipper.join();
+    ::close(fd);
+    EXPECT_GT(failures, 0); // the bad byte was seen at least once
 }
 
 TEST_F(NimbraText, OpensEachFileWhenItsTurnComes) {
