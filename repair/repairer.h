@@ -31,7 +31,8 @@ public:
     static Repairer open(const Places& places);
 
     // `text` (well-formed UTF-8) with each word typed in the wrong layout converted and
-    // everything else left byte for byte.
+    // everything else left byte for byte. It remembers the words it has judged, so one
+    // Repairer is used by one thread at a time.
     std::string repair(std::string_view text) const;
 
 private:
