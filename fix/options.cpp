@@ -42,7 +42,7 @@ Options parse(const std::vector<std::string>& args) {
         if ((arg == "-l" || arg == "--lang") && options.command == Command::explain) {
             options.lang = value_of(arg);
             if (options.lang != "ua" && options.lang != "rus" && options.lang != "eng") {
-                throw UsageError("unknown language '" + options.lang + "' (ua, rus or eng)");
+                throw UsageError("unknown language '" + options.lang + "' (use ua, rus or eng)");
             }
         } else if (arg == "--whole" && options.command == Command::layout) {
             options.whole = true;

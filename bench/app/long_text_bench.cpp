@@ -1,7 +1,7 @@
 // Long texts in the shown window: pasting 1,000,000 characters into the layout converter's source
 // field, and CONVERT on them, each until the field is painted, for texts of several shapes; and
 // CONVERT in the explainer with five custom rules that would make a text of 11.5 million
-// characters. Prints wall and CPU times; the figures go into README.md.
+// characters. Prints wall and CPU times; the figures go into docs/performance.md.
 //
 // A paste is Ctrl+V delivered to the focused source field with the text on the clipboard; a
 // measurement ends after every posted event has been delivered, which includes the repaint of the

@@ -300,6 +300,9 @@ TEST_F(NimbraText, UsageErrorsExitWithTwo) {
         SCOPED_TRACE(testing::PrintToString(args));
         expect_one_line_error(run(args, "input"), 2, "nimbra-text: ");
     }
+    // Worded as nimbra-fix words it.
+    EXPECT_EQ(run({"explain", "--lang", "de"}).err,
+              "nimbra-text: unknown language 'de' (use ua, rus or eng)\n");
 }
 
 TEST_F(NimbraText, HelpAndVersion) {

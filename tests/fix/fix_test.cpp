@@ -79,6 +79,15 @@ TEST_P(ParseRejects, WithOneLine) {
     }
 }
 
+TEST(ParseRejectsLanguage, WordedAsNimbraTextWordsIt) {
+    try {
+        parse({"explain", "--lang", "de"});
+        FAIL() << "accepted";
+    } catch (const UsageError& e) {
+        EXPECT_STREQ(e.what(), "unknown language 'de' (use ua, rus or eng)");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ParseRejects,
                          testing::Values(Args{"fix"}, Args{"-x"}, Args{"--lang", "eng"},
                                          Args{"explain", "--lang", "de"}, Args{"explain", "--lang"},
