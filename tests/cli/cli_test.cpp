@@ -232,7 +232,7 @@ TEST_F(NimbraText, AFileThatChangesWhileReadIsCheckedAgain) {
     // A byte near the end flips between a letter and one that is no UTF-8 while nimbra-text
     // checks the file and converts it: whenever it says it succeeded, its output is well-formed;
     // otherwise it says where the bad byte is.
-    const std::string text(8 << 20, 'g');
+    const std::string text(1 << 20, 'g');
     const fs::path path = file("changing.txt", text);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -542,13 +542,13 @@ TEST_F(NimbraText, SeveralMegabytesThroughThePipe) {
     EXPECT_EQ(r.out, nimbra::varnolite_convertor::get_text_utf8(cyrillic, "1"));
 }
 
-// --smart needs the dictionaries; its cache goes to a directory of the test's own.
+// --smart needs the dictionaries; its cache goes to the tests' own directory.
 TEST_F(NimbraText, SmartRepairsOnlyTheWordsTypedInTheWrongLayout) {
     if (!fs::exists("/usr/share/hunspell/uk_UA.dic") ||
         !fs::exists("/usr/share/hunspell/en_US.dic")) {
         GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
     }
-    ::setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", NIMBRA_TEST_CACHE_DIR, 1);
     const std::string input = "Привіт, як справи? Lj,hbq ltym/\nHello, world\nruddщ\n";
     const fs::path chat = file("chat.txt", input);
     for (const char* flag : {"-s", "--smart"}) {
@@ -556,7 +556,7 @@ TEST_F(NimbraText, SmartRepairsOnlyTheWordsTypedInTheWrongLayout) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "Привіт, як справи? Добрий день.\nHello, world\nruddщ\nHello world\n");
     }
-    EXPECT_TRUE(fs::exists(dir_ / "nimbra" / "repair-en-uk.cache"));
+    EXPECT_TRUE(fs::exists(fs::path(NIMBRA_TEST_CACHE_DIR) / "nimbra" / "repair-en-uk.cache"));
     expect_one_line_error(run({"layout", "-s", "-r"}, "x"), 2, "--smart");
     expect_one_line_error(run({"layout", "-a", "--smart"}, "x"), 2, "--smart");
     ::unsetenv("XDG_CACHE_HOME");

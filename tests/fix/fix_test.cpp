@@ -105,26 +105,15 @@ TEST(Parse, WholeIsForTheLayoutOnly) {
 
 // --- the conversion
 
-// The word-by-word repair keeps its cache in a directory of the tests' own.
+// The word-by-word repair keeps its cache in the tests' own directory, not the user's.
 class Convert : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string dir =
-            (std::filesystem::temp_directory_path() / "nimbra-fix-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-        cache_ = dir;
-        ::setenv("XDG_CACHE_HOME", dir.c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        ::unsetenv("XDG_CACHE_HOME");
-        std::filesystem::remove_all(cache_);
-    }
+    static void SetUpTestSuite() { ::setenv("XDG_CACHE_HOME", NIMBRA_TEST_CACHE_DIR, 1); }
+    static void TearDownTestSuite() { ::unsetenv("XDG_CACHE_HOME"); }
     static bool have_dictionaries() {
         return std::filesystem::exists("/usr/share/hunspell/uk_UA.dic") &&
                std::filesystem::exists("/usr/share/hunspell/en_US.dic");
     }
-
-    static inline std::filesystem::path cache_;
 };
 
 TEST_F(Convert, RepairsWordByWordUnlessToldToConvertTheWholeText) {

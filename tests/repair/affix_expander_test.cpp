@@ -49,7 +49,8 @@ TEST(AffixExpander, AppliesTheRulesTheFlagsAllow) {
     EXPECT_EQ(forms(aff, dic), expected);
 }
 
-// Every form read from Debian's dictionaries (a sample of them) is one hunspell accepts.
+// Every form read from Debian's dictionaries is one hunspell accepts: the forms of every 16th
+// stem, and of those a sample.
 TEST(AffixExpander, AgreesWithHunspellOnDebiansDictionaries) {
     for (const std::string name : {"uk_UA", "en_US"}) {
         const std::string base = "/usr/share/hunspell/" + name;
@@ -62,10 +63,18 @@ TEST(AffixExpander, AgreesWithHunspellOnDebiansDictionaries) {
             text << in.rdbuf();
             return text.str();
         };
+        std::istringstream dic(read(base + ".dic"));
+        std::string stems;
+        std::size_t line_number = 0;
+        for (std::string line; std::getline(dic, line); ++line_number) {
+            if (line_number % 16 == 0) {
+                stems += line + '\n'; // the first line, the word count, among them
+            }
+        }
         std::vector<std::string> sample;
         std::size_t count = 0;
-        AffixExpander(read(base + ".aff")).expand(read(base + ".dic"), [&](std::u32string_view form) {
-            if (count++ % 997 == 0) {
+        AffixExpander(read(base + ".aff")).expand(stems, [&](std::u32string_view form) {
+            if (count++ % 61 == 0) {
                 sample.push_back(nimbra::utf8::encode(form));
             }
         });

@@ -24,17 +24,9 @@ protected:
             !fs::exists("/usr/share/hunspell/en_US.dic")) {
             return;
         }
-        std::string dir = (fs::temp_directory_path() / "nimbra-repair-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-        cache_dir_ = dir;
-        repairer_ = Repairer::open({{"/usr/share/hunspell"}, dir});
+        repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"});
     }
-    static void TearDownTestSuite() {
-        repairer_.reset();
-        if (!cache_dir_.empty()) {
-            fs::remove_all(cache_dir_);
-        }
-    }
+    static void TearDownTestSuite() { repairer_.reset(); }
     void SetUp() override {
         if (!repairer_) {
             GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
@@ -42,7 +34,6 @@ protected:
     }
 
     static inline std::optional<Repairer> repairer_;
-    static inline fs::path cache_dir_;
 };
 
 struct Case {
