@@ -145,7 +145,11 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
     for (std::size_t i = 0; i < inner.size(); ++i) {
         const char32_t c = inner[i];
         const bool letter = pair_.is_letter(typed, c);
-        if (c == U'_' || is_digit(c) || (letter && is_upper(c) && lower_before)) {
+        // A capital whose key gives a colon or a quote on the other layout ("value:" typed as
+        // "мфдгуЖ") is no inner capital.
+        const char32_t sign = pair_.retype(typed, c);
+        const bool capital = letter && is_upper(c) && sign != U':' && sign != U'"';
+        if (c == U'_' || is_digit(c) || (capital && lower_before)) {
             return true; // an identifier: snake_case, x86, PostgreSQL
         }
         if ((c == U'%' || c == U'$') && i + 1 < inner.size() &&
