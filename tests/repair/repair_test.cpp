@@ -55,6 +55,7 @@ TEST_F(Repair, HardCases) {
         {"half garbled", "Привіт, як справи? Lj,hbq ltym/", "Привіт, як справи? Добрий день."},
         {"garbled English", "Руддщ цщкдвб рщц фку нщг,", "Hello world, how are you?"},
         {"garbled English in Ukrainian", "Він сказав руддщ", "Він сказав hello"},
+        {"a colon key after garbled English", "Штмфдшв мфдгуЖ", "Invalid value:"},
         // Names, acronyms, options, addresses and numbers in the other language's text.
         {"names kept", "Alt vsyz'nmcz p rkfdsit. Win", "Alt міняється з клавішею Win"},
         {"acronyms", "Увімкніть USE TCB у gdb", "Увімкніть USE TCB у gdb"},
