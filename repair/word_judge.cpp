@@ -33,7 +33,7 @@ constexpr float sure_retype = 2.5F;
 constexpr float sure_name_retype = 3.5F;
 constexpr float sure_keep = -0.5F;
 
-// Acronyms up to this many letters are kept, whatever the text around them.
+// Words in capitals up to this many letters are taken for acronyms.
 constexpr std::size_t acronym_letters = 4;
 
 // Characters that may enclose a word without belonging to it.
