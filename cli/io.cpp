@@ -105,8 +105,8 @@ void skip_to_end(Input& input) {
     }
 }
 
-Utf8Reader::Utf8Reader(const Input& input, bool checked, std::size_t capacity)
-    : input_(input), trusted_(checked), capacity_(std::max<std::size_t>(capacity, 4)),
+Utf8Reader::Utf8Reader(const Input& input, std::size_t capacity)
+    : input_(input), capacity_(std::max<std::size_t>(capacity, 4)),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 // The buffer keeps the text not taken (and a cut character) and reads after it.
@@ -145,13 +145,6 @@ bool Utf8Reader::fill() {
 }
 
 bool Utf8Reader::check(bool at_end) {
-    if (trusted_) {
-        checked_ = at_end ? end_
-                          : checked_ + utf8::whole_prefix(std::string_view(buffer_.get() + checked_,
-                                                                           end_ - checked_));
-        ended_ = at_end;
-        return !at_end || !text().empty();
-    }
     const std::string_view fresh(buffer_.get() + checked_, end_ - checked_);
     const std::size_t bad = utf8::find_invalid(fresh);
     if (bad == utf8::npos) {

@@ -66,10 +66,7 @@ class Utf8Reader {
 public:
     static constexpr std::size_t default_capacity = std::size_t{128} << 10;
 
-    // `checked`: the input is a regular file that has been read through and found well-formed
-    // already, so this reading only cuts it between characters.
-    explicit Utf8Reader(const Input& input, bool checked = false,
-                        std::size_t capacity = default_capacity);
+    explicit Utf8Reader(const Input& input, std::size_t capacity = default_capacity);
 
     // Reads once more (one read() call); false when the input has ended, at its
     // end or at a bad byte. Throws InputError when reading fails.
@@ -94,7 +91,6 @@ private:
     bool check(bool at_end);
 
     const Input& input_;
-    bool trusted_;
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;   // text before this has been taken

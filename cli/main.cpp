@@ -4,6 +4,7 @@
 #include "io.h"
 #include "options.h"
 #include "report.h"
+#include "repairer.h"
 #include "sorvandine_rules.h"
 #include "sorvandine_stream.h"
 #include "sorvandine_text_convertor.h"
@@ -138,6 +139,50 @@ private:
     std::string held_;
 };
 
+// The word-by-word repair settles a line at a time, since a word's neighbours on its line help
+// decide it: complete lines are repaired and written at once, the rest waits for more text. A
+// line longer than long_line is cut at white space (or, with none, between characters).
+class SmartConverter final : public Converter {
+public:
+    explicit SmartConverter(repair::Repairer repairer) : repairer_(std::move(repairer)) {}
+
+    void begin_input(const std::optional<varnolite_convertor::LetterCounts>&) override {}
+
+    void write(std::string_view text) override {
+        while (!text.empty()) {
+            const std::size_t room = long_line - std::min(pending_.size(), long_line);
+            const std::string_view piece = text.substr(0, utf8::boundary_before(text, room));
+            text.remove_prefix(piece.size());
+            const std::size_t lines = piece.rfind('\n');
+            if (lines == std::string_view::npos) {
+                pending_.append(piece);
+            } else {
+                pending_.append(piece.substr(0, lines + 1));
+                flush(pending_.size());
+                pending_.assign(piece.substr(lines + 1));
+            }
+            if (pending_.size() >= long_line) {
+                const std::size_t space = pending_.find_last_of(" \t");
+                flush(space == std::string::npos ? pending_.size() : space + 1);
+            }
+        }
+    }
+
+    void end_input() override { flush(pending_.size()); }
+    void finish() override {}
+
+private:
+    static constexpr std::size_t long_line = std::size_t{1} << 20;
+
+    void flush(std::size_t n) {
+        put(repairer_.repair(std::string_view(pending_).substr(0, n)));
+        pending_.erase(0, n);
+    }
+
+    repair::Repairer repairer_;
+    std::string pending_;
+};
+
 // The explanation runs over all inputs as one text, as if they had been joined.
 class ExplainConverter final : public Converter {
 public:
@@ -197,12 +242,13 @@ std::size_t complete_lines(std::string_view text) noexcept {
     return last == std::string_view::npos ? 0 : last + 1;
 }
 
-// Reads one input and passes its text on. A stream goes a line at a time, each complete line's
+// Reads one input and passes its text on. A regular file is checked again as it is read for
+// real, since it may have changed since it was checked. A stream goes a line at a time, each complete line's
 // result written before more is read (a line longer than the read buffer goes in parts), so the
 // filter works under `tail -f` and at a terminal. At a bad byte, the lines before the bad byte's
 // line are still converted; then BadInput.
 void pass_through(const cli::Input& input, Converter& converter) {
-    cli::Utf8Reader reader(input, input.regular);
+    cli::Utf8Reader reader(input);
     while (reader.fill()) {
         const std::string_view text = reader.text();
         const bool whole = (input.regular && !reader.bad_byte()) || reader.full();
@@ -248,32 +294,29 @@ int run(const std::vector<std::string>& args) {
     if (options.files.empty()) {
         options.files.emplace_back("-");
     }
-    // Every input is opened, and every regular file checked, before anything is written.
-    std::vector<cli::Input> inputs;
-    std::vector<std::optional<varnolite_convertor::LetterCounts>> letters;
+    std::unique_ptr<Converter> converter;
+    if (options.command == cli::Command::explain) {
+        converter = std::make_unique<ExplainConverter>(options);
+    } else if (options.smart) {
+        converter = std::make_unique<SmartConverter>(repair::Repairer::open());
+    } else {
+        converter = std::make_unique<LayoutConverter>(options);
+    }
+    // Each input is opened when its turn comes, and a regular file checked in full before any
+    // of it is written.
     bool stdin_seen = false;
     for (const std::string& name : options.files) {
-        inputs.push_back(cli::open_input(name));
+        cli::Input input = cli::open_input(name);
         if (name == "-" && std::exchange(stdin_seen, true)) {
-            cli::skip_to_end(inputs.back()); // the first "-" reads it all, as read() would
+            cli::skip_to_end(input); // the first "-" reads it all, as read() would
         }
-        letters.emplace_back();
-        if (const cli::Input& input = inputs.back(); input.regular) {
-            letters.back() =
-                for_input(input, [&] { return check_file(input, options.auto_direction); });
+        std::optional<varnolite_convertor::LetterCounts> letters;
+        if (input.regular) {
+            letters = for_input(input, [&] { return check_file(input, options.auto_direction); });
         }
-    }
-
-    std::unique_ptr<Converter> converter;
-    if (options.command == cli::Command::layout) {
-        converter = std::make_unique<LayoutConverter>(options);
-    } else {
-        converter = std::make_unique<ExplainConverter>(options);
-    }
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        for_input(inputs[i], [&] {
-            converter->begin_input(letters[i]);
-            pass_through(inputs[i], *converter);
+        for_input(input, [&] {
+            converter->begin_input(letters);
+            pass_through(input, *converter);
         });
     }
     converter->finish();
@@ -301,6 +344,8 @@ int run_reporting(const std::vector<std::string>& args) {
                                 std::string(e.what()) + "; stopped there");
     } catch (const std::bad_alloc&) {
         return report::complain(program_name, exit_failure, "out of memory");
+    } catch (const repair::DictionaryMissing& e) {
+        return report::complain(program_name, exit_failure, e.what());
     }
 }
 

@@ -47,6 +47,9 @@ public:
         if (options_.reverse && options_.auto_direction) {
             throw UsageError("--reverse and --auto exclude each other");
         }
+        if (options_.smart && (options_.reverse || options_.auto_direction)) {
+            throw UsageError("--smart excludes --reverse and --auto");
+        }
     }
 
 private:
@@ -68,6 +71,10 @@ private:
         }
         if (arg == "-a" || arg == "--auto") {
             options_.auto_direction = true;
+            return true;
+        }
+        if (arg == "-s" || arg == "--smart") {
+            options_.smart = true;
             return true;
         }
         return false;
@@ -143,7 +150,7 @@ std::string help_text() {
     const std::string window = std::to_string(auto_window >> 20);
     const std::string factor = std::to_string(sorvandine_stream::growth_factor);
     const std::string allowance = std::to_string(sorvandine_stream::growth_allowance);
-    return R"help(Usage: nimbra-text layout [-r | -a] [--] [FILE...]
+    return R"help(Usage: nimbra-text layout [-r | -a | -s] [--] [FILE...]
        nimbra-text explain [--lang ua|rus|eng] [--rule FROM TO]... [--] [FILE...]
        nimbra-text --help | --version
 
@@ -162,6 +169,13 @@ layout               map text typed on the US-English layout to what the same ke
                      when it is checked; a pipe or a terminal is held back until it ends
                      or )help" +
            window + R"help( MiB of it have come, and told from those.
+  -s, --smart        repair word by word: only the words typed in the wrong layout are
+                     converted, each in the direction its letters call for, and all else
+                     is left byte for byte ("Привіт, як справи? Lj,hbq ltym/" becomes
+                     "Привіт, як справи? Добрий день."). Needs Debian's hunspell-uk and
+                     hunspell-en-us dictionaries; the first run compiles them into
+                     $XDG_CACHE_HOME/nimbra (~/.cache/nimbra), and later runs start
+                     from there.
 
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
@@ -176,9 +190,10 @@ explain              replace every run of ")" by a bracketed phrase saying what 
   -h, --help         show this help (also after a command word)
   --version          show the version (also after a command word)
 
-Input is read and written in pieces, in memory that does not grow with it. Every
-regular file is checked in full before anything is written. A pipe or a terminal is
-converted line by line: each line's result is written as soon as the line is complete.
+Input is read and written in pieces, in memory that does not grow with it. The FILEs
+are opened one at a time, each when its turn comes, and every regular file is checked
+in full before anything of it is written. A pipe or a terminal is converted line by
+line: each line's result is written as soon as the line is complete.
 
 Custom rules that keep multiplying the text are stopped: after any rule, the text may
 hold at most )help" +
@@ -189,8 +204,9 @@ Exit status: 0 on success; 1 when an input cannot be read or is not valid UTF-8 
 message gives the byte offset of the first bad byte, counted from 0 at the start of
 that input), when the output cannot be written (no message when the reader has gone
 away), or when the rules pass the bound; 2 for a wrong command line. On a file that
-is not valid UTF-8 nothing is written; on standard input, the results of the lines
-before the bad byte's line are written first.
+is not valid UTF-8 nothing of it is written (unless it changes while it is read); on
+standard input, the results of the lines before the bad byte's line are written first.
+--smart without the dictionaries says so in one line and exits with 1.
 )help";
 }
 

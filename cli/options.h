@@ -16,6 +16,7 @@ struct Options {
     Command command = Command::help;
     bool reverse = false;                           // layout: Ukrainian -> English
     bool auto_direction = false;                    // layout: the direction from each input
+    bool smart = false;                             // layout: word by word, with dictionaries
     std::string lang = "ua";                        // explain
     std::vector<sorvandine_rules::CustomRow> rules; // explain --rule, in order given
     std::vector<std::string> files; // "-" is standard input; none means standard input

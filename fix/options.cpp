@@ -54,6 +54,8 @@ Options parse(const std::vector<std::string>& args) {
                 throw UsageError("--line and --word cannot go together");
             }
             options.scope = scope;
+        } else if (arg == "--whole" && options.command == Command::layout) {
+            options.whole = true;
         } else if (arg == "--keys") {
             options.keys = value_of(arg);
             if (!valid_keys(options.keys)) {
@@ -73,7 +75,7 @@ const char* selecting_keys(Scope scope) {
 }
 
 std::string help_text() {
-    return R"help(Usage: nimbra-fix [layout] [--line | --word] [--keys KEYS]
+    return R"help(Usage: nimbra-fix [layout] [--whole] [--line | --word] [--keys KEYS]
        nimbra-fix explain [--lang ua|rus|eng] [--line | --word] [--keys KEYS]
        nimbra-fix --help | --version
 
@@ -83,12 +85,19 @@ primary selection (from the clipboard when nothing is selected), converted, and
 pasted over the selection; then the clipboard gets back what it held before.
 Pressed again on the text it has just pasted, it puts the original back.
 
-layout               the default: repair the keyboard layout. Text with more Latin
-                     letters (A-Z, a-z) than Cyrillic ones (U+0400-U+04FF) was typed
-                     on the English layout and becomes Ukrainian ("ghbdsn" ->
-                     "привіт"); text with more Cyrillic letters becomes English
-                     ("руддщ" -> "hello"). Digits, signs and emoji do not count; a
-                     tie, or a text without letters, changes nothing.
+layout               the default: repair the keyboard layout word by word. Only the
+                     words typed in the wrong layout change, each the way its letters
+                     call for ("Привіт, як справи? Lj,hbq ltym/" -> "Привіт, як
+                     справи? Добрий день."), with Debian's hunspell-uk and
+                     hunspell-en-us dictionaries. When no word needs repair, or the
+                     dictionaries are missing, the whole text is converted as --whole
+                     does.
+  --whole            convert the whole text: with more Latin letters (A-Z, a-z) than
+                     Cyrillic ones (U+0400-U+04FF) it was typed on the English layout
+                     and becomes Ukrainian ("ghbdsn" -> "привіт"); with more Cyrillic
+                     letters it becomes English ("руддщ" -> "hello"). Digits, signs
+                     and emoji do not count; a tie, or a text without letters,
+                     changes nothing.
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
 

@@ -20,6 +20,7 @@ inline constexpr const char* default_keys = "shift+Insert";
 struct Options {
     Command command = Command::layout;
     std::string lang = "ua";         // explain
+    bool whole = false;              // layout: the whole text, not word by word
     std::string keys = default_keys; // modifier and key names joined by "+" (keys.h)
     Scope scope = Scope::selection;
 };

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "report.h"
+#include "repairer.h"
 #include "sorvandine_text_convertor.h"
 #include "varnolite_convertor.h"
 
@@ -9,9 +11,31 @@
 
 namespace nimbra::fix {
 
+namespace {
+
+// Only the words typed in the wrong layout; the text itself when none is, or when the
+// dictionaries are missing (which is said on standard error).
+std::string repair_words(std::string_view text) {
+    try {
+        return repair::Repairer::open().repair(text);
+    } catch (const repair::DictionaryMissing& e) {
+        report::say("nimbra-fix", std::string(e.what()) + "; the whole text was converted");
+        return std::string(text);
+    }
+}
+
+} // namespace
+
 std::string convert(const Options& options, std::string_view text) {
     if (options.command == Command::explain) {
         return sorvandine_text_convertor::convert_utf8(text, options.lang, "default");
+    }
+    if (!options.whole) {
+        // The shortcut was pressed, so a text with letters changes: when no single word
+        // needs repair, the whole text is converted.
+        if (std::string repaired = repair_words(text); repaired != text) {
+            return repaired;
+        }
     }
     return varnolite_convertor::get_text_utf8(text,
                                               varnolite_convertor::detect_direction_utf8(text));

@@ -11,8 +11,10 @@
 
 namespace nimbra::fix {
 
-// The text that goes in place of `text` (well-formed UTF-8): the layout repair in the
-// direction its letters call for, or the smileys explained in options.lang.
+// The text that goes in place of `text` (well-formed UTF-8): the layout repaired word by word,
+// or, with options.whole or when that changes nothing, the whole text converted in the direction
+// its letters call for; or the smileys explained in options.lang. Without the dictionaries the
+// whole text is converted, and a line on standard error says so.
 std::string convert(const Options& options, std::string_view text);
 
 // The lines of a list a tool printed (one name a line), without empty ones.

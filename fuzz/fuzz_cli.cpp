@@ -36,7 +36,8 @@ std::vector<std::string> draw_arguments(FuzzedDataProvider& in) {
                                         "--auto",   "-l",      "--lang", "--lang=",   "--lang=eng",
                                         "ua",       "rus",     "eng",    "de",        "--rule",
                                         "--",       "-",       "-h",     "--help",    "--version",
-                                        "file.txt", "",        "-x",     "--lang=rus"};
+                                        "file.txt", "",        "-x",     "--lang=rus", "-s",
+                                        "--smart"};
     constexpr std::size_t word_count = sizeof words / sizeof words[0];
     std::vector<std::string> args;
     const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 12);
@@ -55,6 +56,9 @@ std::vector<std::string> spelled_out(const cli::Options& options) {
     std::vector<std::string> args{options.command == cli::Command::layout ? "layout" : "explain"};
     if (options.reverse) {
         args.emplace_back("-r");
+    }
+    if (options.smart) {
+        args.emplace_back("--smart");
     }
     if (options.auto_direction) {
         args.emplace_back("--auto");
@@ -80,7 +84,8 @@ bool same(const cli::Options& a, const cli::Options& b) {
         }
     }
     return a.command == b.command && a.reverse == b.reverse &&
-           a.auto_direction == b.auto_direction && a.lang == b.lang && a.files == b.files;
+           a.auto_direction == b.auto_direction && a.smart == b.smart && a.lang == b.lang &&
+           a.files == b.files;
 }
 
 void check_options(FuzzedDataProvider& in) {
@@ -96,12 +101,15 @@ void check_options(FuzzedDataProvider& in) {
         return;
     }
     require(!(options.reverse && options.auto_direction), "--reverse with --auto");
+    require(!(options.smart && (options.reverse || options.auto_direction)),
+            "--smart with --reverse or --auto");
     require(options.lang == "ua" || options.lang == "rus" || options.lang == "eng", "language");
     require(options.rules.size() <= sorvandine_rules::custom_row_count, "too many rules");
     if (options.command == cli::Command::layout) {
         require(options.rules.empty() && options.lang == "ua", "explain options on layout");
     } else {
-        require(!options.reverse && !options.auto_direction, "layout options on explain");
+        require(!options.reverse && !options.auto_direction && !options.smart,
+                "layout options on explain");
     }
     try {
         require(same(cli::parse(spelled_out(options)), options), "parsed again differently");
@@ -156,14 +164,14 @@ void check_reader(FuzzedDataProvider& in) {
     const std::string good = bytes.substr(0, bad == utf8::npos ? bytes.size() : bad);
 
     const cli::Input input = input_holding(bytes, regular);
-    cli::Utf8Reader reader(input, false, capacity);
+    cli::Utf8Reader reader(input, capacity);
     require(read_all(reader) == good, "Utf8Reader text");
     require(reader.bad_byte() == (bad == utf8::npos ? std::nullopt : std::optional(bad)),
             "Utf8Reader::bad_byte");
-    if (regular && bad == utf8::npos) {
-        // The second reading of a checked file only cuts it between characters.
-        cli::Utf8Reader again(input, true, capacity);
-        require(read_all(again) == bytes, "Utf8Reader over a checked file");
+    if (regular) {
+        // A file is read again for its conversion, and checked again as it is.
+        cli::Utf8Reader again(input, capacity);
+        require(read_all(again) == good, "Utf8Reader over a file read again");
     }
 }
 

@@ -2,6 +2,7 @@
 // comes out on standard output and standard error with which exit status.
 
 #include "sorvandine_stream.h"
+#include "utf8.h"
 #include "sorvandine_text_convertor.h"
 #include "varnolite_convertor.h"
 
@@ -16,7 +17,9 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <atomic>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -203,12 +206,17 @@ TEST_F(NimbraText, RuleTakesTheNextTwoArgumentsAsTheyAre) {
     }
 }
 
-TEST_F(NimbraText, InvalidUtf8IsRejectedBeforeAnythingIsWritten) {
+TEST_F(NimbraText, InvalidUtf8IsRejectedBeforeAnythingOfTheFileIsWritten) {
     const fs::path good = file("good.txt", "ghbdsn\n");
     const fs::path bad = file("bad.txt", "ok\n\xD0\xBF\xFF rest");
-    Result r = run({"layout", good, bad});
+    Result r = run({"layout", bad, good});
     expect_one_line_error(r, 1, "bad.txt");
     EXPECT_NE(r.err.find("offset 5"), std::string::npos) << r.err;
+    // The files before it have been converted by then, none of the bad one.
+    r = run({"layout", good, bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "привіт\n");
+    EXPECT_NE(r.err.find("bad.txt"), std::string::npos) << r.err;
     r = run({"explain"}, std::string(100, ')') + "\xE2\x82");
     expect_one_line_error(r, 1, "standard input");
     EXPECT_NE(r.err.find("offset 100"), std::string::npos) << r.err;
@@ -216,8 +224,57 @@ TEST_F(NimbraText, InvalidUtf8IsRejectedBeforeAnythingIsWritten) {
 
 TEST_F(NimbraText, UnreadableFileIsNamed) {
     const fs::path good = file("good.txt", "ghbdsn\n");
-    expect_one_line_error(run({"layout", good, (dir_ / "missing.txt").string()}), 1, "missing.txt");
+    expect_one_line_error(run({"layout", (dir_ / "missing.txt").string(), good}), 1,
+                          "missing.txt");
     expect_one_line_error(run({"explain", dir_.string()}), 1, dir_.string());
+}
+
+TEST_F(NimbraText, AFileThatChangesWhileReadIsCheckedAgain) {
+    // A byte near the end flips between a letter and one that is no UTF-8 while nimbra-text
+    // checks the file and converts it: whenever it says it succeeded, its output is well-formed;
+    // otherwise it says where the bad byte is.
+    const std::string text(1 << 20, 'g');
+    const fs::path path = file("changing.txt", text);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> done = false;
+    std::thread flipper([&] {
+        for (unsigned i = 0; !done; ++i) {
+            const char byte = i % 2 == 0 ? '\xFF' : 'g';
+            (void)::pwrite(fd, &byte, 1, static_cast<off_t>(text.size() - 100));
+        }
+    });
+    int failures = 0;
+    for (int run_number = 0; run_number < 20; ++run_number) {
+        const Result r = run({"layout", path});
+        if (r.status == 0) {
+            EXPECT_EQ(nimbra::utf8::find_invalid(r.out), nimbra::utf8::npos);
+            EXPECT_EQ(r.err, "");
+        } else {
+            ++failures;
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("invalid UTF-8 at byte offset " + std::to_string(text.size() - 100)),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    done = true;
+    flipper.join();
+    ::close(fd);
+    EXPECT_GT(failures, 0); // the bad byte was seen at least once
+}
+
+TEST_F(NimbraText, OpensEachFileWhenItsTurnComes) {
+    // More files than descriptors: each is closed before the next is opened, as cat does.
+    constexpr int files = 200;
+    std::vector<std::string> args = {"layout"};
+    for (int i = 0; i < files; ++i) {
+        args.push_back(file(std::to_string(i), "g").string());
+    }
+    launcher_ = {"prlimit", "--nofile=64", "--"};
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), files * std::string("п").size());
 }
 
 TEST_F(NimbraText, UsageErrorsExitWithTwo) {
@@ -406,13 +463,17 @@ TEST_F(NimbraText, StandardInputFromAFileIsCheckedLikeAFile) {
 TEST_F(NimbraText, ClosedStandardInputIsReportedWhereverItsNameComes) {
     // A file opened while standard input is closed must not be read again as "-".
     const fs::path good = file("good.txt", "ghbdsn)\n");
-    const std::vector<std::vector<std::string>> cases = {
-        {"explain", good, "-"},
-        {"layout", "-a", good, "-", good},
-        {"explain", "-"},
-        {"layout"},
+    struct Case {
+        std::vector<std::string> args;
+        std::string out; // what the files before "-" gave
     };
-    for (const auto& args : cases) {
+    const std::vector<Case> cases = {
+        {{"explain", good, "-"}, "ghbdsn[посмішка]\n"},
+        {{"layout", "-a", good, "-", good}, "привіт)\n"},
+        {{"explain", "-"}, ""},
+        {{"layout"}, ""},
+    };
+    for (const auto& [args, before] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         const int out =
             ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -421,7 +482,7 @@ TEST_F(NimbraText, ClosedStandardInputIsReportedWhereverItsNameComes) {
         r.out = slurp(dir_ / "out");
         EXPECT_EQ(r.err, "nimbra-text: standard input: Bad file descriptor\n");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out, before);
     }
 }
 
@@ -498,6 +559,34 @@ TEST_F(NimbraText, SeveralMegabytesThroughThePipe) {
     r = run({"layout", "-r"}, cyrillic);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, nimbra::varnolite_convertor::get_text_utf8(cyrillic, "1"));
+}
+
+// --smart needs the dictionaries; its cache goes to the tests' own directory.
+TEST_F(NimbraText, SmartRepairsOnlyTheWordsTypedInTheWrongLayout) {
+    if (!fs::exists("/usr/share/hunspell/uk_UA.dic") ||
+        !fs::exists("/usr/share/hunspell/en_US.dic")) {
+        GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+    }
+    ::setenv("XDG_CACHE_HOME", NIMBRA_TEST_CACHE_DIR, 1);
+    const std::string input = "Привіт, як справи? Lj,hbq ltym/\nHello, world\nruddщ\n";
+    const fs::path chat = file("chat.txt", input);
+    for (const char* flag : {"-s", "--smart"}) {
+        const Result r = run({"layout", flag, chat, "-"}, "Руддщ цщкдв\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Привіт, як справи? Добрий день.\nHello, world\nruddщ\nHello world\n");
+    }
+    EXPECT_TRUE(fs::exists(fs::path(NIMBRA_TEST_CACHE_DIR) / "nimbra" / "repair-en-uk.cache"));
+    expect_one_line_error(run({"layout", "-s", "-r"}, "x"), 2, "--smart");
+    expect_one_line_error(run({"layout", "-a", "--smart"}, "x"), 2, "--smart");
+    ::unsetenv("XDG_CACHE_HOME");
+}
+
+TEST_F(NimbraText, SmartWithoutDictionariesSaysWhichPackagesToInstall) {
+    ::setenv("DICPATH", (dir_ / "none").c_str(), 1);
+    const Result r = run({"layout", "--smart"}, "ghbdsn\n");
+    ::unsetenv("DICPATH");
+    expect_one_line_error(r, 1, "install the Debian packages hunspell-en-us hunspell-uk");
+    EXPECT_EQ(r.err.rfind("nimbra-text: ", 0), 0U) << r.err;
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 #include "text.h"
 #include "undo_memory.h"
 
+#include "varnolite_convertor.h"
+
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <fstream>
@@ -127,9 +131,55 @@ TEST(Keysyms, NamesInAnyCaseModifiersFirst) {
     EXPECT_EQ(keysyms("Ins"), std::nullopt);
 }
 
+TEST(Parse, WholeIsForTheLayoutOnly) {
+    EXPECT_FALSE(parse({}).whole);
+    EXPECT_TRUE(parse({"--whole"}).whole);
+    EXPECT_TRUE(parse({"layout", "--keys", "ctrl+v", "--whole"}).whole);
+    EXPECT_THROW(parse({"explain", "--whole"}), UsageError);
+}
+
 // --- the conversion
 
-TEST(Convert, RepairsTheLayoutInTheDirectionTheLettersCallFor) {
+// The word-by-word repair keeps its cache in the tests' own directory, not the user's.
+class Convert : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ::setenv("XDG_CACHE_HOME", NIMBRA_TEST_CACHE_DIR, 1); }
+    static void TearDownTestSuite() { ::unsetenv("XDG_CACHE_HOME"); }
+    static bool have_dictionaries() {
+        return std::filesystem::exists("/usr/share/hunspell/uk_UA.dic") &&
+               std::filesystem::exists("/usr/share/hunspell/en_US.dic");
+    }
+};
+
+TEST_F(Convert, RepairsWordByWordUnlessToldToConvertTheWholeText) {
+    if (!have_dictionaries()) {
+        GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+    }
+    const std::string half = "Привіт, як справи? Lj,hbq ltym/";
+    const auto whole = [](std::string_view text) {
+        return nimbra::varnolite_convertor::get_text_utf8(
+            text, nimbra::varnolite_convertor::detect_direction_utf8(text));
+    };
+    Options layout;
+    EXPECT_EQ(convert(layout, half), "Привіт, як справи? Добрий день.");
+    // No word to repair, but letters: the shortcut was pressed, so the whole text changes.
+    EXPECT_EQ(convert(layout, "Hello world"), "Руддщ цщкдв");
+    layout.whole = true;
+    EXPECT_EQ(convert(layout, half), whole(half));
+}
+
+TEST_F(Convert, WithoutDictionariesConvertsTheWholeTextAndSaysSo) {
+    ::setenv("DICPATH", "/nonexistent", 1);
+    testing::internal::CaptureStderr();
+    const std::string result = convert(Options{}, "Привіт, як справи? Lj,hbq ltym/");
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::unsetenv("DICPATH");
+    EXPECT_EQ(result, "Ghbdsn? zr cghfdb& Lj?hbq ltym/"); // the whole text, one way
+    EXPECT_EQ(said, "nimbra-fix: no hunspell dictionary en_US and uk_UA; install the Debian "
+                    "packages hunspell-en-us hunspell-uk; the whole text was converted\n");
+}
+
+TEST_F(Convert, RepairsTheLayoutInTheDirectionTheLettersCallFor) {
     const Options layout;
     EXPECT_EQ(convert(layout, "Ghbdsn? cdsn!"), "Привіт, світ!");
     EXPECT_EQ(convert(layout, "Руддщ цщкдв"), "Hello world");
@@ -138,7 +188,7 @@ TEST(Convert, RepairsTheLayoutInTheDirectionTheLettersCallFor) {
     EXPECT_EQ(convert(layout, "12:30 ?!"), "12:30 ?!"); // no letters: unchanged
 }
 
-TEST(Convert, ExplainsInTheChosenLanguage) {
+TEST_F(Convert, ExplainsInTheChosenLanguage) {
     Options explain{.command = Command::explain};
     EXPECT_EQ(convert(explain, "дякую)))"), "дякую[хочу тебе]");
     explain.lang = "eng";

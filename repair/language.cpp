@@ -1,0 +1,16 @@
+#include "language.h"
+
+namespace nimbra::repair {
+
+Writing writing_of(std::u32string_view word) noexcept {
+    bool later_capitals = false;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        later_capitals = later_capitals || fold(word[i]) != word[i];
+    }
+    if (later_capitals) {
+        return Writing::other;
+    }
+    return !word.empty() && fold(word[0]) != word[0] ? Writing::capitalised : Writing::lower;
+}
+
+} // namespace nimbra::repair

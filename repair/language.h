@@ -1,0 +1,46 @@
+#pragma once
+// A language the repair knows: its hunspell dictionary, the Debian package that installs it, and
+// the letters its words are made of.
+
+#include <string>
+#include <string_view>
+
+namespace nimbra::repair {
+
+struct Language {
+    std::string code;       // "uk", "en"
+    std::string dictionary; // hunspell's base name: uk_UA.aff and uk_UA.dic
+    std::string package;    // the Debian package with the dictionary
+    std::u32string letters; // lower-case letters, and the marks that may stand inside a word
+    // The words of one letter (lower case): a dictionary also holds every letter as an
+    // abbreviation, so it cannot tell these.
+    std::u32string one_letter_words;
+};
+
+// Lower case of a Latin or Cyrillic letter; any other character as it is; the apostrophes
+// Ukrainian writes as the one its dictionary has.
+inline char32_t fold(char32_t c) noexcept {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0x410 && c <= 0x42F)) {
+        return c + 0x20;
+    }
+    if (c == 0x2BC || c == 0x2019) {
+        return U'\'';
+    }
+    if (c < 0x400) {
+        return c;
+    }
+    if (c <= 0x40F) {
+        return c + 0x50;
+    }
+    if (c >= 0x460 && c <= 0x4FF && c % 2 == 0 && !(c >= 0x482 && c <= 0x489)) {
+        return c + 1;
+    }
+    return c;
+}
+
+// How a word is written, as a dictionary tells it apart: a word written in lower case is also
+// right capitalised or in capitals, a capitalised one (a name) also in capitals.
+enum class Writing : unsigned char { lower = 0, capitalised = 1, other = 2 };
+Writing writing_of(std::u32string_view word) noexcept;
+
+} // namespace nimbra::repair

@@ -1,0 +1,283 @@
+#include "repairer.h"
+
+#include "compiled_cache.h"
+#include "layout_pair.h"
+#include "utf8.h"
+#include "word_judge.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace nimbra::repair {
+
+namespace {
+
+using Kind = Judgement::Kind;
+using Side = LayoutPair::Side;
+
+// Past this many different words the remembered judgements are dropped and gathered afresh.
+constexpr std::size_t remembered_words = 1 << 16;
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Makes the directory and the ones above it; failures show when the file is written.
+void make_dirs(const std::string& dir) {
+    for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
+         slash = dir.find('/', slash + 1)) {
+        ::mkdir(dir.substr(0, slash).c_str(), 0755);
+    }
+    ::mkdir(dir.c_str(), 0755);
+}
+
+bool is_space(unsigned char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+} // namespace
+
+// A word of a line with what was judged of it, and whether it is retyped.
+struct Repairer::Word {
+    std::size_t begin;
+    std::size_t end;
+    Judgement judgement;
+    std::optional<bool> retype; // for words with letters, once settled
+};
+
+struct Repairer::State {
+    LayoutPair pair = LayoutPair::english_ukrainian();
+    CompiledCache cache;
+    WordJudge judge;
+    mutable std::unordered_map<std::string, Judgement> remembered;
+
+    explicit State(CompiledCache compiled)
+        : cache(std::move(compiled)),
+          judge(pair, {cache.filter(0), cache.filter(1)},
+                {LetterModel(pair.language(Side::first).letters, cache.model(0)),
+                 LetterModel(pair.language(Side::second).letters, cache.model(1))}) {}
+
+    const Judgement& judge_word(std::string_view word) const {
+        if (const auto found = remembered.find(std::string(word)); found != remembered.end()) {
+            return found->second;
+        }
+        if (remembered.size() >= remembered_words) {
+            remembered.clear();
+        }
+        return remembered.emplace(word, judge.judge(utf8::decode(word))).first->second;
+    }
+};
+
+Repairer::Places Repairer::default_places() {
+    Places places;
+    const std::string dicpath = environment("DICPATH");
+    if (dicpath.empty()) {
+        places.dictionary_dirs = {"/usr/share/hunspell"};
+    }
+    for (std::size_t start = 0; start < dicpath.size();) {
+        const std::size_t colon = std::min(dicpath.find(':', start), dicpath.size());
+        if (colon > start) {
+            places.dictionary_dirs.push_back(dicpath.substr(start, colon - start));
+        }
+        start = colon + 1;
+    }
+    if (const std::string xdg = environment("XDG_CACHE_HOME"); !xdg.empty() && xdg[0] == '/') {
+        places.cache_dir = xdg + "/nimbra";
+    } else if (const std::string home = environment("HOME"); !home.empty()) {
+        places.cache_dir = home + "/.cache/nimbra";
+    }
+    return places;
+}
+
+Repairer Repairer::open() {
+    return open(default_places());
+}
+
+Repairer Repairer::open(const Places& places) {
+    const LayoutPair pair = LayoutPair::english_ukrainian();
+    const auto files = CompiledCache::locate(pair, places.dictionary_dirs);
+    const std::string key = CompiledCache::key_of(files);
+    const std::string path =
+        places.cache_dir.empty()
+            ? std::string()
+            : places.cache_dir + "/repair-" + pair.language(Side::first).code + "-" +
+                  pair.language(Side::second).code + ".cache";
+    if (!path.empty()) {
+        if (std::optional<CompiledCache> cached = CompiledCache::load(path, key)) {
+            return Repairer(std::make_shared<State>(std::move(*cached)));
+        }
+    }
+    CompiledCache built = CompiledCache::build(pair, files, key);
+    if (!path.empty()) {
+        make_dirs(places.cache_dir);
+        (void)built.store(path); // without a cache file, the next run builds it again
+    }
+    return Repairer(std::make_shared<State>(std::move(built)));
+}
+
+// Words a dictionary knows are settled first. A word judged by its letters alone goes with the
+// nearest settled words typed on its layout when they agree, and is kept among settled words of
+// the other layout only (a name in the other language's text). Short words, acronyms and words
+// nothing tells about follow the nearest settled word typed on their layout, and are kept when
+// there is none; on a line where nothing is settled the dictionaries decide them alone.
+void Repairer::settle(std::vector<Word>& words) {
+    const auto nearest = [&](std::size_t i, int step, auto settled) -> const Word* {
+        for (auto j = static_cast<long>(i) + step; j >= 0 && j < static_cast<long>(words.size());
+             j += step) {
+            const Word& other = words[static_cast<std::size_t>(j)];
+            if (other.retype && settled(other.judgement.kind) &&
+                other.judgement.typed == words[i].judgement.typed) {
+                return &other;
+            }
+        }
+        return nullptr;
+    };
+    const auto any = [&](auto settled) {
+        return std::any_of(words.begin(), words.end(), [&](const Word& word) {
+            return word.retype && settled(word.judgement.kind);
+        });
+    };
+    const auto strong = [](Kind kind) { return kind == Kind::strong; };
+    const auto decided = [](Kind kind) { return kind == Kind::strong || kind == Kind::weak; };
+
+    for (Word& word : words) {
+        if (word.judgement.kind == Kind::strong) {
+            word.retype = word.judgement.retype;
+        } else if (word.judgement.kind == Kind::fixed) {
+            word.retype = false;
+        }
+    }
+    const bool any_strong = any(strong);
+    std::vector<std::size_t> weak;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].judgement.kind == Kind::weak) {
+            weak.push_back(i);
+        }
+    }
+    std::vector<bool> decisions;
+    for (const std::size_t i : weak) {
+        const Word* left = nearest(i, -1, strong);
+        const Word* right = nearest(i, 1, strong);
+        bool retype = words[i].judgement.retype;
+        if (left != nullptr || right != nullptr) {
+            const bool from_left = left != nullptr ? *left->retype : *right->retype;
+            const bool from_right = right != nullptr ? *right->retype : from_left;
+            retype = from_left == from_right ? from_left : retype;
+        } else if (any_strong) {
+            retype = false;
+        }
+        decisions.push_back(retype);
+    }
+    for (std::size_t k = 0; k < weak.size(); ++k) {
+        words[weak[k]].retype = decisions[k];
+    }
+    const bool any_decided = any(decided);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& word = words[i];
+        if (word.retype || word.judgement.kind == Kind::no_letters) {
+            continue;
+        }
+        if (word.judgement.kind == Kind::short_word && !word.judgement.known_retyped &&
+            word.judgement.typed == Side::first) {
+            // "N", "xz": Latin letters name things in any language, and these are no word of
+            // the other one.
+            word.retype = false;
+            continue;
+        }
+        const Word* left = nearest(i, -1, decided);
+        const Word* right = nearest(i, 1, decided);
+        if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
+            word.judgement.known_retyped != word.judgement.known_as_typed) {
+            word.retype = word.judgement.known_retyped; // neighbours differ: a dictionary tells
+        } else if (left != nullptr && right != nullptr) {
+            word.retype = (i - static_cast<std::size_t>(left - words.data()) <=
+                           static_cast<std::size_t>(right - words.data()) - i)
+                              ? *left->retype
+                              : *right->retype;
+        } else if (left != nullptr || right != nullptr) {
+            word.retype = left != nullptr ? *left->retype : *right->retype;
+        } else if (any_decided) {
+            word.retype = false;
+        } else {
+            word.retype = word.judgement.known_retyped && !word.judgement.known_as_typed &&
+                          !word.judgement.keys_only;
+        }
+    }
+}
+
+std::u32string Repairer::retyped(Side typed, std::u32string_view word, const Judgement& judgement,
+                                 bool punctuation) const {
+    std::u32string result(word);
+    const LayoutPair& pair = state_->pair;
+    for (std::size_t i = judgement.kept_front; i + judgement.kept_back < result.size(); ++i) {
+        const char32_t c = pair.retype(typed, result[i]);
+        if (!punctuation || !pair.is_letter(LayoutPair::other(typed), c)) {
+            result[i] = c;
+        }
+    }
+    return result;
+}
+
+std::string Repairer::repair(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        repair_line(text.substr(0, end), out);
+        if (end < text.size()) {
+            out += '\n';
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return out;
+}
+
+void Repairer::repair_line(std::string_view line, std::string& out) const {
+    std::vector<Word> words;
+    for (std::size_t at = 0; at < line.size();) {
+        if (is_space(static_cast<unsigned char>(line[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && !is_space(static_cast<unsigned char>(line[end]))) {
+            ++end;
+        }
+        words.push_back({at, end, state_->judge_word(line.substr(at, end - at)), std::nullopt});
+        at = end;
+    }
+    settle(words);
+
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const Word& word = words[i];
+        std::optional<Side> typed;
+        bool punctuation = false; // retyping punctuation never makes letters of it
+        if (word.judgement.kind == Kind::no_letters) {
+            punctuation = true;
+            // Punctuation goes with the word before it (else after it) when that is retyped.
+            const Word* guide =
+                i > 0 ? &words[i - 1] : (i + 1 < words.size() ? &words[i + 1] : nullptr);
+            if (guide != nullptr && guide->retype.value_or(false)) {
+                typed = guide->judgement.typed;
+            }
+        } else if (*word.retype) {
+            typed = word.judgement.typed;
+        }
+        out.append(line.substr(written, word.begin - written));
+        const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
+        if (typed) {
+            out += utf8::encode(retyped(*typed, utf8::decode(bytes), word.judgement, punctuation));
+        } else {
+            out.append(bytes);
+        }
+        written = word.end;
+    }
+    out.append(line.substr(written));
+}
+
+} // namespace nimbra::repair

@@ -1,0 +1,299 @@
+#include "word_judge.h"
+
+#include <algorithm>
+
+namespace nimbra::repair {
+
+namespace {
+
+using Side = LayoutPair::Side;
+
+std::size_t slot(Side side) noexcept {
+    return side == Side::first ? 0 : 1;
+}
+
+bool is_digit(char32_t c) noexcept {
+    return c >= U'0' && c <= U'9';
+}
+
+bool is_upper(char32_t c) noexcept {
+    return fold(c) != c && c != 0x2BC && c != 0x2019;
+}
+
+// How much more plausible, in mean log-probability a letter, the retyped reading must be to be
+// taken: more for words that look like names or acronyms, which are often kept in another
+// language's text; below the lower bound the word is kept, between the two it follows its
+// neighbours.
+constexpr float retype_margin = 1.0F;
+constexpr float name_margin = 2.0F;
+constexpr float keep_margin = 0.3F;
+// Past these the letters alone settle a word, whatever its neighbours: "readline" stays in a line
+// of retyped words, "[tisd" ("хешів") is retyped in a line of kept ones.
+constexpr float sure_retype = 2.5F;
+constexpr float sure_name_retype = 3.5F;
+constexpr float sure_keep = -0.5F;
+
+// Words in capitals up to this many letters are taken for acronyms.
+constexpr std::size_t acronym_letters = 4;
+
+// Characters that may enclose a word without belonging to it.
+bool is_enclosing(char32_t c) noexcept {
+    return std::u32string_view(U"'\"`([{<«„“”»>}])").find(c) != std::u32string_view::npos;
+}
+
+} // namespace
+
+WordJudge::WordJudge(const LayoutPair& pair, std::array<WordFilter, 2> filters,
+                     std::array<LetterModel, 2> models)
+    : pair_(pair), filters_(filters), models_(std::move(models)) {}
+
+std::u32string_view WordJudge::core(Side side, std::u32string_view word) const noexcept {
+    while (!word.empty() && !pair_.is_letter(side, word.front())) {
+        word.remove_prefix(1);
+    }
+    while (!word.empty() && !pair_.is_letter(side, word.back())) {
+        word.remove_suffix(1);
+    }
+    return word;
+}
+
+// The word itself, or else each of its parts between hyphens, dots and slashes ("сіро-зелений",
+// "example.com").
+bool WordJudge::known(Side side, std::u32string_view core) const {
+    if (core.empty()) {
+        return false;
+    }
+    if (core.size() == 1) {
+        return pair_.language(side).one_letter_words.find(fold(core[0])) != std::u32string::npos;
+    }
+    std::u32string folded(core);
+    std::transform(folded.begin(), folded.end(), folded.begin(), fold);
+    const WordFilter& filter = filters_[slot(side)];
+    // As hunspell reads case: the way it is written, or any way written with fewer capitals.
+    const auto holds = [&](std::u32string_view part, Writing writing) {
+        for (unsigned kind = 0; kind <= static_cast<unsigned>(writing); ++kind) {
+            if (filter.contains(word_hash(part, kind))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (holds(folded, writing_of(core))) {
+        return true;
+    }
+    bool parts = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= folded.size(); ++i) {
+        if (i == folded.size() || folded[i] == U'-' || folded[i] == U'.' || folded[i] == U'/') {
+            if (i == start && i != folded.size()) {
+                return false;
+            }
+            if (i == folded.size() && start == 0) {
+                return false; // no separator: the whole word was asked already
+            }
+            if (i > start && !holds(std::u32string_view(folded).substr(start, i - start),
+                                    writing_of(core.substr(start, i - start)))) {
+                return false;
+            }
+            parts = true;
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+// Addresses, paths, options, identifiers and printf formats are written as they are meant in
+// any language.
+bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
+    std::u32string_view inner = word;
+    while (!inner.empty() && is_enclosing(inner.front())) {
+        inner.remove_prefix(1);
+    }
+    while (!inner.empty() && is_enclosing(inner.back())) {
+        inner.remove_suffix(1);
+    }
+    const auto has = [&](std::u32string_view part) {
+        return inner.find(part) != std::u32string_view::npos;
+    };
+    if (has(U"://") || inner.starts_with(U"www.") || inner.starts_with(U"/") ||
+        inner.starts_with(U"~/") || inner.starts_with(U"./") || inner.starts_with(U"../")) {
+        return true;
+    }
+    const std::size_t at = inner.find(U'@');
+    if (at != std::u32string_view::npos && at > 0 && pair_.is_letter(typed, inner[at - 1]) &&
+        inner.find(U'.', at) != std::u32string_view::npos) {
+        return true; // an e-mail address
+    }
+    // A path of longer parts: "usr/share", not the full stops of "n/l/" ("т.д.").
+    for (std::size_t slash = inner.find(U'/'); slash != std::u32string_view::npos;
+         slash = inner.find(U'/', slash + 1)) {
+        const std::size_t next = std::min(inner.find(U'/', slash + 1), inner.size());
+        if (next - slash > 3 && slash > 0) {
+            return true;
+        }
+    }
+    // Keys pressed together: Ctrl+N, Ctrl-D.
+    const std::size_t join = inner.find_first_of(U"+-", 1);
+    if (join != std::u32string_view::npos && join + 2 == inner.size() + (inner.back() == U'.') &&
+        is_upper(inner[join + 1])) {
+        return true;
+    }
+    if (inner.find(U'+') != std::u32string_view::npos && inner.size() > 2) {
+        return true;
+    }
+    bool lower_before = false;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        const char32_t c = inner[i];
+        const bool letter = pair_.is_letter(typed, c);
+        // A capital whose key gives a colon or a quote on the other layout ("value:" typed as
+        // "мфдгуЖ") is no inner capital.
+        const char32_t sign = pair_.retype(typed, c);
+        const bool capital = letter && is_upper(c) && sign != U':' && sign != U'"';
+        if (c == U'_' || is_digit(c) || (capital && lower_before)) {
+            return true; // an identifier: snake_case, x86, PostgreSQL
+        }
+        if ((c == U'%' || c == U'$') && i + 1 < inner.size() &&
+            (pair_.is_letter(typed, inner[i + 1]) || inner[i + 1] == U'{' ||
+             is_digit(inner[i + 1]))) {
+            return true; // a format or a variable: %Zd, $HOME
+        }
+        lower_before = letter && !is_upper(c);
+    }
+    return false;
+}
+
+// Within quotes or brackets, a sign after them aside: «ls», 'q',
+bool WordJudge::is_quoted(std::u32string_view word) {
+    while (word.size() > 2 && std::u32string_view(U",.:;!?").find(word.back()) !=
+                                  std::u32string_view::npos) {
+        word.remove_suffix(1);
+    }
+    return word.size() > 2 && is_enclosing(word.front()) && is_enclosing(word.back());
+}
+
+bool WordJudge::is_option(Side typed, std::u32string_view word) const {
+    while (!word.empty() && is_enclosing(word.front())) {
+        word.remove_prefix(1);
+    }
+    return typed == Side::first && word.size() >= 2 && word[0] == U'-' &&
+           (word[1] == U'-' || pair_.is_letter(typed, word[1]));
+}
+
+bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) const {
+    const Side typed = judgement.typed;
+    std::size_t front = 0;
+    while (front < word.size() && is_enclosing(word[front])) {
+        ++front;
+    }
+    std::size_t back = 0;
+    while (back < word.size() - front && is_enclosing(word[word.size() - 1 - back])) {
+        ++back;
+    }
+    if (front == 0 && back == 0) {
+        return false;
+    }
+    const std::u32string inside = pair_.retype(typed, word.substr(front, word.size() - front - back));
+    if (!known(LayoutPair::other(typed), core(LayoutPair::other(typed), inside))) {
+        return false;
+    }
+    judgement.kept_front = front;
+    judgement.kept_back = back;
+    return true;
+}
+
+Judgement WordJudge::judge(std::u32string_view word) const {
+    Judgement judgement;
+    std::array<std::size_t, 2> letters{};
+    std::size_t capitals = 0;
+    for (const char32_t c : word) {
+        for (const Side side : {Side::first, Side::second}) {
+            if (pair_.is_letter(side, c)) {
+                ++letters[slot(side)];
+                capitals += is_upper(c) ? 1 : 0;
+            }
+        }
+    }
+    if (letters[0] != 0 && letters[1] != 0) {
+        judgement.kind = Judgement::Kind::fixed; // both scripts: typed so on purpose
+        return judgement;
+    }
+    if (letters[0] == 0 && letters[1] == 0) {
+        // Keys that are letters only on the second layout ("'" is "є", "][" is "їх") make a
+        // short word; other signs and numbers have no letters at all.
+        const std::u32string retyped = pair_.retype(Side::first, word);
+        const std::u32string_view other = core(Side::second, retyped);
+        if (other.empty() || other.size() > 2 || std::any_of(word.begin(), word.end(), is_digit)) {
+            return judgement; // also "12:30", whose ":" is no "ж"
+        }
+        judgement.kind = Judgement::Kind::short_word;
+        judgement.keys_only = true;
+        judgement.known_retyped = known(Side::second, other);
+        return judgement;
+    }
+    const Side typed = letters[0] != 0 ? Side::first : Side::second;
+    const Side meant = LayoutPair::other(typed);
+    judgement.typed = typed;
+    // What is protected is what is typed on the first layout (Latin names, options, addresses
+    // in the second language's text); the same shapes typed on the second layout are English
+    // retyped, and go with their neighbours.
+    const bool protected_shape = never_retyped(typed, word);
+    if (protected_shape && typed == Side::first) {
+        judgement.kind = Judgement::Kind::fixed;
+        return judgement;
+    }
+    const std::u32string retyped = pair_.retype(typed, word);
+    const std::u32string_view as_typed = core(typed, word);
+    const std::u32string_view other = core(meant, retyped);
+    judgement.known_as_typed = known(typed, as_typed);
+    judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
+    if (typed == Side::first && is_quoted(word) &&
+        !(judgement.known_retyped && !judgement.known_as_typed && as_typed.size() > 2)) {
+        judgement.kind = Judgement::Kind::fixed; // «ls», 'q', <m>: named as typed
+        return judgement;
+    }
+    if (is_option(typed, word) && (!judgement.known_retyped || as_typed.size() <= 2)) {
+        judgement.kind = Judgement::Kind::fixed; // --delete, -f, -mno-virt; not -Ghbdsn
+        return judgement;
+    }
+    const std::size_t length = std::max(as_typed.size(), other.size());
+    const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
+    const bool name_like = capitals > 0;
+    const float gain = other.empty() ? -100.0F
+                                     : models_[slot(meant)].score(other) -
+                                           models_[slot(typed)].score(as_typed);
+    if (protected_shape || (all_capitals && letters[slot(typed)] <= acronym_letters)) {
+        // An acronym or an identifier. Latin acronyms name things in any language (TLS, CSV)
+        // and stay unless the other dictionary has them retyped; others stay when they read
+        // better as typed, else go with their neighbours.
+        const bool latin_acronym = typed == Side::first && !judgement.known_retyped;
+        judgement.kind = (gain < 0 || latin_acronym) && !protected_shape
+                             ? Judgement::Kind::fixed
+                             : Judgement::Kind::unsure;
+        return judgement;
+    }
+    if (length <= 2) {
+        judgement.kind = Judgement::Kind::short_word;
+        return judgement;
+    }
+    if (judgement.known_as_typed != judgement.known_retyped) {
+        judgement.kind = Judgement::Kind::strong;
+        judgement.retype = judgement.known_retyped;
+        return judgement;
+    }
+    // Known both ways or neither: the letters tell.
+    if (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep) {
+        judgement.kind = Judgement::Kind::strong;
+        judgement.retype = gain > 0;
+    } else if (gain > (name_like ? name_margin : retype_margin)) {
+        judgement.kind = Judgement::Kind::weak;
+        judgement.retype = true;
+    } else if (gain < keep_margin) {
+        judgement.kind = Judgement::Kind::weak;
+        judgement.retype = false;
+    } else {
+        judgement.kind = Judgement::Kind::unsure;
+    }
+    return judgement;
+}
+
+} // namespace nimbra::repair

@@ -1,0 +1,62 @@
+#pragma once
+// What one word says on its own about the language it was meant in: a word of its own
+// dictionary, a word of the other one once retyped, or neither and then which reading has the
+// more plausible letters; and the words never to retype (addresses, paths, options, names).
+
+#include "layout_pair.h"
+#include "letter_model.h"
+#include "word_filter.h"
+
+#include <array>
+#include <string_view>
+
+namespace nimbra::repair {
+
+struct Judgement {
+    enum class Kind {
+        fixed,     // kept whatever its neighbours are: an address, a path, an option, a name
+        no_letters,// no letter as typed: punctuation, numbers; goes with its neighbours
+        short_word,// one or two letters: goes with its neighbours
+        unsure,    // nothing tells: goes with its neighbours
+        weak,      // the letters' plausibility tells
+        strong,    // a dictionary tells
+    };
+    Kind kind = Kind::no_letters;
+    LayoutPair::Side typed = LayoutPair::Side::first; // the layout its letters come from
+    bool retype = false;         // for weak and strong: meant on the other layout
+    bool known_as_typed = false; // for a short or unsure word with no neighbours
+    bool known_retyped = false;
+    bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
+    // Characters at each end that stay as typed when the word is retyped: quotes around a word
+    // ("lheu" is "друг" in quotes, not "ЄдругЄ").
+    std::size_t kept_front = 0;
+    std::size_t kept_back = 0;
+};
+
+class WordJudge {
+public:
+    WordJudge(const LayoutPair& pair, std::array<WordFilter, 2> filters,
+              std::array<LetterModel, 2> models);
+
+    // `word`: a piece of text between white space.
+    Judgement judge(std::u32string_view word) const;
+
+    const LayoutPair& pair() const noexcept { return pair_; }
+
+private:
+    // The word without what is no letter of `side` at either end.
+    std::u32string_view core(LayoutPair::Side side, std::u32string_view word) const noexcept;
+    bool known(LayoutPair::Side side, std::u32string_view core) const;
+    bool never_retyped(LayoutPair::Side typed, std::u32string_view word) const;
+    bool is_option(LayoutPair::Side typed, std::u32string_view word) const;
+    static bool is_quoted(std::u32string_view word);
+    // Whether the word is known retyped only once the quotes and brackets at its ends stay as
+    // they are; if so, notes those ends in the judgement.
+    bool known_inside(std::u32string_view word, Judgement& judgement) const;
+
+    const LayoutPair& pair_;
+    std::array<WordFilter, 2> filters_;
+    std::array<LetterModel, 2> models_;
+};
+
+} // namespace nimbra::repair

@@ -1,0 +1,147 @@
+// The word-by-word repair with Debian's dictionaries: the hard cases, one table.
+
+#include "layout_pair.h"
+#include "repairer.h"
+#include "utf8.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <random>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nimbra::repair::Repairer;
+
+class Repair : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!fs::exists("/usr/share/hunspell/uk_UA.dic") ||
+            !fs::exists("/usr/share/hunspell/en_US.dic")) {
+            return;
+        }
+        repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"});
+    }
+    static void TearDownTestSuite() { repairer_.reset(); }
+    void SetUp() override {
+        if (!repairer_) {
+            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        }
+    }
+
+    static inline std::optional<Repairer> repairer_;
+};
+
+struct Case {
+    const char* name;
+    const char* text;
+    const char* repaired;
+};
+
+TEST_F(Repair, HardCases) {
+    const Case cases[] = {
+        // Punctuation keys are letters inside a word, and signs at its end go with it.
+        {"punctuation keys as letters", ",kjre cghfdb? z nen/", "блоку справи, я тут."},
+        {"shifted punctuation keys", "<fnmrsdobyf :bnnz", "Батьківщина Життя"},
+        {"apostrophe key", "v`zcj", "м'ясо"},
+        {"capitals", "Ghbdsn? DCSV GHBDSN", "Привіт, ВСІМ ПРИВІТ"},
+        // Short words between garbled neighbours follow them; beside kept ones they stay.
+        {"short words between garbled", "z ltrskmrf ckjdf s p ybvb", "я декілька слова і з ними"},
+        {"short words in a kept line", "Hello, I am a cat", "Hello, I am a cat"},
+        {"half garbled", "Привіт, як справи? Lj,hbq ltym/", "Привіт, як справи? Добрий день."},
+        {"garbled English", "Руддщ цщкдвб рщц фку нщг,", "Hello world, how are you?"},
+        {"garbled English in Ukrainian", "Він сказав руддщ", "Він сказав hello"},
+        {"a colon key after garbled English", "Штмфдшв мфдгуЖ", "Invalid value:"},
+        // Names, acronyms, options, addresses and numbers in the other language's text.
+        {"names kept", "Alt vsyz'nmcz p rkfdsit. Win", "Alt міняється з клавішею Win"},
+        {"acronyms", "Увімкніть USE TCB у gdb", "Увімкніть USE TCB у gdb"},
+        {"options", "ключ '--delete' і -mno-virt, -f", "ключ '--delete' і -mno-virt, -f"},
+        {"retyped option", "-Ghbdsn", "-Привіт"},
+        {"addresses", "user@example.com https://example.com/ghbdsn /usr/share ~/ntcn",
+         "user@example.com https://example.com/ghbdsn /usr/share ~/ntcn"},
+        {"identifiers and formats", "my_var x86 PostgreSQL %Zd $HOME", "my_var x86 PostgreSQL %Zd $HOME"},
+        {"numbers follow the words", "Ntcn 123 ntcn 2/5?", "Тест 123 тест 2.5,"},
+        {"quotes around a retyped word", "\"ghbdsn\"", "\"привіт\""},
+        // Correct lines in either language stay byte for byte.
+        {"correct Ukrainian", "Це правильний рядок, нічого не міняти.",
+         "Це правильний рядок, нічого не міняти."},
+        {"correct English", "Hello world, this is fine; isn't it?",
+         "Hello world, this is fine; isn't it?"},
+        {"white space and lines kept", "  ghbdsn\t\tcdsn  \n\nHello  \n",
+         "  привіт\t\tсвіт  \n\nHello  \n"},
+        {"no letters", "12:30 ?! ... 😀 ; '", "12:30 ?! ... 😀 ; '"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
+    }
+}
+
+// The pieces of text between white space, and the white space itself.
+std::vector<std::string> pieces(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const bool space = std::string_view(" \t\n\r").find(text[at]) != std::string_view::npos;
+        std::size_t end = at;
+        while (end < text.size() &&
+               (std::string_view(" \t\n\r").find(text[end]) != std::string_view::npos) == space) {
+            ++end;
+        }
+        out.emplace_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+// Whatever the text, the result is well-formed, keeps every space and line break where it was,
+// and each word is either left as it is or retyped from one layout, a few characters at its
+// ends aside, character for character.
+TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
+    using nimbra::repair::LayoutPair;
+    const LayoutPair pair = LayoutPair::english_ukrainian();
+    const std::vector<std::string> parts = {
+        "ghbdsn", "cdsn", ",kjre", "Lj,hbq", "ltym/", "z", "s", "'", "][", "hello", "World",
+        "привіт", "руддщ", "Ще", "ж", "і", "GHBDSN", "TCB", "--delete", "-f", "x86", "my_var",
+        "%Zd", "https://example.com", "a@b.c", "/usr/bin", "12:30", "?", "...", "№5", "😀",
+        "«ls»", "\"lheu\"", "м'ясо", "мʼясо", "Ctrl+N", "v`zcj", "<fnmrj", "ґ", "Ґ", "\\",
+        " ", " ", " ", "  ", "\t", "\n", "\r\n", "", "Й", "q", "{", "}", ":", ";", ">", "<",
+    };
+    std::mt19937 random(16);
+    std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int i = length(random); i > 0; --i) {
+            text += parts[pick(random)];
+        }
+        const std::string out = repairer_->repair(text);
+        ASSERT_EQ(nimbra::utf8::find_invalid(out), nimbra::utf8::npos) << text;
+        const std::vector<std::string> before = pieces(text);
+        const std::vector<std::string> after = pieces(out);
+        ASSERT_EQ(before.size(), after.size()) << text << " -> " << out;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (before[i] == after[i]) {
+                continue;
+            }
+            const std::u32string was = nimbra::utf8::decode(before[i]);
+            const std::u32string is = nimbra::utf8::decode(after[i]);
+            ASSERT_EQ(was.size(), is.size()) << before[i] << " -> " << after[i];
+            bool from_one_layout = false;
+            for (const auto side : {LayoutPair::Side::first, LayoutPair::Side::second}) {
+                bool all = true;
+                for (std::size_t k = 0; k < was.size(); ++k) {
+                    all = all && (is[k] == was[k] || is[k] == pair.retype(side, was[k]));
+                }
+                from_one_layout = from_one_layout || all;
+            }
+            EXPECT_TRUE(from_one_layout) << before[i] << " -> " << after[i] << " in " << text;
+        }
+    }
+}
+
+} // namespace
