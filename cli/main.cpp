@@ -32,8 +32,6 @@ constexpr int exit_ok = 0;
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
-constexpr std::string_view program_name = "nimbra-text";
-
 // Writing standard output failed; errno of the failure.
 struct WriteFailed {
     int error;
@@ -277,7 +275,7 @@ int run(const std::vector<std::string>& args) {
     try {
         options = cli::parse(args);
     } catch (const cli::UsageError& e) {
-        return report::complain(program_name, exit_usage, e.what());
+        return report::complain(exit_usage, e.what());
     }
     switch (options.command) {
     case cli::Command::help:
@@ -327,9 +325,9 @@ int run_reporting(const std::vector<std::string>& args) {
     try {
         return run(args);
     } catch (const cli::InputError& e) {
-        return report::complain(program_name, exit_failure, e.what());
+        return report::complain(exit_failure, e.what());
     } catch (const BadInput& bad) {
-        return report::complain(program_name, exit_failure,
+        return report::complain(exit_failure,
                                 cli::display_name(bad.name) + ": invalid UTF-8 at byte offset " +
                                     std::to_string(bad.offset));
     } catch (const WriteFailed& failed) {
@@ -337,24 +335,25 @@ int run_reporting(const std::vector<std::string>& args) {
         if (failed.error == EPIPE) {
             return exit_failure;
         }
-        return report::complain(program_name, exit_failure,
+        return report::complain(exit_failure,
                                 std::string("write error: ") + std::strerror(failed.error));
     } catch (const sorvandine_stream::GrowthTooLarge& e) {
-        return report::complain(program_name, exit_failure,
+        return report::complain(exit_failure,
                                 std::string(e.what()) + "; stopped there");
     } catch (const std::bad_alloc&) {
-        return report::complain(program_name, exit_failure, "out of memory");
+        return report::complain(exit_failure, "out of memory");
     } catch (const repair::DictionaryMissing& e) {
-        return report::complain(program_name, exit_failure, e.what());
+        return report::complain(exit_failure, e.what());
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    report::set_program_name("nimbra-text");
     try {
         return run_reporting(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
-        return report::complain(program_name, exit_failure, e.what());
+        return report::complain(exit_failure, e.what());
     }
 }

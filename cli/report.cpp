@@ -24,7 +24,17 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-void say(std::string_view program, std::string_view message) {
+namespace {
+
+std::string_view program = "nimbra";
+
+} // namespace
+
+void set_program_name(std::string_view name) {
+    program = name;
+}
+
+void say(std::string_view message) {
     std::string line;
     line.reserve(program.size() + message.size() + 3);
     line.append(program).append(": ").append(message).append("\n");
@@ -32,8 +42,8 @@ void say(std::string_view program, std::string_view message) {
     (void)write_all(STDERR_FILENO, line);
 }
 
-int complain(std::string_view program, int status, std::string_view message) {
-    say(program, message);
+int complain(int status, std::string_view message) {
+    say(message);
     return status;
 }
 

@@ -34,8 +34,6 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 constexpr int exit_left_in_clipboard = 3;
 
-constexpr std::string_view program_name = "nimbra-fix";
-
 // A shortcut has no terminal to show the line in, so it also goes to the desktop's
 // notifications where notify-send is installed.
 void notify(const std::string& message) {
@@ -65,7 +63,7 @@ std::string join(const std::vector<std::string>& names) {
 
 // Says the line on standard error and in a notification; the exit status that goes with it.
 int tell(int status, const std::string& message) {
-    report::say(program_name, message);
+    report::say(message);
     notify(message);
     return status;
 }
@@ -100,14 +98,14 @@ Source read_source(fix::Desktop& desktop, const fix::Options& options, const fix
 int fix_text(const fix::Options& options) {
     const bool wayland = !variable("WAYLAND_DISPLAY").empty();
     if (!wayland && variable("DISPLAY").empty()) {
-        return report::complain(program_name, exit_failure,
+        return report::complain(exit_failure,
                                 "no display: neither WAYLAND_DISPLAY nor DISPLAY is set");
     }
     const std::string display =
         wayland ? "wayland-" + variable("WAYLAND_DISPLAY") : variable("DISPLAY");
     const std::optional<fix::RunLock> lock = fix::RunLock::take(display);
     if (!lock) {
-        return report::complain(program_name, exit_failure,
+        return report::complain(exit_failure,
                                 "another nimbra-fix is at work on this display; nothing was changed");
     }
     const std::unique_ptr<fix::Desktop> desktop = wayland ? fix::open_wayland() : fix::open_x11();
@@ -120,17 +118,17 @@ int fix_text(const fix::Options& options) {
     const fix::Kept kept = desktop->clipboard();
     const Source source = read_source(*desktop, options, kept);
     if (source.text.empty()) {
-        return report::complain(program_name, exit_failure, source.empty);
+        return report::complain(exit_failure, source.empty);
     }
     if (utf8::find_invalid(source.text) != utf8::npos) {
-        return report::complain(program_name, exit_failure,
+        return report::complain(exit_failure,
                                 source.name + " is not valid UTF-8; nothing was changed");
     }
     const fix::UndoMemory memory = fix::UndoMemory::for_display(display);
     const std::string result =
         memory.original_of(source.text, undo_time).value_or(fix::convert(options, source.text));
     if (result == source.text) {
-        return report::complain(program_name, exit_ok, "the text needs no change");
+        return report::complain(exit_ok, "the text needs no change");
     }
 
     if (terminal && source.selected) {
@@ -163,7 +161,7 @@ int run(const std::vector<std::string>& args) {
     try {
         options = fix::parse(args);
     } catch (const fix::UsageError& e) {
-        return report::complain(program_name, exit_usage, e.what());
+        return report::complain(exit_usage, e.what());
     }
     switch (options.command) {
     case fix::Command::help:
@@ -179,25 +177,26 @@ int run(const std::vector<std::string>& args) {
     try {
         return fix_text(options);
     } catch (const fix::DesktopError& e) {
-        return report::complain(program_name, exit_failure, e.what());
+        return report::complain(exit_failure, e.what());
     } catch (const fix::SpawnError& e) {
         if (e.missing()) {
-            return report::complain(program_name, exit_failure,
+            return report::complain(exit_failure,
                                     e.what() + std::string(" (Debian package ") +
                                         package_of(e.program()) + ")");
         }
-        return report::complain(program_name, exit_failure, e.what());
+        return report::complain(exit_failure, e.what());
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    report::set_program_name("nimbra-fix");
     // A tool that ends before it has read all of its input must not end this program too.
     std::signal(SIGPIPE, SIG_IGN);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
-        return report::complain(program_name, exit_failure, e.what());
+        return report::complain(exit_failure, e.what());
     }
 }

@@ -19,7 +19,7 @@ std::string repair_words(std::string_view text) {
     try {
         return repair::Repairer::open().repair(text);
     } catch (const repair::DictionaryMissing& e) {
-        report::say("nimbra-fix", std::string(e.what()) + "; the whole text was converted");
+        report::say(std::string(e.what()) + "; the whole text was converted");
         return std::string(text);
     }
 }
