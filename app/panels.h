@@ -65,7 +65,8 @@ struct ConverterPanelSpec {
 // Creates the source field, the result field and CONVERT, outlined, and adds them to `screen`
 // in that order. Both fields get thin scroll bars and take at most text_limit characters: a
 // paste past it leaves the field as it was and puts text_too_long_message in the result field.
-// CONVERT is connected to the spec's handlers; Ctrl+Enter in either field works it too.
+// CONVERT is connected to the three handlers given with it; Ctrl+Enter in either field works it
+// too.
 ConverterPanel add_converter_panel(FreeContainer* screen, const ConverterPanelSpec& spec);
 
 namespace go_to_column {
