@@ -6,6 +6,7 @@
 #include "keys.h"
 #include "options.h"
 #include "process.h"
+#include "report.h"
 #include "run_lock.h"
 #include "text.h"
 #include "undo_memory.h"
@@ -14,15 +15,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
-#include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -170,6 +170,7 @@ TEST_F(Convert, RepairsWordByWordUnlessToldToConvertTheWholeText) {
 
 TEST_F(Convert, WithoutDictionariesConvertsTheWholeTextAndSaysSo) {
     ::setenv("DICPATH", "/nonexistent", 1);
+    nimbra::report::set_program_name("nimbra-fix"); // as nimbra-fix's main() does
     testing::internal::CaptureStderr();
     const std::string result = convert(Options{}, "Привіт, як справи? Lj,hbq ltym/");
     const std::string said = testing::internal::GetCapturedStderr();
