@@ -39,11 +39,7 @@ start_field() {
     : >"$work/field.stamps"
     "$field_bin" "$work/field" "$1" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!
-    window=$(wait_for_window "$field_pid" 200)
-    case $? in
-    1) fail_now "the test field exited: $(cat "$work/field.log")" ;;
-    2) fail_now "the test field showed no window within 20 s: $(cat "$work/field.log")" ;;
-    esac
+    await_window "$field_pid" 200 "the test field" "$work/field.log"
     xdotool windowfocus --sync "$window"
     wait_for_field "$1" || fail_now "the field did not start with the text: $(od -An -c "$work/field" | tr -s " \n" " ")"
 }

@@ -47,11 +47,7 @@ start_field() { # kind start-file: a fresh field of the kind, focused, holding t
     rm -f "$work/field"
     "$python" "$field_py" "$1" "$work/field" "$2" 2>"$work/field.log" &
     field_pid=$!
-    window=$(wait_for_window "$field_pid" 200)
-    case $? in
-    1) fail_now "the GTK field exited: $(cat "$work/field.log")" ;;
-    2) fail_now "the GTK field showed no window within 20 s" ;;
-    esac
+    await_window "$field_pid" 200 "the GTK field" "$work/field.log"
     xdotool windowfocus --sync "$window"
     wait_for_field "$2" || fail_now "the GTK field did not start with the text"
 }

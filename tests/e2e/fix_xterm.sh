@@ -31,11 +31,7 @@ PROMPT_COMMAND='fc -ln -1 | sed "s/^[[:space:]]*//" >"$work/line.new" && mv "$wo
 RC
 xterm -u8 -geometry 80x10 -e bash --noprofile --rcfile "$work/bashrc" -i 2>"$work/xterm.log" &
 xterm_pid=$!
-window=$(wait_for_window "$xterm_pid" 200)
-case $? in
-1) fail_now "xterm exited: $(cat "$work/xterm.log")" ;;
-2) fail_now "xterm showed no window within 20 s" ;;
-esac
+await_window "$xterm_pid" 200 xterm "$work/xterm.log"
 xdotool windowfocus --sync "$window"
 sleep 0.5
 

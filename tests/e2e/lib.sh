@@ -131,3 +131,14 @@ wait_for_window() { # pid tenths
     done
     return 2
 }
+
+# Sets $window to the first visible window of the process, waiting up to TENTHS tenths of a
+# second; ends the test when the process exits first or shows no window in time. WHAT names the
+# process in that message, with LOG (its standard error) when given.
+await_window() { # pid tenths what [log]
+    window=$(wait_for_window "$1" "$2")
+    case $? in
+    1) fail_now "$3 exited before its window appeared${4:+: $(cat "$4")}" ;;
+    2) fail_now "$3 showed no window within $(($2 / 10)) s${4:+: $(cat "$4")}" ;;
+    esac
+}
