@@ -159,7 +159,7 @@ public:
                 flush(pending_.size());
                 pending_.assign(piece.substr(lines + 1));
             }
-            if (pending_.size() >= long_line) {
+            if (full()) {
                 const std::size_t space = pending_.find_last_of(" \t");
                 flush(space == std::string::npos ? pending_.size() : space + 1);
             }
@@ -171,6 +171,11 @@ public:
 
 private:
     static constexpr std::size_t long_line = std::size_t{1} << 20;
+    static constexpr std::size_t longest_character = 4; // bytes of UTF-8
+
+    // Whether the held line has no room left for one more character: then it is cut, since a
+    // piece of the next text would come out empty and nothing would move.
+    bool full() const { return pending_.size() + longest_character > long_line; }
 
     void flush(std::size_t n) {
         put(repairer_.repair(std::string_view(pending_).substr(0, n)));

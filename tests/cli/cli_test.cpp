@@ -581,6 +581,29 @@ TEST_F(NimbraText, SmartRepairsOnlyTheWordsTypedInTheWrongLayout) {
     ::unsetenv("XDG_CACHE_HOME");
 }
 
+// A line past the length --smart holds is cut wherever its characters end, whatever their width.
+TEST_F(NimbraText, SmartCutsALineLongerThanItHoldsBetweenCharacters) {
+    if (!fs::exists("/usr/share/hunspell/uk_UA.dic") ||
+        !fs::exists("/usr/share/hunspell/en_US.dic")) {
+        GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+    }
+    ::setenv("XDG_CACHE_HOME", NIMBRA_TEST_CACHE_DIR, 1);
+    auto characters = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    std::string line = "x"; // an odd byte first, so two-byte letters end just past the limit
+    for (int i = 0; i < 600'000; ++i) {
+        line += "я";
+    }
+    line += '\n';
+    const Result r = run({"layout", "--smart"}, line);
+    ::unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(characters(r.out), characters(line));
+    EXPECT_EQ(r.out.back(), '\n');
+}
+
 TEST_F(NimbraText, SmartWithoutDictionariesSaysWhichPackagesToInstall) {
     ::setenv("DICPATH", (dir_ / "none").c_str(), 1);
     const Result r = run({"layout", "--smart"}, "ghbdsn\n");
