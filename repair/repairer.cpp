@@ -6,6 +6,7 @@
 #include "word_judge.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
@@ -125,16 +126,28 @@ Repairer Repairer::open(const Places& places) {
 // nothing tells about follow the nearest settled word typed on their layout, and are kept when
 // there is none; on a line where nothing is settled the dictionaries decide them alone.
 void Repairer::settle(std::vector<Word>& words) {
-    const auto nearest = [&](std::size_t i, int step, auto settled) -> const Word* {
-        for (auto j = static_cast<long>(i) + step; j >= 0 && j < static_cast<long>(words.size());
-             j += step) {
-            const Word& other = words[static_cast<std::size_t>(j)];
-            if (other.retype && settled(other.judgement.kind) &&
-                other.judgement.typed == words[i].judgement.typed) {
-                return &other;
+    // For each word, the nearest settled word typed on its layout on its left and on its right,
+    // found in one pass each way (a line may hold a great many words).
+    struct Nearest {
+        std::vector<const Word*> left, right;
+    };
+    const auto nearest_settled = [&](auto settled) {
+        Nearest nearest{std::vector<const Word*>(words.size()),
+                        std::vector<const Word*>(words.size())};
+        const auto pass = [&](std::vector<const Word*>& found, auto first, auto last) {
+            std::array<const Word*, 2> seen{};
+            for (auto it = first; it != last; ++it) {
+                const Word& word = *it;
+                const auto side = static_cast<std::size_t>(word.judgement.typed);
+                found[static_cast<std::size_t>(&word - words.data())] = seen[side];
+                if (word.retype && settled(word.judgement.kind)) {
+                    seen[side] = &word;
+                }
             }
-        }
-        return nullptr;
+        };
+        pass(nearest.left, words.cbegin(), words.cend());
+        pass(nearest.right, words.crbegin(), words.crend());
+        return nearest;
     };
     const auto any = [&](auto settled) {
         return std::any_of(words.begin(), words.end(), [&](const Word& word) {
@@ -158,10 +171,11 @@ void Repairer::settle(std::vector<Word>& words) {
             weak.push_back(i);
         }
     }
+    const Nearest near_strong = nearest_settled(strong);
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
-        const Word* left = nearest(i, -1, strong);
-        const Word* right = nearest(i, 1, strong);
+        const Word* left = near_strong.left[i];
+        const Word* right = near_strong.right[i];
         bool retype = words[i].judgement.retype;
         if (left != nullptr || right != nullptr) {
             const bool from_left = left != nullptr ? *left->retype : *right->retype;
@@ -176,6 +190,9 @@ void Repairer::settle(std::vector<Word>& words) {
         words[weak[k]].retype = decisions[k];
     }
     const bool any_decided = any(decided);
+    // Only strong and weak words count as decided, and those are all settled by now, so what
+    // this loop settles changes no word's nearest.
+    const Nearest near_decided = nearest_settled(decided);
     for (std::size_t i = 0; i < words.size(); ++i) {
         Word& word = words[i];
         if (word.retype || word.judgement.kind == Kind::no_letters) {
@@ -188,8 +205,8 @@ void Repairer::settle(std::vector<Word>& words) {
             word.retype = false;
             continue;
         }
-        const Word* left = nearest(i, -1, decided);
-        const Word* right = nearest(i, 1, decided);
+        const Word* left = near_decided.left[i];
+        const Word* right = near_decided.right[i];
         if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
             word.judgement.known_retyped != word.judgement.known_as_typed) {
             word.retype = word.judgement.known_retyped; // neighbours differ: a dictionary tells
