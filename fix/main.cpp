@@ -125,8 +125,10 @@ int fix_text(const fix::Options& options) {
                                 source.name + " is not valid UTF-8; nothing was changed");
     }
     const fix::UndoMemory memory = fix::UndoMemory::for_display(display);
+    // Pressed again on its own paste, it puts the original back without repairing anything.
+    std::optional<std::string> original = memory.original_of(source.text, undo_time);
     const std::string result =
-        memory.original_of(source.text, undo_time).value_or(fix::convert(options, source.text));
+        original ? std::move(*original) : fix::convert(options, source.text);
     if (result == source.text) {
         return report::complain(exit_ok, "the text needs no change");
     }
