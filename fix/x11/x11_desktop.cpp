@@ -301,10 +301,15 @@ private:
             display_.hand_over();
             return;
         }
+        // The child may live for days: it holds no terminal, no folder and no stray descriptor.
         ::setsid();
+        (void)::chdir("/");
         if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
             for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
                 ::dup2(null, fd);
+            }
+            if (null > STDERR_FILENO) {
+                ::close(null);
             }
         }
         try {
