@@ -1,5 +1,6 @@
 #include "undo_memory.h"
 
+#include "report.h"
 #include "text.h"
 
 #include <cstdio>
@@ -44,21 +45,11 @@ std::optional<std::string> read_private(const std::string& path) {
     return content;
 }
 
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t put = ::write(fd, data.data(), data.size());
-        if (put <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
-// Reads "NUMBER\n" at the front of `rest` and takes it off.
+// Reads "NUMBER\n" at the front of `rest` and takes it off. Eighteen digits at most, so that
+// neither a number nor the sum of two overflows.
 std::optional<long long> take_number(std::string_view& rest) {
     const std::size_t end = rest.find('\n');
-    if (end == std::string_view::npos || end == 0 || end > 19) {
+    if (end == std::string_view::npos || end == 0 || end > 18) {
         return std::nullopt;
     }
     long long value = 0;
@@ -123,8 +114,8 @@ void UndoMemory::remember(std::string_view original, std::string_view pasted) co
     const std::string head = std::string(header) + std::to_string(now_seconds()) + "\n" +
                              std::to_string(original.size()) + "\n" +
                              std::to_string(pasted.size()) + "\n";
-    const bool written = ::fchmod(fd, 0600) == 0 && write_all(fd, head) &&
-                         write_all(fd, original) && write_all(fd, pasted);
+    const bool written = ::fchmod(fd, 0600) == 0 && report::write_all(fd, head) &&
+                         report::write_all(fd, original) && report::write_all(fd, pasted);
     ::close(fd);
     if (!written || std::rename(partial.c_str(), path_.c_str()) != 0) {
         ::unlink(partial.c_str());
