@@ -170,12 +170,13 @@ std::optional<CompiledCache> CompiledCache::load(const std::string& path, const 
         return std::nullopt;
     }
     for (const Section& section : header.sections) {
-        const auto within = [&](std::uint64_t offset, std::uint64_t bytes) {
+        // Counted in items, so that no count, however large, wraps around.
+        const auto within = [&](std::uint64_t offset, std::uint64_t count, std::size_t item) {
             return offset % alignment == 0 && offset <= storage->size &&
-                   bytes <= storage->size - offset;
+                   count <= (storage->size - offset) / item;
         };
-        if (!within(section.filter_offset, section.filter_words * 8) ||
-            !within(section.model_offset, section.model_floats * sizeof(float))) {
+        if (!within(section.filter_offset, section.filter_words, 8) ||
+            !within(section.model_offset, section.model_floats, sizeof(float))) {
             return std::nullopt;
         }
     }
