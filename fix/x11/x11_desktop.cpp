@@ -32,6 +32,9 @@ constexpr auto linger_time = 30ms;
 // How long the focused window gets to select text after the keys that select.
 constexpr auto select_time = 500ms;
 // The most bytes read from a selection.
+// How long the clipboard's child waits, once it no longer owns the clipboard, for a window that
+// is taking a transfer in pieces to ask for the next one.
+constexpr std::chrono::seconds stalled_transfer = 30s;
 constexpr std::size_t read_limit = std::size_t{256} << 20;
 
 constexpr const char* utf8_target = "UTF8_STRING";
@@ -314,8 +317,13 @@ private:
         }
         try {
             while (owner_.owns_any() || owner_.sending()) {
-                if (Event event = display_.next_event(Clock::now() + 24h)) {
+                // Once another program has the clipboard, a transfer that stalls is given up.
+                const std::chrono::seconds wait =
+                    owner_.owns_any() ? std::chrono::seconds(24h) : stalled_transfer;
+                if (Event event = display_.next_event(Clock::now() + wait)) {
                     owner_.handle(*event);
+                } else if (!owner_.owns_any()) {
+                    break;
                 }
             }
         } catch (...) {
