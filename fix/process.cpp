@@ -205,7 +205,7 @@ std::optional<int> Process::reap(Clock::time_point deadline) {
 }
 
 std::optional<int> Process::wait(Clock::time_point deadline) {
-    // A tool that forks into the background (xclip -i) can leave its pipes open in the copy
+    // A tool that forks into the background (wl-copy) can leave its pipes open in the copy
     // that stays: its end is the parent's exit, not the end of the pipes.
     for (;;) {
         if (reap(Clock::now())) {

@@ -27,7 +27,6 @@ public:
     bool own(xcb_atom_t selection, std::vector<Item> items, xcb_timestamp_t time);
     // Gives the selection up, leaving it without an owner.
     void release(xcb_atom_t selection, xcb_timestamp_t time);
-    bool owns(xcb_atom_t selection) const { return owned_.contains(selection); }
     bool owns_any() const { return !owned_.empty(); }
 
     // Deals with the event if it is about what this owns: a request, the loss of a selection, the
