@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -51,19 +52,27 @@ struct Repairer::Word {
 };
 
 struct Repairer::State {
-    LayoutPair pair = LayoutPair::english_ukrainian();
+    // Words are looked up as they stand in the line, without a string made for each.
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const noexcept {
+            return std::hash<std::string_view>{}(word);
+        }
+    };
+
+    LayoutPair pair;
     CompiledCache cache;
     WordJudge judge;
-    mutable std::unordered_map<std::string, Judgement> remembered;
+    mutable std::unordered_map<std::string, Judgement, WordHash, std::equal_to<>> remembered;
 
-    explicit State(CompiledCache compiled)
-        : cache(std::move(compiled)),
+    State(LayoutPair layouts, CompiledCache compiled)
+        : pair(std::move(layouts)), cache(std::move(compiled)),
           judge(pair, {cache.filter(0), cache.filter(1)},
                 {LetterModel(pair.language(Side::first).letters, cache.model(0)),
                  LetterModel(pair.language(Side::second).letters, cache.model(1))}) {}
 
     const Judgement& judge_word(std::string_view word) const {
-        if (const auto found = remembered.find(std::string(word)); found != remembered.end()) {
+        if (const auto found = remembered.find(word); found != remembered.end()) {
             return found->second;
         }
         if (remembered.size() >= remembered_words) {
@@ -109,7 +118,7 @@ Repairer Repairer::open(const Places& places) {
                   pair.language(Side::second).code + ".cache";
     if (!path.empty()) {
         if (std::optional<CompiledCache> cached = CompiledCache::load(path, key)) {
-            return Repairer(std::make_shared<State>(std::move(*cached)));
+            return Repairer(std::make_shared<State>(pair, std::move(*cached)));
         }
     }
     CompiledCache built = CompiledCache::build(pair, files, key);
@@ -117,7 +126,7 @@ Repairer Repairer::open(const Places& places) {
         make_dirs(places.cache_dir);
         (void)built.store(path); // without a cache file, the next run builds it again
     }
-    return Repairer(std::make_shared<State>(std::move(built)));
+    return Repairer(std::make_shared<State>(pair, std::move(built)));
 }
 
 // Words a dictionary knows are settled first. A word judged by its letters alone goes with the
