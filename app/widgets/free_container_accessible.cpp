@@ -2,18 +2,22 @@
 
 #include "widgets/caption.h"
 #include "widgets/free_container.h"
-#include "widgets/overlay.h"
 #include "widgets/picture.h"
 
 namespace nimbra {
 
+namespace {
+
+// Whether `widget` only draws part of another widget's look and has nothing of its own to say.
+// (Outlines and focus rings are children of what they surround, never of a container.)
 bool is_decoration(const QWidget* widget) {
     if (const auto* caption = qobject_cast<const Caption*>(widget)) {
         return caption->decorative();
     }
-    return qobject_cast<const Picture*>(widget) != nullptr ||
-           qobject_cast<const Overlay*>(widget) != nullptr;
+    return qobject_cast<const Picture*>(widget) != nullptr;
 }
+
+} // namespace
 
 FreeContainerAccessible::FreeContainerAccessible(FreeContainer* container)
     : QAccessibleWidget(container) {}

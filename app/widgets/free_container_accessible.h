@@ -8,8 +8,8 @@ namespace nimbra {
 class FreeContainer;
 
 // What assistive technology sees of a FreeContainer: its widgets, less those that only draw part
-// of something else (pictures, decorative captions, outlines and focus rings), so that a button
-// drawn from captions and pictures is read once, by its own name.
+// of something else (pictures and decorative captions), so that a button drawn from captions and
+// pictures is read once, by its own name.
 class FreeContainerAccessible : public QAccessibleWidget {
 public:
     explicit FreeContainerAccessible(FreeContainer* container);
@@ -21,8 +21,5 @@ public:
 private:
     QWidgetList readable_children() const;
 };
-
-// Whether `widget` only draws part of another widget's look and has nothing of its own to say.
-bool is_decoration(const QWidget* widget);
 
 } // namespace nimbra
