@@ -32,6 +32,11 @@ constexpr float keep_margin = 0.3F;
 constexpr float sure_retype = 2.5F;
 constexpr float sure_name_retype = 3.5F;
 constexpr float sure_keep = -0.5F;
+// Letters this implausible (mean log-probability a letter) read as no word of the language: a
+// Latin word neither dictionary knows that retypes to such letters, and reads no worse as typed,
+// is a name in the other language's text ("chvt", "lsmem", "cgroup"), kept whatever its
+// neighbours are.
+constexpr float implausible = -3.5F;
 
 // Words in capitals up to this many letters are taken for acronyms.
 constexpr std::size_t acronym_letters = 4;
@@ -258,9 +263,8 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     const std::size_t length = std::max(as_typed.size(), other.size());
     const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
     const bool name_like = capitals > 0;
-    const float gain = other.empty() ? -100.0F
-                                     : models_[slot(meant)].score(other) -
-                                           models_[slot(typed)].score(as_typed);
+    const float retyped_score = other.empty() ? -100.0F : models_[slot(meant)].score(other);
+    const float gain = retyped_score - models_[slot(typed)].score(as_typed);
     if (protected_shape || (all_capitals && letters[slot(typed)] <= acronym_letters)) {
         // An acronym or an identifier. Latin acronyms name things in any language (TLS, CSV)
         // and stay unless the other dictionary has them retyped; others stay when they read
@@ -281,9 +285,11 @@ Judgement WordJudge::judge(std::u32string_view word) const {
         return judgement;
     }
     // Known both ways or neither: the letters tell.
-    if (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep) {
+    const bool latin_name = typed == Side::first && !judgement.known_retyped &&
+                            gain < keep_margin && retyped_score < implausible;
+    if (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name) {
         judgement.kind = Judgement::Kind::strong;
-        judgement.retype = gain > 0;
+        judgement.retype = gain > 0 && !latin_name;
     } else if (gain > (name_like ? name_margin : retype_margin)) {
         judgement.kind = Judgement::Kind::weak;
         judgement.retype = true;

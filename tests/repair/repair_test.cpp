@@ -59,6 +59,10 @@ TEST_F(Repair, HardCases) {
         // Names, acronyms, options, addresses and numbers in the other language's text.
         {"names kept", "Alt vsyz'nmcz p rkfdsit. Win", "Alt міняється з клавішею Win"},
         {"acronyms", "Увімкніть USE TCB у gdb", "Увімкніть USE TCB у gdb"},
+        {"program names between garbled words", "Rjvfylf chvt N dbdjlbnm nthvsyfk",
+         "Команда chvt N виводить термінал"},
+        {"more program names", "Pfgecnsnm lsmem f,j cgroup lkz vfat, f,j lscpu.",
+         "Запустіть lsmem або cgroup для vfat, або lscpu."},
         {"options", "ключ '--delete' і -mno-virt, -f", "ключ '--delete' і -mno-virt, -f"},
         {"retyped option", "-Ghbdsn", "-Привіт"},
         {"addresses", "user@example.com https://example.com/ghbdsn /usr/share ~/ntcn",
