@@ -166,6 +166,7 @@ std::u32string AffixExpander::apply(bool prefix, const Rule& rule,
 void AffixExpander::expand(std::string_view dic,
                            const std::function<void(std::u32string_view)>& form, bool part) const {
     bool first_line = !part;
+    std::vector<const Rule*> cross_prefixes; // the stem's prefixes that allow suffixes too
     while (!dic.empty()) {
         const std::size_t end = std::min(dic.find('\n'), dic.size());
         std::string_view line = dic.substr(0, end);
@@ -184,6 +185,17 @@ void AffixExpander::expand(std::string_view dic,
         if (flags.find_first_of(skipped_flags_) == std::string_view::npos) {
             form(stem);
         }
+        cross_prefixes.clear();
+        for (const char flag : flags) {
+            const Affix& affix = affixes_[static_cast<unsigned char>(flag)];
+            if (affix.prefix && affix.cross) {
+                affix.for_candidates(stem, [&](const Rule& rule) {
+                    if (applies(true, rule, stem)) {
+                        cross_prefixes.push_back(&rule);
+                    }
+                });
+            }
+        }
         for (const char flag : flags) {
             const Affix& affix = affixes_[static_cast<unsigned char>(flag)];
             affix.for_candidates(stem, [&](const Rule& rule) {
@@ -192,20 +204,11 @@ void AffixExpander::expand(std::string_view dic,
                 }
                 const std::u32string affixed = apply(affix.prefix, rule, stem);
                 form(affixed);
-                if (affix.prefix || !affix.cross) {
-                    return;
-                }
-                // A suffixed form also takes the stem's prefixes that allow both.
-                for (const char other : flags) {
-                    const Affix& prefixes = affixes_[static_cast<unsigned char>(other)];
-                    if (!prefixes.prefix || !prefixes.cross) {
-                        continue;
+                if (!affix.prefix && affix.cross) {
+                    // A suffixed form also takes the stem's prefixes that allow both.
+                    for (const Rule* prefix : cross_prefixes) {
+                        form(apply(true, *prefix, affixed));
                     }
-                    prefixes.for_candidates(stem, [&](const Rule& pre) {
-                        if (applies(true, pre, stem)) {
-                            form(apply(true, pre, affixed));
-                        }
-                    });
                 }
             });
         }

@@ -18,7 +18,7 @@ namespace nimbra::repair {
 namespace {
 
 constexpr char magic[8] = {'N', 'I', 'M', 'B', 'R', 'A', 'R', 'C'};
-constexpr std::uint32_t format_version = 2;
+constexpr std::uint32_t format_version = 3;
 constexpr std::size_t alignment = 64;
 
 // The letter models count every this many forms: the letter statistics of a few hundred
@@ -138,7 +138,8 @@ std::string CompiledCache::key_of(const std::array<DictionaryFiles, 2>& files) {
     return key;
 }
 
-std::optional<CompiledCache> CompiledCache::load(const std::string& path, const std::string& key) {
+std::optional<CompiledCache> CompiledCache::load(const LayoutPair& pair, const std::string& path,
+                                                const std::string& key) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
@@ -169,7 +170,13 @@ std::optional<CompiledCache> CompiledCache::load(const std::string& path, const 
             header.checksum) {
         return std::nullopt;
     }
-    for (const Section& section : header.sections) {
+    for (const LayoutPair::Side side : {LayoutPair::Side::first, LayoutPair::Side::second}) {
+        const Section& section = header.sections[side == LayoutPair::Side::first ? 0 : 1];
+        // A letter model is read without bounds: its table must be the one of the language's
+        // letters.
+        if (section.model_floats != LetterModel(pair.language(side).letters).table_size()) {
+            return std::nullopt;
+        }
         // Counted in items, so that no count, however large, wraps around.
         const auto within = [&](std::uint64_t offset, std::uint64_t count, std::size_t item) {
             return offset % alignment == 0 && offset <= storage->size &&

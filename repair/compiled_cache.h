@@ -33,8 +33,10 @@ public:
     // What a cache built from `files` is known by: each file's path, size and time of change.
     static std::string key_of(const std::array<DictionaryFiles, 2>& files);
 
-    // The cache file at `path` when it is whole and was built from the dictionaries of `key`.
-    static std::optional<CompiledCache> load(const std::string& path, const std::string& key);
+    // The cache file at `path` when it is whole and was built for `pair` from the dictionaries
+    // of `key`.
+    static std::optional<CompiledCache> load(const LayoutPair& pair, const std::string& path,
+                                             const std::string& key);
 
     // Built from the dictionaries now, in memory.
     static CompiledCache build(const LayoutPair& pair, const std::array<DictionaryFiles, 2>& files,

@@ -38,6 +38,11 @@ inline char32_t fold(char32_t c) noexcept {
     return c;
 }
 
+// A capital letter: one that folds to another, the apostrophes (which fold to "'") aside.
+inline bool is_capital(char32_t c) noexcept {
+    return fold(c) != c && c != 0x2BC && c != 0x2019;
+}
+
 // How a word is written, as a dictionary tells it apart: a word written in lower case is also
 // right capitalised or in capitals, a capitalised one (a name) also in capitals.
 enum class Writing : unsigned char { lower = 0, capitalised = 1, other = 2 };

@@ -3,11 +3,11 @@
 // so that text typed on one can be read as what the same keys give on the other.
 
 #include "language.h"
+#include "varnolite_lookup.h"
 
 #include <array>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace nimbra::repair {
@@ -37,13 +37,12 @@ public:
 private:
     static constexpr std::size_t index(Side side) noexcept { return side == Side::first ? 0 : 1; }
 
-    void add_key(char32_t on_first, char32_t on_second);
-
     std::array<Language, 2> languages_;
-    // By the side typed on: keys below dense_limit in a table, the few others in a map.
+    // By the side typed on: the window's lookups, and below dense_limit (where all the keys
+    // added to them are) a table with those keys in.
     static constexpr char32_t dense_limit = 0x500;
+    std::array<const varnolite_convertor::Lookup*, 2> base_{};
     std::array<std::vector<char32_t>, 2> dense_;
-    std::array<std::unordered_map<char32_t, char32_t>, 2> far_;
 };
 
 } // namespace nimbra::repair

@@ -117,7 +117,7 @@ Repairer Repairer::open(const Places& places) {
             : places.cache_dir + "/repair-" + pair.language(Side::first).code + "-" +
                   pair.language(Side::second).code + ".cache";
     if (!path.empty()) {
-        if (std::optional<CompiledCache> cached = CompiledCache::load(path, key)) {
+        if (std::optional<CompiledCache> cached = CompiledCache::load(pair, path, key)) {
             return Repairer(std::make_shared<State>(pair, std::move(*cached)));
         }
     }

@@ -16,10 +16,6 @@ bool is_digit(char32_t c) noexcept {
     return c >= U'0' && c <= U'9';
 }
 
-bool is_upper(char32_t c) noexcept {
-    return fold(c) != c && c != 0x2BC && c != 0x2019;
-}
-
 // How much more plausible, in mean log-probability a letter, the retyped reading must be to be
 // taken: more for words that look like names or acronyms, which are often kept in another
 // language's text; below the lower bound the word is kept, between the two it follows its
@@ -140,7 +136,7 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
     // Keys pressed together: Ctrl+N, Ctrl-D.
     const std::size_t join = inner.find_first_of(U"+-", 1);
     if (join != std::u32string_view::npos && join + 2 == inner.size() + (inner.back() == U'.') &&
-        is_upper(inner[join + 1])) {
+        is_capital(inner[join + 1])) {
         return true;
     }
     if (inner.find(U'+') != std::u32string_view::npos && inner.size() > 2) {
@@ -153,7 +149,7 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         // A capital whose key gives a colon or a quote on the other layout ("value:" typed as
         // "мфдгуЖ") is no inner capital.
         const char32_t sign = pair_.retype(typed, c);
-        const bool capital = letter && is_upper(c) && sign != U':' && sign != U'"';
+        const bool capital = letter && is_capital(c) && sign != U':' && sign != U'"';
         if (c == U'_' || is_digit(c) || (capital && lower_before)) {
             return true; // an identifier: snake_case, x86, PostgreSQL
         }
@@ -162,7 +158,7 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
              is_digit(inner[i + 1]))) {
             return true; // a format or a variable: %Zd, $HOME
         }
-        lower_before = letter && !is_upper(c);
+        lower_before = letter && !is_capital(c);
     }
     return false;
 }
@@ -214,7 +210,7 @@ Judgement WordJudge::judge(std::u32string_view word) const {
         for (const Side side : {Side::first, Side::second}) {
             if (pair_.is_letter(side, c)) {
                 ++letters[slot(side)];
-                capitals += is_upper(c) ? 1 : 0;
+                capitals += is_capital(c) ? 1 : 0;
             }
         }
     }

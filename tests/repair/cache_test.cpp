@@ -48,9 +48,9 @@ protected:
     }
     // Whether the cache file is whole and made from the dictionaries as they are now.
     bool cache_valid() const {
-        const auto files = CompiledCache::locate(LayoutPair::english_ukrainian(),
-                                                 {(dir_ / "dict").string()});
-        return CompiledCache::load(cache_file().string(), CompiledCache::key_of(files))
+        const LayoutPair pair = LayoutPair::english_ukrainian();
+        const auto files = CompiledCache::locate(pair, {(dir_ / "dict").string()});
+        return CompiledCache::load(pair, cache_file().string(), CompiledCache::key_of(files))
             .has_value();
     }
 

@@ -148,4 +148,17 @@ TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
     }
 }
 
+// A word is looked up in the dictionary as it is written; the apostrophes Ukrainian writes
+// fold to "'" but are no capitals, so "м’ясо" is asked as a word in lower case.
+TEST(Writing, ApostrophesAreNoCapitals) {
+    using nimbra::repair::Writing;
+    using nimbra::repair::writing_of;
+    EXPECT_EQ(writing_of(U"м'ясо"), Writing::lower);
+    EXPECT_EQ(writing_of(U"м\u2019ясо"), Writing::lower);
+    EXPECT_EQ(writing_of(U"м\u02BCясо"), Writing::lower);
+    EXPECT_EQ(writing_of(U"М\u2019ясо"), Writing::capitalised);
+    EXPECT_EQ(writing_of(U"М\u02BCЯСО"), Writing::other);
+    EXPECT_EQ(writing_of(U"PostgreSQL"), Writing::other);
+}
+
 } // namespace
