@@ -278,16 +278,23 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
     }
     settle(words);
 
+    const auto has_letters = [](const Word& word) {
+        return word.judgement.kind != Kind::no_letters;
+    };
+    // Punctuation and numbers go with the nearest word with letters before them (else after
+    // them) when that is retyped: "0? 2? 4?" after a retyped word are "0, 2, 4,".
+    const auto first_lettered = std::find_if(words.begin(), words.end(), has_letters);
+    const Word* guide = first_lettered == words.end() ? nullptr : &*first_lettered;
     std::size_t written = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const Word& word = words[i];
         std::optional<Side> typed;
         bool punctuation = false; // retyping punctuation never makes letters of it
+        if (has_letters(word)) {
+            guide = &word;
+        }
         if (word.judgement.kind == Kind::no_letters) {
             punctuation = true;
-            // Punctuation goes with the word before it (else after it) when that is retyped.
-            const Word* guide =
-                i > 0 ? &words[i - 1] : (i + 1 < words.size() ? &words[i + 1] : nullptr);
             if (guide != nullptr && guide->retype.value_or(false)) {
                 typed = guide->judgement.typed;
             }

@@ -163,6 +163,44 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
     return false;
 }
 
+// An identifier typed on the wrong layout: it joins words with "_" or digits, and each run of
+// letters it has retyped is a word of the other dictionary and none is one of its own
+// ("afqk_cbynfrcbce" is "файл_синтаксису", "fhuevtyn1" is "аргумент1"). Each run has three
+// letters as typed at least, as single letters and pairs are words of every dictionary, and is
+// no acronym ("ASN1").
+bool WordJudge::is_retyped_identifier(Side typed, std::u32string_view word,
+                                      std::u32string_view retyped) const {
+    if (word.find(U'_') == std::u32string_view::npos &&
+        std::none_of(word.begin(), word.end(), is_digit)) {
+        return false;
+    }
+    const Side meant = LayoutPair::other(typed);
+    bool any = false;
+    for (std::size_t at = 0; at < retyped.size();) {
+        if (!pair_.is_letter(meant, retyped[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < retyped.size() && pair_.is_letter(meant, retyped[end])) {
+            ++end;
+        }
+        const std::u32string_view as_typed = word.substr(at, end - at);
+        const auto typed_letters = std::count_if(as_typed.begin(), as_typed.end(),
+                                                 [&](char32_t c) { return pair_.is_letter(typed, c); });
+        const bool capitals = std::all_of(as_typed.begin(), as_typed.end(), [&](char32_t c) {
+            return !pair_.is_letter(typed, c) || is_capital(c);
+        });
+        if (typed_letters < 3 || capitals || !known(meant, retyped.substr(at, end - at)) ||
+            known(typed, core(typed, as_typed))) {
+            return false;
+        }
+        any = true;
+        at = end;
+    }
+    return any;
+}
+
 // Within quotes or brackets, a sign after them aside: «ls», 'q',
 bool WordJudge::is_quoted(std::u32string_view word) {
     while (word.size() > 2 && std::u32string_view(U",.:;!?").find(word.back()) !=
@@ -238,11 +276,16 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     // in the second language's text); the same shapes typed on the second layout are English
     // retyped, and go with their neighbours.
     const bool protected_shape = never_retyped(typed, word);
+    const std::u32string retyped = pair_.retype(typed, word);
+    if (protected_shape && is_retyped_identifier(typed, word, retyped)) {
+        judgement.kind = Judgement::Kind::strong;
+        judgement.retype = true;
+        return judgement;
+    }
     if (protected_shape && typed == Side::first) {
         judgement.kind = Judgement::Kind::fixed;
         return judgement;
     }
-    const std::u32string retyped = pair_.retype(typed, word);
     const std::u32string_view as_typed = core(typed, word);
     const std::u32string_view other = core(meant, retyped);
     judgement.known_as_typed = known(typed, as_typed);
@@ -254,6 +297,12 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     }
     if (is_option(typed, word) && (!judgement.known_retyped || as_typed.size() <= 2)) {
         judgement.kind = Judgement::Kind::fixed; // --delete, -f, -mno-virt; not -Ghbdsn
+        return judgement;
+    }
+    if (other.empty() && !judgement.known_as_typed) {
+        // No letter once retyped, and no word as typed: signs typed on the other layout
+        // ("ююю" is "..."), which go with their neighbours.
+        judgement.kind = Judgement::Kind::unsure;
         return judgement;
     }
     const std::size_t length = std::max(as_typed.size(), other.size());

@@ -50,6 +50,8 @@ private:
     bool never_retyped(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_option(LayoutPair::Side typed, std::u32string_view word) const;
     static bool is_quoted(std::u32string_view word);
+    bool is_retyped_identifier(LayoutPair::Side typed, std::u32string_view word,
+                               std::u32string_view retyped) const;
     // Whether the word is known retyped only once the quotes and brackets at its ends stay as
     // they are; if so, notes those ends in the judgement.
     bool known_inside(std::u32string_view word, Judgement& judgement) const;
