@@ -290,6 +290,13 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     const std::u32string_view other = core(meant, retyped);
     judgement.known_as_typed = known(typed, as_typed);
     judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
+    if (judgement.known_as_typed && judgement.known_retyped && as_typed.size() <= 2 &&
+        other.size() > 2 && other.data() - retyped.data() < as_typed.data() - word.data()) {
+        // A word that starts with a key that is a letter on the other layout only: "[ks," is
+        // "хліб", and the "ks" left as typed, like any pair of letters, tells nothing. ("ls."
+        // may be "ls" at the end of a sentence.)
+        judgement.known_as_typed = false;
+    }
     if (typed == Side::first && is_quoted(word) &&
         !(judgement.known_retyped && !judgement.known_as_typed && as_typed.size() > 2)) {
         judgement.kind = Judgement::Kind::fixed; // «ls», 'q', <m>: named as typed

@@ -46,6 +46,7 @@ TEST_F(Repair, HardCases) {
     const Case cases[] = {
         // Punctuation keys are letters inside a word, and signs at its end go with it.
         {"punctuation keys as letters", ",kjre cghfdb? z nen/", "блоку справи, я тут."},
+        {"a short English word inside a retyped one", "Купи молоко і [ks,", "Купи молоко і хліб"},
         {"shifted punctuation keys", "<fnmrsdobyf :bnnz", "Батьківщина Життя"},
         {"apostrophe key", "v`zcj", "м'ясо"},
         {"capitals", "Ghbdsn? DCSV GHBDSN", "Привіт, ВСІМ ПРИВІТ"},
