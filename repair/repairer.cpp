@@ -262,6 +262,41 @@ std::string Repairer::repair(std::string_view text) const {
     return out;
 }
 
+// Whether the next word with letters after words[i] is retyped from the layout words[i] was
+// typed on. Each stretch of words without letters is walked by the one word before it only.
+bool Repairer::retyped_after(const std::vector<Word>& words, std::size_t i) {
+    for (std::size_t j = i + 1; j < words.size(); ++j) {
+        if (words[j].judgement.kind != Kind::no_letters) {
+            return words[j].retype.value_or(false) &&
+                   words[j].judgement.typed == words[i].judgement.typed;
+        }
+    }
+    return false;
+}
+
+// A word kept among retyped ones (a name: "Lenovo? він") has its letters as typed, but the
+// signs after them were typed on the wrong layout like the words around it: "Lenovo, він".
+// Not in addresses and paths, whose signs are their own ("/usr/share/").
+std::u32string Repairer::with_signs_retyped(Side typed, std::u32string word) const {
+    const LayoutPair& pair = state_->pair;
+    const Side other = LayoutPair::other(typed);
+    std::size_t tail = word.size();
+    while (tail > 0 && !pair.is_letter(typed, word[tail - 1]) &&
+           !(word[tail - 1] >= U'0' && word[tail - 1] <= U'9')) {
+        --tail;
+    }
+    if (tail == 0 || word.find_first_of(U"/:@", 0) < tail) {
+        return word;
+    }
+    for (std::size_t i = tail; i < word.size(); ++i) {
+        const char32_t c = pair.retype(typed, word[i]);
+        if (!pair.is_letter(other, c)) {
+            word[i] = c;
+        }
+    }
+    return word;
+}
+
 void Repairer::repair_line(std::string_view line, std::string& out) const {
     std::vector<Word> words;
     for (std::size_t at = 0; at < line.size();) {
@@ -305,6 +340,8 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
         const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
         if (typed) {
             out += utf8::encode(retyped(*typed, utf8::decode(bytes), word.judgement, punctuation));
+        } else if (has_letters(word) && retyped_after(words, i)) {
+            out += utf8::encode(with_signs_retyped(word.judgement.typed, utf8::decode(bytes)));
         } else {
             out.append(bytes);
         }

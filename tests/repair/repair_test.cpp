@@ -59,6 +59,10 @@ TEST_F(Repair, HardCases) {
         {"a colon key after garbled English", "Штмфдшв мфдгуЖ", "Invalid value:"},
         // Names, acronyms, options, addresses and numbers in the other language's text.
         {"names kept", "Alt vsyz'nmcz p rkfdsit. Win", "Alt міняється з клавішею Win"},
+        {"signs after a name among retyped words", "Z regbd yjen,er Lenovo? dsy le;t idblrbq",
+         "Я купив ноутбук Lenovo, він дуже швидкий"},
+        {"signs of a path among retyped words", "Lbdbcm /usr/share/ gfgre",
+         "Дивись /usr/share/ папку"},
         {"acronyms", "Увімкніть USE TCB у gdb", "Увімкніть USE TCB у gdb"},
         {"program names between garbled words", "Rjvfylf chvt N dbdjlbnm nthvsyfk",
          "Команда chvt N виводить термінал"},
