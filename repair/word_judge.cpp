@@ -290,11 +290,16 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     const std::u32string_view other = core(meant, retyped);
     judgement.known_as_typed = known(typed, as_typed);
     judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
-    if (judgement.known_as_typed && judgement.known_retyped && as_typed.size() <= 2 &&
-        other.size() > 2 && other.data() - retyped.data() < as_typed.data() - word.data()) {
-        // A word that starts with a key that is a letter on the other layout only: "[ks," is
-        // "хліб", and the "ks" left as typed, like any pair of letters, tells nothing. ("ls."
-        // may be "ls" at the end of a sentence.)
+    const std::size_t signs_before = static_cast<std::size_t>(as_typed.data() - word.data());
+    if (judgement.known_as_typed && judgement.known_retyped &&
+        static_cast<std::size_t>(other.data() - retyped.data()) < signs_before &&
+        (as_typed.size() <= 2 || std::u32string_view(U",.;").find(word[signs_before - 1]) !=
+                                     std::u32string_view::npos)) {
+        // A word that starts with a key that is a letter on the other layout only, and reads
+        // as a word of it then: "[ks," is "хліб" and ",elm" is "будь". What is left as typed
+        // tells less: a pair of letters is a word of every dictionary, and no word starts
+        // with a comma, a full stop or a semicolon ("[STRING]" stays). "ls." may be "ls" at
+        // the end of a sentence: only the start counts.
         judgement.known_as_typed = false;
     }
     if (typed == Side::first && is_quoted(word) &&

@@ -61,6 +61,8 @@ TEST_F(Repair, HardCases) {
         {"names kept", "Alt vsyz'nmcz p rkfdsit. Win", "Alt міняється з клавішею Win"},
         {"signs after a name among retyped words", "Z regbd yjen,er Lenovo? dsy le;t idblrbq",
          "Я купив ноутбук Lenovo, він дуже швидкий"},
+        {"a word that starts with a comma key", "Crbym gjcbkfyyz yf Google Docs? ,elm kfcrf",
+         "Скинь посилання на Google Docs, будь ласка"},
         {"signs of a path among retyped words", "Lbdbcm /usr/share/ gfgre",
          "Дивись /usr/share/ папку"},
         {"acronyms", "Увімкніть USE TCB у gdb", "Увімкніть USE TCB у gdb"},
