@@ -6,6 +6,7 @@
 #include "word_judge.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -41,6 +42,12 @@ bool is_space(unsigned char c) noexcept {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// Whether the word ends with an ASCII sign: "Lenovo?", not "Lenovo" or "він".
+bool ends_with_sign(std::string_view word) noexcept {
+    const auto c = static_cast<unsigned char>(word.back());
+    return c < 0x80 && !std::isalnum(c);
+}
+
 } // namespace
 
 // A word of a line with what was judged of it, and whether it is retyped.
@@ -64,6 +71,7 @@ struct Repairer::State {
     CompiledCache cache;
     WordJudge judge;
     mutable std::unordered_map<std::string, Judgement, WordHash, std::equal_to<>> remembered;
+    mutable std::vector<Word> line_words; // kept from line to line, so as not to allocate
 
     State(LayoutPair layouts, CompiledCache compiled)
         : pair(std::move(layouts)), cache(std::move(compiled)),
@@ -275,30 +283,33 @@ bool Repairer::retyped_after(const std::vector<Word>& words, std::size_t i) {
 }
 
 // A word kept among retyped ones (a name: "Lenovo? він") has its letters as typed, but the
-// signs after them were typed on the wrong layout like the words around it: "Lenovo, він".
-// Not in addresses and paths, whose signs are their own ("/usr/share/").
-std::u32string Repairer::with_signs_retyped(Side typed, std::u32string word) const {
-    const LayoutPair& pair = state_->pair;
-    const Side other = LayoutPair::other(typed);
+// ASCII signs after them were typed on the wrong layout like the words around it: "Lenovo,
+// він". Not in addresses and paths, whose signs are their own ("/usr/share/").
+void Repairer::append_with_signs_retyped(Side typed, std::string_view word,
+                                         std::string& out) const {
     std::size_t tail = word.size();
-    while (tail > 0 && !pair.is_letter(typed, word[tail - 1]) &&
-           !(word[tail - 1] >= U'0' && word[tail - 1] <= U'9')) {
+    while (tail > 0 && ends_with_sign(word.substr(0, tail))) {
         --tail;
     }
-    if (tail == 0 || word.find_first_of(U"/:@", 0) < tail) {
-        return word;
+    out.append(word.substr(0, tail));
+    if (tail == 0 || word.substr(0, tail).find_first_of("/:@") != std::string_view::npos) {
+        out.append(word.substr(tail));
+        return;
     }
-    for (std::size_t i = tail; i < word.size(); ++i) {
-        const char32_t c = pair.retype(typed, word[i]);
-        if (!pair.is_letter(other, c)) {
-            word[i] = c;
+    const LayoutPair& pair = state_->pair;
+    for (const char sign : word.substr(tail)) {
+        const char32_t c = pair.retype(typed, static_cast<unsigned char>(sign));
+        if (pair.is_letter(LayoutPair::other(typed), c)) {
+            out += sign;
+        } else {
+            out += utf8::encode(std::u32string_view(&c, 1));
         }
     }
-    return word;
 }
 
 void Repairer::repair_line(std::string_view line, std::string& out) const {
-    std::vector<Word> words;
+    std::vector<Word>& words = state_->line_words;
+    words.clear();
     for (std::size_t at = 0; at < line.size();) {
         if (is_space(static_cast<unsigned char>(line[at]))) {
             ++at;
@@ -340,8 +351,8 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
         const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
         if (typed) {
             out += utf8::encode(retyped(*typed, utf8::decode(bytes), word.judgement, punctuation));
-        } else if (has_letters(word) && retyped_after(words, i)) {
-            out += utf8::encode(with_signs_retyped(word.judgement.typed, utf8::decode(bytes)));
+        } else if (has_letters(word) && ends_with_sign(bytes) && retyped_after(words, i)) {
+            append_with_signs_retyped(word.judgement.typed, bytes, out);
         } else {
             out.append(bytes);
         }

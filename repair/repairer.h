@@ -44,7 +44,8 @@ private:
 
     void repair_line(std::string_view line, std::string& out) const;
     static bool retyped_after(const std::vector<Word>& words, std::size_t i);
-    std::u32string with_signs_retyped(LayoutPair::Side typed, std::u32string word) const;
+    void append_with_signs_retyped(LayoutPair::Side typed, std::string_view word,
+                                   std::string& out) const;
     // The word retyped from the layout `typed`, but for the ends the judgement keeps; of
     // `punctuation`, only the characters that stay no letters.
     std::u32string retyped(LayoutPair::Side typed, std::u32string_view word,
