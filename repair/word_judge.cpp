@@ -37,6 +37,32 @@ constexpr float implausible = -3.5F;
 // Words in capitals up to this many letters are taken for acronyms.
 constexpr std::size_t acronym_letters = 4;
 
+// A face of signs: a colon or semicolon with a bracket, ":)", ";-(", "):".
+bool is_emoticon(std::u32string_view word) noexcept {
+    return word.find_first_of(U":;") != std::u32string_view::npos &&
+           word.find_first_of(U"()") != std::u32string_view::npos;
+}
+
+// The length of a face at the end of a word that has more before it ("привіт:)", "ok;-))"),
+// else 0.
+std::size_t emoticon_after(std::u32string_view word) noexcept {
+    std::size_t at = word.size();
+    while (at > 0 && (word[at - 1] == U')' || word[at - 1] == U'(')) {
+        --at;
+    }
+    if (at == word.size() || at == 0) {
+        return 0;
+    }
+    if (word[at - 1] == U'-' && at > 1) {
+        --at;
+    }
+    if (word[at - 1] != U':' && word[at - 1] != U';') {
+        return 0;
+    }
+    --at;
+    return at == 0 ? 0 : word.size() - at;
+}
+
 // Characters that may enclose a word without belonging to it.
 bool is_enclosing(char32_t c) noexcept {
     return std::u32string_view(U"'\"`([{<«„“”»>}])").find(c) != std::u32string_view::npos;
@@ -241,6 +267,18 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
 }
 
 Judgement WordJudge::judge(std::u32string_view word) const {
+    Judgement whole = judge_whole(word);
+    // A face after a word ("Lzre.:)") is kept as it is, and the word judged without it, unless
+    // its signs are the word's last letter retyped ("rfhnhbl;)" is "картридж)").
+    if (const std::size_t face = emoticon_after(word); face != 0 && !whole.known_retyped) {
+        Judgement judgement = judge_whole(word.substr(0, word.size() - face));
+        judgement.kept_back += face;
+        return judgement;
+    }
+    return whole;
+}
+
+Judgement WordJudge::judge_whole(std::u32string_view word) const {
     Judgement judgement;
     std::array<std::size_t, 2> letters{};
     std::size_t capitals = 0;
@@ -261,8 +299,9 @@ Judgement WordJudge::judge(std::u32string_view word) const {
         // short word; other signs and numbers have no letters at all.
         const std::u32string retyped = pair_.retype(Side::first, word);
         const std::u32string_view other = core(Side::second, retyped);
-        if (other.empty() || other.size() > 2 || std::any_of(word.begin(), word.end(), is_digit)) {
-            return judgement; // also "12:30", whose ":" is no "ж"
+        if (other.empty() || other.size() > 2 || std::any_of(word.begin(), word.end(), is_digit) ||
+            is_emoticon(word)) {
+            return judgement; // also "12:30", whose ":" is no "ж", and ":)", no "Ж)"
         }
         judgement.kind = Judgement::Kind::short_word;
         judgement.keys_only = true;

@@ -44,6 +44,8 @@ public:
     const LayoutPair& pair() const noexcept { return pair_; }
 
 private:
+    // `word` as a whole, a face at its end included.
+    Judgement judge_whole(std::u32string_view word) const;
     // The word without what is no letter of `side` at either end.
     std::u32string_view core(LayoutPair::Side side, std::u32string_view word) const noexcept;
     bool known(LayoutPair::Side side, std::u32string_view core) const;

@@ -92,6 +92,9 @@ TEST_F(Repair, HardCases) {
          "Hello world, this is fine; isn't it?"},
         {"white space and lines kept", "  ghbdsn\t\tcdsn  \n\nHello  \n",
          "  привіт\t\tсвіт  \n\nHello  \n"},
+        {"faces of signs stay faces", "ghbdsn :) nfr;) Lzre.:-)) :( ;-(",
+         "привіт :) так;) Дякую:-)) :( ;-("},
+        {"a last letter before a bracket is no face", "rfhnhbl;)", "картридж)"},
         {"no letters", "12:30 ?! ... 😀 ; '", "12:30 ?! ... 😀 ; '"},
         {"empty", "", ""},
     };
@@ -127,7 +130,7 @@ TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
         "ghbdsn", "cdsn", ",kjre", "Lj,hbq", "ltym/", "z", "s", "'", "][", "hello", "World",
         "привіт", "руддщ", "Ще", "ж", "і", "GHBDSN", "TCB", "--delete", "-f", "x86", "my_var",
         "%Zd", "https://example.com", "a@b.c", "/usr/bin", "12:30", "?", "...", "№5", "😀",
-        "«ls»", "\"lheu\"", "м'ясо", "мʼясо", "Ctrl+N", "v`zcj", "<fnmrj", "ґ", "Ґ", "\\",
+        "«ls»", ":)", "z;)", "\"lheu\"", "м'ясо", "мʼясо", "Ctrl+N", "v`zcj", "<fnmrj", "ґ", "Ґ", "\\",
         " ", " ", " ", "  ", "\t", "\n", "\r\n", "", "Й", "q", "{", "}", ":", ";", ">", "<",
     };
     std::mt19937 random(16);
