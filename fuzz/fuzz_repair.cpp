@@ -8,6 +8,7 @@
 // build tree's cache; without them every input is skipped.
 
 #include "layout_pair.h"
+#include "repair_invariants.h"
 #include "repairer.h"
 #include "utf8.h"
 
@@ -19,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -56,47 +56,10 @@ constexpr std::string_view pieces[] = {
     " ", "  ", "\t", "\n", "\r\n", "Й", "{", "}", ":",
 };
 
-// The pieces of text between white space, and the white space itself.
-std::vector<std::string_view> split(std::string_view text) {
-    std::vector<std::string_view> out;
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const bool is_space = space(text[at]);
-        std::size_t end = at;
-        while (end < text.size() && space(text[end]) == is_space) {
-            ++end;
-        }
-        out.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
-
 void check(const Repairer& repairer, const std::string& text) {
     static const LayoutPair pair = LayoutPair::english_ukrainian();
-    const std::string out = repairer.repair(text);
-    require(utf8::find_invalid(out) == utf8::npos, "the result is well-formed", text);
-    const std::vector<std::string_view> before = split(text);
-    const std::vector<std::string_view> after = split(out);
-    require(before.size() == after.size(), "the same words and spaces", text);
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i]) {
-            continue;
-        }
-        const std::u32string was = utf8::decode(before[i]);
-        const std::u32string is = utf8::decode(after[i]);
-        require(was.size() == is.size(), "a changed word keeps its length", text);
-        bool from_one_layout = false;
-        for (const auto side : {LayoutPair::Side::first, LayoutPair::Side::second}) {
-            bool all = true;
-            for (std::size_t k = 0; k < was.size(); ++k) {
-                all = all && (is[k] == was[k] || is[k] == pair.retype(side, was[k]));
-            }
-            from_one_layout = from_one_layout || all;
-        }
-        require(from_one_layout, "a changed word is retyped from one layout", text);
-    }
+    const std::string broken = repair::invariants::broken(pair, text, repairer.repair(text));
+    require(broken.empty(), broken.c_str(), text);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The word-by-word repair with Debian's dictionaries: the hard cases, one table.
 
 #include "layout_pair.h"
+#include "repair_invariants.h"
 #include "repairer.h"
 #include "utf8.h"
 
@@ -103,23 +104,6 @@ TEST_F(Repair, HardCases) {
     }
 }
 
-// The pieces of text between white space, and the white space itself.
-std::vector<std::string> pieces(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const bool space = std::string_view(" \t\n\r").find(text[at]) != std::string_view::npos;
-        std::size_t end = at;
-        while (end < text.size() &&
-               (std::string_view(" \t\n\r").find(text[end]) != std::string_view::npos) == space) {
-            ++end;
-        }
-        out.emplace_back(text.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
-
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
 // and each word is either left as it is or retyped from one layout, a few characters at its
 // ends aside, character for character.
@@ -141,28 +125,9 @@ TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
         for (int i = length(random); i > 0; --i) {
             text += parts[pick(random)];
         }
-        const std::string out = repairer_->repair(text);
-        ASSERT_EQ(nimbra::utf8::find_invalid(out), nimbra::utf8::npos) << text;
-        const std::vector<std::string> before = pieces(text);
-        const std::vector<std::string> after = pieces(out);
-        ASSERT_EQ(before.size(), after.size()) << text << " -> " << out;
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            if (before[i] == after[i]) {
-                continue;
-            }
-            const std::u32string was = nimbra::utf8::decode(before[i]);
-            const std::u32string is = nimbra::utf8::decode(after[i]);
-            ASSERT_EQ(was.size(), is.size()) << before[i] << " -> " << after[i];
-            bool from_one_layout = false;
-            for (const auto side : {LayoutPair::Side::first, LayoutPair::Side::second}) {
-                bool all = true;
-                for (std::size_t k = 0; k < was.size(); ++k) {
-                    all = all && (is[k] == was[k] || is[k] == pair.retype(side, was[k]));
-                }
-                from_one_layout = from_one_layout || all;
-            }
-            EXPECT_TRUE(from_one_layout) << before[i] << " -> " << after[i] << " in " << text;
-        }
+        const std::string broken =
+            nimbra::repair::invariants::broken(pair, text, repairer_->repair(text));
+        EXPECT_TRUE(broken.empty()) << broken << " in " << text;
     }
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+// What the repair keeps whatever the text, checked by the property test and the fuzz target.
+
+#include "layout_pair.h"
+#include "utf8.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbra::repair::invariants {
+
+// The pieces of text between white space, and the white space itself.
+inline std::vector<std::string_view> pieces(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const bool is_space = space(text[at]);
+        std::size_t end = at;
+        while (end < text.size() && space(text[end]) == is_space) {
+            ++end;
+        }
+        out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+// Empty when `out` is a repair `text` may have: well-formed, every space and line break where it
+// was, and each word either left as it is or retyped from one layout, character for character,
+// some characters at its ends kept as typed. Otherwise what is wrong.
+inline std::string broken(const LayoutPair& pair, std::string_view text, std::string_view out) {
+    if (utf8::find_invalid(out) != utf8::npos) {
+        return "the result is not well-formed";
+    }
+    const std::vector<std::string_view> before = pieces(text);
+    const std::vector<std::string_view> after = pieces(out);
+    if (before.size() != after.size()) {
+        return "words or spaces came or went: " + std::string(out);
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == after[i]) {
+            continue;
+        }
+        const std::string change = std::string(before[i]) + " -> " + std::string(after[i]);
+        const std::u32string was = utf8::decode(before[i]);
+        const std::u32string is = utf8::decode(after[i]);
+        if (was.size() != is.size()) {
+            return "a word changed its length: " + change;
+        }
+        bool from_one_layout = false;
+        for (const auto side : {LayoutPair::Side::first, LayoutPair::Side::second}) {
+            bool all = true;
+            for (std::size_t k = 0; k < was.size(); ++k) {
+                all = all && (is[k] == was[k] || is[k] == pair.retype(side, was[k]));
+            }
+            from_one_layout = from_one_layout || all;
+        }
+        if (!from_one_layout) {
+            return "a word is not retyped from one layout: " + change;
+        }
+    }
+    return {};
+}
+
+} // namespace nimbra::repair::invariants
