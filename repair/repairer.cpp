@@ -6,7 +6,6 @@
 #include "word_judge.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -44,8 +43,10 @@ bool is_space(unsigned char c) noexcept {
 
 // Whether the word ends with an ASCII sign: "Lenovo?", not "Lenovo" or "він".
 bool ends_with_sign(std::string_view word) noexcept {
-    const auto c = static_cast<unsigned char>(word.back());
-    return c < 0x80 && !std::isalnum(c);
+    const char c = word.back();
+    const bool letter_or_digit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return static_cast<unsigned char>(c) < 0x80 && !letter_or_digit;
 }
 
 } // namespace

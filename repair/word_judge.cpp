@@ -212,8 +212,8 @@ bool WordJudge::is_retyped_identifier(Side typed, std::u32string_view word,
             ++end;
         }
         const std::u32string_view as_typed = word.substr(at, end - at);
-        const auto typed_letters = std::count_if(as_typed.begin(), as_typed.end(),
-                                                 [&](char32_t c) { return pair_.is_letter(typed, c); });
+        const auto typed_letters = std::count_if(
+            as_typed.begin(), as_typed.end(), [&](char32_t c) { return pair_.is_letter(typed, c); });
         const bool capitals = std::all_of(as_typed.begin(), as_typed.end(), [&](char32_t c) {
             return !pair_.is_letter(typed, c) || is_capital(c);
         });
