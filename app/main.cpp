@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -15,9 +16,34 @@ bool set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
+constexpr const char* usage = R"(Usage: nimbra [Qt options]
+       nimbra --help | --version
+
+Opens the NIMBRA window, 800 x 600, with its two tools for chat texts:
+VARNOLITE repairs text typed with the wrong keyboard layout active, key for key
+between US-English (QWERTY) and Ukrainian; SORVANDINE explains chat smileys.
+It prints the window's width, 800, when the window appears.
+
+  -h, --help    show this help and exit
+  --version     show the version and exit
+
+Other options go to Qt (such as -platform offscreen). The same tools on the
+command line: nimbra-text(1) and nimbra-fix(1); see nimbra(1) for the rest.
+)";
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The help and the version need no display and open no window.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            return std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+        }
+        if (arg == "--version") {
+            return std::puts("nimbra " NIMBRA_VERSION) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+        }
+    }
     // Qt aborts with a long message when it cannot open a display; say it in one line instead.
     if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
         std::fputs("nimbra: no display found: start NIMBRA from a graphical desktop session\n",

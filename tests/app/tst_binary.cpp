@@ -37,6 +37,49 @@ private slots:
         QVERIFY(nimbra.readAllStandardOutput().isEmpty());
     }
 
+    // --help and --version print and end at once, with or without a display: started on one
+    // (offscreen) the window would stay open, and started without one it would fail.
+    void prints_help_and_version_without_a_window_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QByteArray>("output");
+        const QByteArray usage("Usage: nimbra [Qt options]\n");
+        const QByteArray version("nimbra " NIMBRA_VERSION "\n");
+        QTest::newRow("--help, no display") << QStringList{"--help"} << QString() << usage;
+        QTest::newRow("-h, offscreen") << QStringList{"-h"} << QStringLiteral("offscreen") << usage;
+        QTest::newRow("--version, no display") << QStringList{"--version"} << QString() << version;
+        QTest::newRow("--version after a Qt option, offscreen")
+            << QStringList{"-platform", "offscreen", "--version"} << QStringLiteral("offscreen")
+            << version;
+    }
+
+    void prints_help_and_version_without_a_window() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, platform);
+        QFETCH(QByteArray, output);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        if (!platform.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        }
+        QProcess nimbra;
+        nimbra.setProcessEnvironment(env);
+        nimbra.start(QStringLiteral(NIMBRA_BINARY), arguments);
+        QVERIFY(nimbra.waitForFinished(20000));
+        QCOMPARE(nimbra.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(nimbra.exitCode(), 0);
+        QCOMPARE(nimbra.readAllStandardError(), QByteArray());
+        const QByteArray printed = nimbra.readAllStandardOutput();
+        QVERIFY2(printed.startsWith(output), printed.constData());
+        if (output.startsWith("Usage")) {
+            QVERIFY(printed.contains("--version"));
+        } else {
+            QCOMPARE(printed, output);
+        }
+    }
+
     void names_the_display_it_could_not_open_data() {
         QTest::addColumn<QStringList>("set");
         QTest::addColumn<QByteArray>("line");
