@@ -1,0 +1,59 @@
+#!/bin/bash
+# The bash completion of nimbra-fix, word by word, and against the program it completes: every
+# option its --help names is offered, and every key combination offered is one it takes.
+# Usage: completion_test.sh COMPLETION_FILE NIMBRA_FIX
+set -u
+source "$1"
+nimbra_fix=$(realpath "$2")
+failures=0
+complete_words() { # complete_words WORD... : the replies for the last word
+    COMP_WORDS=(nimbra-fix "$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _nimbra_fix
+    echo "${COMPREPLY[*]}"
+}
+expect() { # expect "WANTED REPLY" WORD...
+    local wanted=$1 got
+    shift
+    got=$(complete_words "$@")
+    if [[ "$got" != "$wanted" ]]; then
+        echo "nimbra-fix $* -> '$got', wanted '$wanted'"
+        failures=$((failures + 1))
+    fi
+}
+cd "$(mktemp -d)" && touch chat.txt
+expect "layout explain --whole --line --word --keys --help --version" ""
+expect "explain" ex
+expect "--whole --line --word --keys --help --version" layout -
+expect "--whole --line --word --keys --help --version" --line -  # layout is the default
+expect "-l --lang --line --word --keys --help --version" explain -
+expect "--lang --line" explain --l
+expect "ua rus eng" explain --lang ""
+expect "rus" explain -l r
+expect "" --lang ""                          # --lang belongs to explain
+expect "" explain --whole-                   # and --whole to layout
+expect "shift+Insert ctrl+v ctrl+shift+v" --keys ""
+expect "ctrl+v ctrl+shift+v" explain --keys c
+expect "" layout ch                          # no file names, no further words
+expect "" explain ""
+[[ $(complete -p nimbra-fix) == *"-F _nimbra_fix nimbra-fix" ]] || { echo "not registered"; failures=$((failures + 1)); }
+
+# Every option of --help, for each command.
+help=$("$nimbra_fix" --help) || { echo "nimbra-fix --help failed"; exit 1; }
+for command in layout explain; do
+    offered=" $(complete_words "$command" -) "
+    for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+        case "$command:$option" in layout:--lang | explain:--whole) continue ;; esac
+        if [[ $offered != *" $option "* ]]; then
+            echo "nimbra-fix $command: --help names $option, the completion does not offer it"
+            failures=$((failures + 1))
+        fi
+    done
+done
+# Every key combination offered is one nimbra-fix takes.
+for keys in $(complete_words --keys ""); do
+    "$nimbra_fix" --keys "$keys" --help >/dev/null 2>&1 ||
+        { echo "nimbra-fix rejects --keys $keys"; failures=$((failures + 1)); }
+done
+exit $((failures > 0))
