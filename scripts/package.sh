@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Debian package nimbra_<version>_<arch>.deb with dpkg-buildpackage and debhelper from
 # a clean copy of the source tree in build/package/, checks it with lintian, and prints the .deb's
-# path on its last line.
+# path on its last line. It says what it is doing in a few lines, each with the time it took; the
+# build's output goes to a log, shown only when the build fails.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
+
+elapsed() { # start-seconds: "42 s" or "3 min 05 s" since then
+    local s=$((SECONDS - $1))
+    if ((s < 60)); then echo "$s s"; else printf '%d min %02d s\n' $((s / 60)) $((s % 60)); fi
+}
+
+echo "Checking the Debian packages that packaging needs (scripts/debian-packages*.txt)..."
 scripts/ensure-deps.sh run package
 
 # One version for the project and the package: CMake's project() and debian/changelog.
@@ -28,15 +36,23 @@ else
     tar --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "$src"
 fi
 
-echo "Building the Debian package in $out (log: $out/build.log)"
+start=$SECONDS
+printf 'Building nimbra %s with dpkg-buildpackage (about 6 minutes on two cores; log: %s)... ' \
+    "$version" "build/package/build.log"
 if ! (cd "$src" && dpkg-buildpackage -b --no-sign -j"$(nproc)") >"$out/build.log" 2>&1; then
+    echo "failed after $(elapsed "$start")"
     tail -n 60 "$out/build.log" >&2
     echo "package.sh: dpkg-buildpackage failed; the whole log is $out/build.log" >&2
     exit 1
 fi
+elapsed "$start"
 deb=$out/nimbra_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "package.sh: $deb was not built" >&2; exit 1; }
 
-echo "lintian:"
-lintian --fail-on error "$deb"
+# lintian warns when run by root; what it reads here is a package built a moment ago, so a root
+# shell (as on a fresh machine) may run it as it is.
+lintian_options=(--fail-on error)
+[ "$(id -u)" -ne 0 ] || lintian_options+=(--allow-root)
+echo "Checking it with lintian (its findings, if any, follow)..."
+lintian "${lintian_options[@]}" "$deb"
 echo "$deb"

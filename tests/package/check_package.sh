@@ -47,7 +47,8 @@ check "version" "$version" "$(dpkg-deb -f "$deb" Version)"
 missing=""
 for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix \
     usr/share/man/man1/nimbra-fix.1.gz usr/share/man/man1/nimbra-text.1.gz \
-    usr/share/bash-completion/completions/nimbra-text usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+    usr/share/bash-completion/completions/nimbra-text usr/share/bash-completion/completions/nimbra-fix \
+    usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/nimbra.1.gz \
     usr/share/doc/nimbra/copyright; do
     [ -f "$root/$file" ] || missing+=" $file"
@@ -67,6 +68,8 @@ check "metainfo's newest release is this version" "$version" \
     "$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$share/metainfo/$id.metainfo.xml" | head -n 1)"
 check "manual page names this version" "yes" \
     "$(zcat "$share/man/man1/nimbra.1.gz" | grep -q "^\.TH .*\"NIMBRA $version\"" && echo yes || echo no)"
+check "the manual pages carry one date" "1" \
+    "$(zcat "$share"/man/man1/nimbra*.1.gz | sed -n 's/^\.TH [^ ]* [0-9] "\([^"]*\)".*/\1/p' | sort -u | wc -l)"
 check_ok "appstreamcli validate" appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
 check_ok "desktop-file-validate" desktop-file-validate "$share/applications/$id.desktop"
 check "desktop file starts nimbra with its icon" "nimbra $id" \
@@ -76,6 +79,8 @@ check_ok "manual page formats without warnings" \
 
 # --- the unpacked programs
 check "nimbra-text --version" "nimbra-text $version" "$("$root/usr/bin/nimbra-text" --version 2>&1)"
+check "nimbra --version, with no display" "nimbra $version" \
+    "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/nimbra" --version 2>&1)"
 
 if ! display=$(free_display 90 190); then
     check "a free X display" "found" "none"
