@@ -1,5 +1,6 @@
 #include "widgets/picture.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -23,46 +24,111 @@ QPixmap read_png(const QString& path) {
 
 namespace {
 
-// Reads the number at `p` (before `end`) after any white space; 0 when there is none.
-int ppm_number(const uchar*& p, const uchar* end) {
-    while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
-        ++p;
-    }
-    int value = 0;
-    for (; p != end && *p >= '0' && *p <= '9' && value < 100000; ++p) {
-        value = value * 10 + (*p - '0');
-    }
-    return value;
+// Netpbm header fields are separated by white space; a PAM header may hold comment lines.
+bool netpbm_space(uchar c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// The embedded binary PPM at `path` as an image over the embedded bytes themselves, or a null
-// image when there is none, it is compressed, or it is not a plain 8-bit P6 (no comments). Qt
-// wants rows of such an image to start on four-byte boundaries; where they would not, the image
-// is copied.
-QImage embedded_ppm(const QString& path) {
+void skip_space(const uchar*& p, const uchar* end) {
+    while (p != end && (netpbm_space(*p) || *p == '#')) {
+        if (*p == '#') {
+            while (p != end && *p != '\n') {
+                ++p;
+            }
+        } else {
+            ++p;
+        }
+    }
+}
+
+// The next token of a header, after any white space and comments.
+QByteArrayView token(const uchar*& p, const uchar* end) {
+    skip_space(p, end);
+    const uchar* const start = p;
+    while (p != end && !netpbm_space(*p)) {
+        ++p;
+    }
+    return {start, p - start};
+}
+
+int number(QByteArrayView text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value > 0 && value <= 100000 ? value : 0;
+}
+
+// Where an embedded picture's pixels start, and their layout.
+struct Pixels {
+    const uchar* data = nullptr;
+    int width = 0;
+    int height = 0;
+    QImage::Format format = QImage::Format_Invalid;
+};
+
+// A binary PPM (P6, 8-bit): red, green and blue bytes.
+Pixels ppm_pixels(const uchar* p, const uchar* end) {
+    const int width = number(token(p, end));
+    const int height = number(token(p, end));
+    if (number(token(p, end)) != 255 || p == end) {
+        return {};
+    }
+    return {p + 1, width, height, QImage::Format_RGB888}; // one white-space byte, then pixels
+}
+
+// A PAM (P7) of tuple type RGB_ALPHA, 8-bit: red, green, blue and alpha bytes.
+Pixels pam_pixels(const uchar* p, const uchar* end) {
+    Pixels pixels{nullptr, 0, 0, QImage::Format_RGBA8888};
+    int depth = 0;
+    int maximum = 0;
+    QByteArrayView type;
+    for (QByteArrayView key = token(p, end); !key.isEmpty() && key != "ENDHDR";
+         key = token(p, end)) {
+        const QByteArrayView value = token(p, end);
+        if (key == "WIDTH") {
+            pixels.width = number(value);
+        } else if (key == "HEIGHT") {
+            pixels.height = number(value);
+        } else if (key == "DEPTH") {
+            depth = number(value);
+        } else if (key == "MAXVAL") {
+            maximum = number(value);
+        } else if (key == "TUPLTYPE") {
+            type = value;
+        }
+    }
+    if (depth != 4 || maximum != 255 || type != "RGB_ALPHA" || p == end) {
+        return {};
+    }
+    pixels.data = p + 1; // the line end after ENDHDR
+    return pixels;
+}
+
+// The embedded Netpbm picture at `path` as an image over the embedded bytes themselves, or a null
+// image when there is none, it is compressed, or it is not one of the two kinds above. Qt wants
+// the rows of such an image to start on four-byte boundaries; where they would not, the image is
+// copied.
+QImage embedded_netpbm(const QString& path) {
     const QResource resource(path);
-    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) {
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        resource.size() < 2) {
         return {};
     }
-    const uchar* p = resource.data();
-    const uchar* const end = p + resource.size();
-    if (end - p < 2 || p[0] != 'P' || p[1] != '6') {
+    const uchar* const begin = resource.data();
+    const uchar* const end = begin + resource.size();
+    const Pixels pixels = begin[0] != 'P'   ? Pixels{}
+                          : begin[1] == '6' ? ppm_pixels(begin + 2, end)
+                          : begin[1] == '7' ? pam_pixels(begin + 2, end)
+                                            : Pixels{};
+    if (pixels.data == nullptr || pixels.width == 0 || pixels.height == 0) {
         return {};
     }
-    p += 2;
-    const int width = ppm_number(p, end);
-    const int height = ppm_number(p, end);
-    const int maximum = ppm_number(p, end);
-    if (width == 0 || height == 0 || maximum != 255 || p == end) {
+    const qsizetype row =
+        qsizetype{pixels.width} * (pixels.format == QImage::Format_RGB888 ? 3 : 4);
+    if (end - pixels.data != row * pixels.height) {
         return {};
     }
-    ++p; // the one white-space character before the pixels
-    const qsizetype row = qsizetype{width} * 3;
-    if (end - p != row * height) {
-        return {};
-    }
-    const QImage in_place(p, width, height, row, QImage::Format_RGB888);
-    const bool aligned = row % 4 == 0 && reinterpret_cast<std::uintptr_t>(p) % 4 == 0;
+    const QImage in_place(pixels.data, pixels.width, pixels.height, row, pixels.format);
+    const bool aligned = row % 4 == 0 && reinterpret_cast<std::uintptr_t>(pixels.data) % 4 == 0;
     return aligned ? in_place : in_place.copy();
 }
 
@@ -74,10 +140,19 @@ QString with_suffix(const QString& path, const QString& suffix) {
 } // namespace
 
 QPixmap read_picture(const QString& path) {
-    const QImage embedded = embedded_ppm(with_suffix(path, QStringLiteral(".ppm")));
-    if (!embedded.isNull()) {
+    if (!path.startsWith(QLatin1String(":/"))) {
+        return read_png(path); // a file of its own, not the embedded picture
+    }
+    const QImage opaque = embedded_netpbm(with_suffix(path, QStringLiteral(".ppm")));
+    if (!opaque.isNull()) {
         // Kept as it is: converting it for the screen would copy it.
-        return QPixmap::fromImage(embedded, Qt::NoFormatConversion);
+        return QPixmap::fromImage(opaque, Qt::NoFormatConversion);
+    }
+    const QImage transparent = embedded_netpbm(with_suffix(path, QStringLiteral(".pam")));
+    if (!transparent.isNull()) {
+        // Converted for painting as the decoded PNG is (to premultiplied alpha), so the pixmap
+        // holds the same pixels.
+        return QPixmap::fromImage(transparent);
     }
     return read_png(path);
 }

@@ -11,9 +11,10 @@ namespace nimbra {
 // installed (GIF, ICO, JPEG and their libraries), which costs the start more than the decoding.
 QPixmap read_png(const QString& path);
 
-// The picture of the PNG file at `path`, for a screen of one device pixel per px: when the same
-// picture is embedded beside it as a binary PPM ("name.ppm", uncompressed), a pixmap drawn
-// straight from those embedded bytes, with no decoding and no copy; else read_png(path).
+// The picture of the PNG file at `path`, for a screen of one device pixel per px: when it is an
+// embedded picture (":/...") and the same picture is embedded beside it as Netpbm pixels
+// ("name.ppm" for an opaque one, "name.pam" for one with transparency, uncompressed, made at build
+// time), a pixmap of those bytes, with no decoding (and for a PPM no copy); else read_png(path).
 QPixmap read_picture(const QString& path);
 
 // An image drawn into its box, stretched or with its aspect ratio kept, at an opacity; takes no
