@@ -33,35 +33,16 @@ void Caption::set_text(const QString& text) {
     }
     text_ = text;
     setAccessibleName(text);
-    fit_when_shown();
+    fit();
     update();
 }
 
 void Caption::set_box_rect(const QRect& rect) {
     box_rect_ = rect;
-    fit_when_shown();
-}
-
-// Measuring the text loads the font at the caption's size; the captions of the screens not shown
-// at start (two sizes of their own) need not load theirs then.
-void Caption::fit_when_shown() {
-    if (isVisible()) {
-        fit();
-    } else {
-        fitted_ = false;
-        setGeometry(box_rect_);
-    }
-}
-
-void Caption::showEvent(QShowEvent* event) {
-    if (!fitted_) {
-        fit();
-    }
-    BoxedWidget::showEvent(event);
+    fit();
 }
 
 void Caption::fit() {
-    fitted_ = true;
     // Grow evenly around the box so that the whole text, slanted italics included, is painted.
     const QFontMetrics metrics(font());
     const QRect ink = metrics.boundingRect(text_);

@@ -34,18 +34,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    // Grows the caption around its box to fit its text now if it is on screen, else when it is
-    // shown, still covering its box until then.
-    void fit_when_shown();
     void fit();
     QString text_;
     QColor color_;
     QRect box_rect_;
     bool decorative_ = false;
-    bool fitted_ = false;
 };
 
 } // namespace nimbra
