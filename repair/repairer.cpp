@@ -59,7 +59,8 @@ struct Repairer::Word {
     std::optional<bool> retype; // for words with letters, once settled
 };
 
-struct Repairer::State {
+// One pair's judgement of words, and the judgements it remembers.
+struct Repairer::Engine {
     // Words are looked up as they stand in the line, without a string made for each.
     struct WordHash {
         using is_transparent = void;
@@ -68,17 +69,16 @@ struct Repairer::State {
         }
     };
 
-    LayoutPair pair;
-    CompiledCache cache;
+    const LayoutPair& pair;
     WordJudge judge;
     mutable std::unordered_map<std::string, Judgement, WordHash, std::equal_to<>> remembered;
-    mutable std::vector<Word> line_words; // kept from line to line, so as not to allocate
 
-    State(LayoutPair layouts, CompiledCache compiled)
-        : pair(std::move(layouts)), cache(std::move(compiled)),
-          judge(pair, {cache.filter(0), cache.filter(1)},
-                {LetterModel(pair.language(Side::first).letters, cache.model(0)),
-                 LetterModel(pair.language(Side::second).letters, cache.model(1))}) {}
+    Engine(const LayoutPair& layouts, const CompiledCache& cache, std::size_t first,
+           std::size_t second)
+        : pair(layouts),
+          judge(pair, {cache.filter(first), cache.filter(second)},
+                {LetterModel(pair.language(Side::first).letters, cache.model(first)),
+                 LetterModel(pair.language(Side::second).letters, cache.model(second))}) {}
 
     const Judgement& judge_word(std::string_view word) const {
         if (const auto found = remembered.find(word); found != remembered.end()) {
@@ -88,6 +88,23 @@ struct Repairer::State {
             remembered.clear();
         }
         return remembered.emplace(word, judge.judge(utf8::decode(word))).first->second;
+    }
+};
+
+struct Repairer::State {
+    CompiledCache cache;
+    std::vector<LayoutPair> pairs; // never grows once the engines refer to it
+    std::vector<std::unique_ptr<Engine>> engines;
+    // Kept from line to line, so as not to allocate: each engine's words of the line.
+    mutable std::vector<std::vector<Word>> line_words;
+
+    State(CompiledCache compiled, std::vector<LayoutPair> layout_pairs,
+          const std::vector<std::array<std::size_t, 2>>& languages)
+        : cache(std::move(compiled)), pairs(std::move(layout_pairs)), line_words(pairs.size()) {
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            engines.push_back(
+                std::make_unique<Engine>(pairs[i], cache, languages[i][0], languages[i][1]));
+        }
     }
 };
 
@@ -112,30 +129,102 @@ Repairer::Places Repairer::default_places() {
     return places;
 }
 
-Repairer Repairer::open() {
-    return open(default_places());
+Repairer Repairer::open(const KeyboardLayouts& layouts) {
+    return open(default_places(), layouts);
 }
 
-Repairer Repairer::open(const Places& places) {
-    const LayoutPair pair = LayoutPair::english_ukrainian();
-    const auto files = CompiledCache::locate(pair, places.dictionary_dirs);
-    const std::string key = CompiledCache::key_of(files);
+namespace {
+
+// Whether the layout's letters are Latin ones.
+bool is_latin(const Language& language) {
+    return std::all_of(language.letters.begin(), language.letters.end(),
+                       [](char32_t c) { return c < 0x80; });
+}
+
+// "us,ua(legacy)" as a part of a file name: "us-ua_legacy".
+std::string file_name_of(const std::string& layouts) {
+    std::string name;
+    for (const char c : layouts) {
+        if (c == ',') {
+            name += '-';
+        } else if (c == '(') {
+            name += '_';
+        } else if (c != ')') {
+            name += c;
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+Repairer Repairer::open(const Places& places, const KeyboardLayouts& layouts) {
+    // Each layout's language, each language once.
+    std::vector<Language> languages;
+    std::vector<std::size_t> language_of(layouts.names.size());
+    std::string unknown;
+    for (std::size_t i = 0; i < layouts.names.size(); ++i) {
+        Language language = language_of_layout(layouts, i);
+        if (language.dictionary.empty()) {
+            unknown += (unknown.empty() ? "" : ", ") + layouts.names[i];
+            continue;
+        }
+        const auto same = std::find_if(languages.begin(), languages.end(),
+                                       [&](const Language& l) { return l.code == language.code; });
+        language_of[i] = static_cast<std::size_t>(same - languages.begin());
+        if (same == languages.end()) {
+            languages.push_back(std::move(language));
+        }
+    }
+    if (!unknown.empty()) {
+        throw DictionaryMissing("no dictionary is known for the layout " + unknown +
+                                "; the word-by-word repair knows us, gb, ua, ru and by");
+    }
+    // The first Latin layout with each of the others.
+    const auto latin = std::find_if(layouts.names.begin(), layouts.names.end(), [&](const auto& n) {
+        return is_latin(languages[language_of[static_cast<std::size_t>(&n - layouts.names.data())]]);
+    });
+    if (layouts.names.size() < 2 || latin == layouts.names.end()) {
+        throw DictionaryMissing("the word-by-word repair needs a Latin layout and another one, "
+                                "such as us,ua");
+    }
+    const std::size_t first = static_cast<std::size_t>(latin - layouts.names.begin());
+    std::vector<LayoutPair> pairs;
+    std::vector<std::array<std::size_t, 2>> pair_languages;
+    for (std::size_t i = 0; i < layouts.names.size(); ++i) {
+        if (i != first && language_of[i] != language_of[first]) {
+            pairs.emplace_back(layouts, first, i, languages[language_of[first]],
+                               languages[language_of[i]]);
+            pair_languages.push_back({language_of[first], language_of[i]});
+        }
+    }
+    if (pairs.empty()) {
+        throw DictionaryMissing("the word-by-word repair needs layouts of two languages, such as "
+                                "us,ua");
+    }
+
+    const auto files = CompiledCache::locate(languages, places.dictionary_dirs);
+    const std::string key = CompiledCache::key_of(layouts.joined(), files);
     const std::string path =
         places.cache_dir.empty()
             ? std::string()
-            : places.cache_dir + "/repair-" + pair.language(Side::first).code + "-" +
-                  pair.language(Side::second).code + ".cache";
+            : places.cache_dir + "/repair-" + file_name_of(layouts.joined()) + ".cache";
+    std::optional<CompiledCache> cache;
     if (!path.empty()) {
-        if (std::optional<CompiledCache> cached = CompiledCache::load(pair, path, key)) {
-            return Repairer(std::make_shared<State>(pair, std::move(*cached)));
+        cache = CompiledCache::load(languages, path, key);
+    }
+    if (!cache) {
+        cache = CompiledCache::build(languages, files, key);
+        if (!path.empty()) {
+            make_dirs(places.cache_dir);
+            (void)cache->store(path); // without a cache file, the next run builds it again
         }
     }
-    CompiledCache built = CompiledCache::build(pair, files, key);
-    if (!path.empty()) {
-        make_dirs(places.cache_dir);
-        (void)built.store(path); // without a cache file, the next run builds it again
-    }
-    return Repairer(std::make_shared<State>(pair, std::move(built)));
+    return Repairer(std::make_shared<State>(std::move(*cache), std::move(pairs), pair_languages));
+}
+
+const std::vector<LayoutPair>& Repairer::pairs() const noexcept {
+    return state_->pairs;
 }
 
 // Words a dictionary knows are settled first. A word judged by its letters alone goes with the
@@ -244,10 +333,9 @@ void Repairer::settle(std::vector<Word>& words) {
     }
 }
 
-std::u32string Repairer::retyped(Side typed, std::u32string_view word, const Judgement& judgement,
-                                 bool punctuation) const {
+std::u32string Repairer::retyped(const LayoutPair& pair, Side typed, std::u32string_view word,
+                                 const Judgement& judgement, bool punctuation) {
     std::u32string result(word);
-    const LayoutPair& pair = state_->pair;
     for (std::size_t i = judgement.kept_front; i + judgement.kept_back < result.size(); ++i) {
         const char32_t c = pair.retype(typed, result[i]);
         if (!punctuation || !pair.is_letter(LayoutPair::other(typed), c)) {
@@ -286,8 +374,8 @@ bool Repairer::retyped_after(const std::vector<Word>& words, std::size_t i) {
 // A word kept among retyped ones (a name: "Lenovo? він") has its letters as typed, but the
 // ASCII signs after them were typed on the wrong layout like the words around it: "Lenovo,
 // він". Not in addresses and paths, whose signs are their own ("/usr/share/").
-void Repairer::append_with_signs_retyped(Side typed, std::string_view word,
-                                         std::string& out) const {
+void Repairer::append_with_signs_retyped(const LayoutPair& pair, Side typed,
+                                         std::string_view word, std::string& out) {
     std::size_t tail = word.size();
     while (tail > 0 && ends_with_sign(word.substr(0, tail))) {
         --tail;
@@ -297,7 +385,6 @@ void Repairer::append_with_signs_retyped(Side typed, std::string_view word,
         out.append(word.substr(tail));
         return;
     }
-    const LayoutPair& pair = state_->pair;
     for (const char sign : word.substr(tail)) {
         const char32_t c = pair.retype(typed, static_cast<unsigned char>(sign));
         if (pair.is_letter(LayoutPair::other(typed), c)) {
@@ -308,8 +395,7 @@ void Repairer::append_with_signs_retyped(Side typed, std::string_view word,
     }
 }
 
-void Repairer::repair_line(std::string_view line, std::string& out) const {
-    std::vector<Word>& words = state_->line_words;
+void Repairer::gather(const Engine& engine, std::string_view line, std::vector<Word>& words) {
     words.clear();
     for (std::size_t at = 0; at < line.size();) {
         if (is_space(static_cast<unsigned char>(line[at]))) {
@@ -320,10 +406,41 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
         while (end < line.size() && !is_space(static_cast<unsigned char>(line[end]))) {
             ++end;
         }
-        words.push_back({at, end, state_->judge_word(line.substr(at, end - at)), std::nullopt});
+        words.push_back({at, end, engine.judge_word(line.substr(at, end - at)), std::nullopt});
         at = end;
     }
     settle(words);
+}
+
+std::size_t Repairer::known_words(const std::vector<Word>& words) {
+    return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [](const Word& word) {
+        return word.retype && (*word.retype ? word.judgement.known_retyped
+                                            : word.judgement.known_as_typed);
+    }));
+}
+
+// With more than one pair, the line is read by each, and the one under which most of its words
+// come out as words of a dictionary tells (the first of them on a tie).
+void Repairer::repair_line(std::string_view line, std::string& out) const {
+    const auto& engines = state_->engines;
+    std::size_t best = 0;
+    std::size_t best_known = 0;
+    for (std::size_t i = 0; i < engines.size(); ++i) {
+        gather(*engines[i], line, state_->line_words[i]);
+        if (engines.size() > 1) {
+            const std::size_t known = known_words(state_->line_words[i]);
+            if (known > best_known) {
+                best = i;
+                best_known = known;
+            }
+        }
+    }
+    write(*engines[best], line, state_->line_words[best], out);
+}
+
+void Repairer::write(const Engine& engine, std::string_view line, const std::vector<Word>& words,
+                     std::string& out) {
+    const LayoutPair& pair = engine.pair;
 
     const auto has_letters = [](const Word& word) {
         return word.judgement.kind != Kind::no_letters;
@@ -351,9 +468,10 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
         out.append(line.substr(written, word.begin - written));
         const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
         if (typed) {
-            out += utf8::encode(retyped(*typed, utf8::decode(bytes), word.judgement, punctuation));
+            out += utf8::encode(
+                retyped(pair, *typed, utf8::decode(bytes), word.judgement, punctuation));
         } else if (has_letters(word) && ends_with_sign(bytes) && retyped_after(words, i)) {
-            append_with_signs_retyped(word.judgement.typed, bytes, out);
+            append_with_signs_retyped(pair, word.judgement.typed, bytes, out);
         } else {
             out.append(bytes);
         }

@@ -9,6 +9,7 @@
 
 #include "layout_pair.h"
 #include "repairer.h"
+#include "xkb_keys.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
 
@@ -119,8 +120,9 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         misses.open(argv[2]);
     }
-    const LayoutPair pair = LayoutPair::english_ukrainian();
-    const repair::Repairer repairer = repair::Repairer::open();
+    const repair::Repairer repairer =
+        repair::Repairer::open(keyboard::keys_of(keyboard::parse_layout_list("us,ua")));
+    const LayoutPair& pair = repairer.pairs().front();
     Tally smart;
     Tally automatic;
     const char* const shape_names[] = {"correct lines", "whole lines garbled", "first half garbled",

@@ -4,6 +4,7 @@
 
 #include "chat_text.h"
 #include "repairer.h"
+#include "xkb_keys.h"
 #include "varnolite_convertor.h"
 
 #include <benchmark/benchmark.h>
@@ -14,13 +15,19 @@ using namespace nimbra;
 
 constexpr std::size_t input_bytes = std::size_t{10} << 20;
 
+const repair::KeyboardLayouts& us_ua() {
+    static const repair::KeyboardLayouts layouts =
+        keyboard::keys_of(keyboard::parse_layout_list("us,ua"));
+    return layouts;
+}
+
 const std::string& text() {
     static const std::string chat = bench::chat_text(input_bytes);
     return chat;
 }
 
 void BM_SmartRepair(benchmark::State& state) {
-    const repair::Repairer repairer = repair::Repairer::open(); // builds the cache if need be
+    const repair::Repairer repairer = repair::Repairer::open(us_ua()); // builds the cache if need be
     for (auto _ : state) {
         benchmark::DoNotOptimize(repairer.repair(text()));
     }
@@ -38,9 +45,9 @@ void BM_WholeTextAuto(benchmark::State& state) {
 BENCHMARK(BM_WholeTextAuto)->Unit(benchmark::kMillisecond);
 
 void BM_OpenFromCache(benchmark::State& state) {
-    repair::Repairer::open(); // the cache is ready from here on
+    repair::Repairer::open(us_ua()); // the cache is ready from here on
     for (auto _ : state) {
-        benchmark::DoNotOptimize(repair::Repairer::open());
+        benchmark::DoNotOptimize(repair::Repairer::open(us_ua()));
     }
 }
 BENCHMARK(BM_OpenFromCache)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "repair_invariants.h"
 #include "repairer.h"
 #include "utf8.h"
+#include "xkb_keys.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ protected:
             !fs::exists("/usr/share/hunspell/en_US.dic")) {
             return;
         }
-        repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"});
+        repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
+                                   nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}}));
     }
     static void TearDownTestSuite() { repairer_.reset(); }
     void SetUp() override {
@@ -109,7 +111,7 @@ TEST_F(Repair, HardCases) {
 // ends aside, character for character.
 TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
     using nimbra::repair::LayoutPair;
-    const LayoutPair pair = LayoutPair::english_ukrainian();
+    const LayoutPair& pair = repairer_->pairs().front();
     const std::vector<std::string> parts = {
         "ghbdsn", "cdsn", ",kjre", "Lj,hbq", "ltym/", "z", "s", "'", "][", "hello", "World",
         "привіт", "руддщ", "Ще", "ж", "і", "GHBDSN", "TCB", "--delete", "-f", "x86", "my_var",
