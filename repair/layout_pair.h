@@ -19,7 +19,9 @@ public:
 
     // The layouts `first` and `second` of `layouts`, key by key and level by level: a character
     // a key gives on one is read as what the same key gives at the same level on the other.
-    // Where a character is on several keys, the first key in the keymap's order tells.
+    // Where a character is on several keys or levels, the first key in the keymap's order tells,
+    // and of its levels the first (on by, "'" is one key's both levels): the main block comes
+    // before the keypad.
     LayoutPair(const KeyboardLayouts& layouts, std::size_t first, std::size_t second,
                Language first_language, Language second_language);
 

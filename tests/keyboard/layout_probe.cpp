@@ -32,6 +32,11 @@ int main(int argc, char** argv) {
     }
     const std::size_t from = std::stoul(argv[2]);
     const std::size_t to = std::stoul(argv[3]);
+    if (from >= layouts->names.size() || to >= layouts->names.size()) {
+        std::fprintf(stderr, "layout_probe: the keymap has %zu layouts: %s\n", layouts->names.size(),
+                     layouts->joined().c_str());
+        return 1;
+    }
     const repair::LayoutPair pair(*layouts, from, to, repair::language_of_layout(*layouts, from),
                                   repair::language_of_layout(*layouts, to));
     const std::string text(std::istreambuf_iterator<char>(std::cin), {});
