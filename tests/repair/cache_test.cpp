@@ -5,6 +5,7 @@
 #include "compiled_cache.h"
 #include "layout_pair.h"
 #include "repairer.h"
+#include "layout_names.h"
 #include "xkb_keys.h"
 
 #include <filesystem>
@@ -77,6 +78,39 @@ TEST_F(Cache, BuiltOnceThenUsedAsItIs) {
     EXPECT_EQ(open(places()).repair("ntcn hello"), "тест hello");
     EXPECT_EQ(inode(cache_file()), built);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "cache"), fs::directory_iterator()), 1);
+}
+
+// One cache for each set of layouts: two layouts and three, each its own file, and a file of
+// another set refused and rebuilt.
+TEST_F(Cache, OnePerSetOfLayouts) {
+    write("ru_RU.aff", "SET UTF-8\n");
+    write("ru_RU.dic", "1\nпривет\n");
+    const auto layouts = [](const char* list) {
+        return nimbra::keyboard::keys_of(nimbra::keyboard::parse_layout_list(list));
+    };
+    const fs::path cache = dir_ / "cache";
+    EXPECT_EQ(Repairer::open(places(), layouts("us,ua")).repair("ntcn"), "тест");
+    EXPECT_EQ(Repairer::open(places(), layouts("us,ru")).repair("ghbdtn"), "привет");
+    // Three layouts: each line is read by us with ua and by us with ru, and the reading with
+    // more words of a dictionary tells.
+    const Repairer three = Repairer::open(places(), layouts("us,ua,ru"));
+    EXPECT_EQ(three.repair("ntcn\nghbdtn\nRtcn"), "тест\nпривет\nRtcn");
+    EXPECT_EQ(three.pairs().size(), 2U);
+    const ino_t us_ua = inode(cache / "repair-us-ua.cache");
+    const ino_t us_ua_ru = inode(cache / "repair-us-ua-ru.cache");
+    EXPECT_NE(us_ua, 0U);
+    EXPECT_NE(us_ua_ru, 0U);
+    EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 3);
+
+    // The us,ua file in the place of the us,ru one is another set's: refused and rebuilt.
+    fs::copy_file(cache / "repair-us-ua.cache", cache / "repair-us-ru.cache",
+                  fs::copy_options::overwrite_existing);
+    const ino_t copied = inode(cache / "repair-us-ru.cache");
+    EXPECT_EQ(Repairer::open(places(), layouts("us,ru")).repair("ghbdtn"), "привет");
+    EXPECT_NE(inode(cache / "repair-us-ru.cache"), copied);
+    EXPECT_EQ(Repairer::open(places(), layouts("us,ua,ru")).repair("ntcn"), "тест");
+    EXPECT_EQ(inode(cache / "repair-us-ua-ru.cache"), us_ua_ru);
+    EXPECT_EQ(inode(cache / "repair-us-ua.cache"), us_ua);
 }
 
 TEST_F(Cache, RebuiltWhenADictionaryChanges) {
