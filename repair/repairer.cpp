@@ -57,6 +57,10 @@ struct Repairer::Word {
     std::size_t end;
     Judgement judgement;
     std::optional<bool> retype; // for words with letters, once settled
+    // The layout the signs at its end were typed on, when they are retyped from it: a retyped
+    // word's own, and that of the stretch of retyped words around a word typed on the other
+    // layout or a name kept among them. Numbers and signs after it follow it.
+    std::optional<Side> signs;
 };
 
 // One pair's judgement of words, and the judgements it remembers.
@@ -338,7 +342,8 @@ std::u32string Repairer::retyped(const LayoutPair& pair, Side typed, std::u32str
     std::u32string result(word);
     for (std::size_t i = judgement.kept_front; i + judgement.kept_back < result.size(); ++i) {
         const char32_t c = pair.retype(typed, result[i]);
-        if (!punctuation || !pair.is_letter(LayoutPair::other(typed), c)) {
+        // Retyped punctuation makes no letters, and no apostrophe ("~" stays "~", not "ʼ").
+        if (!punctuation || (!pair.is_letter(LayoutPair::other(typed), c) && fold(c) != U'\'')) {
             result[i] = c;
         }
     }
@@ -359,16 +364,80 @@ std::string Repairer::repair(std::string_view text) const {
     return out;
 }
 
-// Whether the next word with letters after words[i] is retyped from the layout words[i] was
-// typed on. Each stretch of words without letters is walked by the one word before it only.
-bool Repairer::retyped_after(const std::vector<Word>& words, std::size_t i) {
-    for (std::size_t j = i + 1; j < words.size(); ++j) {
-        if (words[j].judgement.kind != Kind::no_letters) {
-            return words[j].retype.value_or(false) &&
-                   words[j].judgement.typed == words[i].judgement.typed;
+
+namespace {
+
+// The bytes of ASCII signs at the word's end ("Lenovo?": one), none when that is all of it.
+std::size_t sign_tail(std::string_view word) noexcept {
+    std::size_t tail = word.size();
+    while (tail > 0 && ends_with_sign(word.substr(0, tail))) {
+        --tail;
+    }
+    return tail == 0 ? 0 : word.size() - tail;
+}
+
+// Whether the word has a capital letter.
+bool has_capital(std::string_view word) {
+    const std::u32string decoded = utf8::decode(word);
+    return std::any_of(decoded.begin(), decoded.end(), is_capital);
+}
+
+} // namespace
+
+// A stretch of words typed on the wrong layout may hold a word typed on the other one, when the
+// user switched layout for it: a Latin name among Ukrainian words typed on the Latin layout
+// comes out Cyrillic ("Вуишфт" is "Debian", "ФЗШ" is "API"). A word whose neighbours with letters
+// (the one of them at a line's end) are retyped from the other layout, and that is no word of its
+// own dictionary, is retyped too; and the signs at its end were typed with the stretch, on the
+// other layout ("Гигтег/" is "Ubuntu."). A name kept among retyped words of its own layout
+// (capitalised, or no word of its dictionary) has its signs retyped with them ("PPA/" is "PPA.").
+void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
+                                std::vector<Word>& words) {
+    std::vector<std::size_t> lettered;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].judgement.kind != Kind::no_letters) {
+            lettered.push_back(i);
         }
     }
-    return false;
+    const auto retyped_from = [&](std::size_t k, Side side) {
+        return k < lettered.size() && *words[lettered[k]].retype &&
+               words[lettered[k]].judgement.typed == side;
+    };
+    std::vector<bool> inside(lettered.size());
+    for (std::size_t k = 0; k < lettered.size(); ++k) {
+        const Side other = LayoutPair::other(words[lettered[k]].judgement.typed);
+        const bool left = k > 0;
+        const bool right = k + 1 < lettered.size();
+        inside[k] = (left || right) && (!left || retyped_from(k - 1, other)) &&
+                    (!right || retyped_from(k + 1, other));
+    }
+    for (std::size_t k = 0; k < lettered.size(); ++k) {
+        Word& word = words[lettered[k]];
+        const Side typed = word.judgement.typed;
+        const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
+        // At a line's end one neighbour tells less: the word must read as the other language too.
+        const bool edge = k == 0 || k + 1 == lettered.size();
+        if (inside[k] && !*word.retype && !word.judgement.known_as_typed &&
+            (!edge || word.judgement.known_retyped || word.judgement.reads_retyped)) {
+            // Not what is kept on purpose: paths, options and names typed on the Latin layout,
+            // words of both scripts.
+            const std::u32string decoded = utf8::decode(bytes);
+            const bool both_scripts =
+                std::any_of(decoded.begin(), decoded.end(),
+                            [&](char32_t c) { return pair.is_letter(LayoutPair::other(typed), c); });
+            if (!both_scripts && (word.judgement.kind != Kind::fixed || typed == Side::second)) {
+                word.retype = true;
+            }
+        }
+        if (inside[k] && *word.retype) {
+            word.signs = LayoutPair::other(typed);
+        } else if (*word.retype) {
+            word.signs = typed;
+        } else if ((has_capital(bytes) || !word.judgement.known_as_typed) &&
+                   ((k > 0 && retyped_from(k - 1, typed)) || retyped_from(k + 1, typed))) {
+            word.signs = typed;
+        }
+    }
 }
 
 // A word kept among retyped ones (a name: "Lenovo? він") has its letters as typed, but the
@@ -376,16 +445,19 @@ bool Repairer::retyped_after(const std::vector<Word>& words, std::size_t i) {
 // він". Not in addresses and paths, whose signs are their own ("/usr/share/").
 void Repairer::append_with_signs_retyped(const LayoutPair& pair, Side typed,
                                          std::string_view word, std::string& out) {
-    std::size_t tail = word.size();
-    while (tail > 0 && ends_with_sign(word.substr(0, tail))) {
-        --tail;
-    }
+    const std::size_t tail = word.size() - sign_tail(word);
     out.append(word.substr(0, tail));
-    if (tail == 0 || word.substr(0, tail).find_first_of("/:@") != std::string_view::npos) {
+    if (tail == word.size() ||
+        word.substr(0, tail).find_first_of("/:@") != std::string_view::npos) {
         out.append(word.substr(tail));
         return;
     }
-    for (const char sign : word.substr(tail)) {
+    append_signs(pair, typed, word.substr(tail), out);
+}
+
+void Repairer::append_signs(const LayoutPair& pair, Side typed, std::string_view signs,
+                            std::string& out) {
+    for (const char sign : signs) {
         const char32_t c = pair.retype(typed, static_cast<unsigned char>(sign));
         if (pair.is_letter(LayoutPair::other(typed), c)) {
             out += sign;
@@ -406,10 +478,12 @@ void Repairer::gather(const Engine& engine, std::string_view line, std::vector<W
         while (end < line.size() && !is_space(static_cast<unsigned char>(line[end]))) {
             ++end;
         }
-        words.push_back({at, end, engine.judge_word(line.substr(at, end - at)), std::nullopt});
+        words.push_back({at, end, engine.judge_word(line.substr(at, end - at)), std::nullopt,
+                         std::nullopt});
         at = end;
     }
     settle(words);
+    follow_stretches(engine.pair, line, words);
 }
 
 std::size_t Repairer::known_words(const std::vector<Word>& words) {
@@ -459,18 +533,27 @@ void Repairer::write(const Engine& engine, std::string_view line, const std::vec
         }
         if (word.judgement.kind == Kind::no_letters) {
             punctuation = true;
-            if (guide != nullptr && guide->retype.value_or(false)) {
-                typed = guide->judgement.typed;
+            if (guide != nullptr) {
+                typed = guide->signs;
             }
         } else if (*word.retype) {
             typed = word.judgement.typed;
         }
         out.append(line.substr(written, word.begin - written));
         const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
-        if (typed) {
+        if (typed && word.signs && *word.signs != *typed) {
+            // Typed on the other layout inside a stretch: its signs were typed with the stretch.
+            const std::size_t tail = sign_tail(bytes);
+            Judgement judgement = word.judgement;
+            judgement.kept_back = judgement.kept_back > tail ? judgement.kept_back - tail : 0;
+            out += utf8::encode(retyped(pair, *typed,
+                                        utf8::decode(bytes.substr(0, bytes.size() - tail)),
+                                        judgement, false));
+            append_signs(pair, *word.signs, bytes.substr(bytes.size() - tail), out);
+        } else if (typed) {
             out += utf8::encode(
                 retyped(pair, *typed, utf8::decode(bytes), word.judgement, punctuation));
-        } else if (has_letters(word) && ends_with_sign(bytes) && retyped_after(words, i)) {
+        } else if (word.signs && ends_with_sign(bytes)) {
             append_with_signs_retyped(pair, word.judgement.typed, bytes, out);
         } else {
             out.append(bytes);

@@ -56,9 +56,14 @@ private:
     static std::size_t known_words(const std::vector<Word>& words);
     static void write(const Engine& engine, std::string_view line, const std::vector<Word>& words,
                       std::string& out);
-    static bool retyped_after(const std::vector<Word>& words, std::size_t i);
+    static void follow_stretches(const LayoutPair& pair, std::string_view line,
+                                 std::vector<Word>& words);
     static void append_with_signs_retyped(const LayoutPair& pair, LayoutPair::Side typed,
                                           std::string_view word, std::string& out);
+    // ASCII signs typed on `typed`, each as its key gives it on the other layout unless that is
+    // a letter there.
+    static void append_signs(const LayoutPair& pair, LayoutPair::Side typed,
+                             std::string_view signs, std::string& out);
     // The word retyped from the layout `typed`, but for the ends the judgement keeps; of
     // `punctuation`, only the characters that stay no letters.
     static std::u32string retyped(const LayoutPair& pair, LayoutPair::Side typed,

@@ -361,6 +361,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     const bool name_like = capitals > 0;
     const float retyped_score = other.empty() ? -100.0F : models_[slot(meant)].score(other);
     const float gain = retyped_score - models_[slot(typed)].score(as_typed);
+    judgement.reads_retyped = gain > 0;
     if (protected_shape || (all_capitals && letters[slot(typed)] <= acronym_letters)) {
         // An acronym or an identifier. Latin acronyms name things in any language (TLS, CSV)
         // and stay unless the other dictionary has them retyped; others stay when they read

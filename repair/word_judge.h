@@ -27,6 +27,7 @@ struct Judgement {
     bool known_as_typed = false; // for a short or unsure word with no neighbours
     bool known_retyped = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
+    bool reads_retyped = false; // its letters are more plausible retyped than as typed
     // Characters at each end that stay as typed when the word is retyped: quotes around a word
     // ("lheu" is "друг" in quotes, not "ЄдругЄ").
     std::size_t kept_front = 0;

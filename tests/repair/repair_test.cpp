@@ -106,6 +106,33 @@ TEST_F(Repair, HardCases) {
     }
 }
 
+// What the real keyboard gives a user who types a stretch on the Latin layout and switches layout
+// for the Latin names in it: those come out Cyrillic, typed on the other layout, and the signs
+// after them were typed with the stretch.
+TEST_F(Repair, NamesTypedOnTheOtherLayoutInsideAGarbledStretch) {
+    const Case cases[] = {
+        {"an acronym", "Vjdf ФЗШ ckf,rf", "Мова API слабка"},
+        {"another acronym", "Pyfxtyyz ЩШВ db,hfyj", "Значення OID вибрано"},
+        {"options", "Dbrjhbcnfqnt --цшвер=ТГЬИУК nf -тз? lkz dbdjle",
+         "Використайте --width=NUMBER та -np, для виводу"},
+        {"an identifier", "Aeyrwsz зйЗгеШте gjdthnf'", "Функція pqPutInt повертає"},
+        {"names", "Gfrtn Вуирудзук lkz Вуишфт", "Пакет Debhelper для Debian"},
+        // Signs after a retyped or kept name follow the stretch they were typed in.
+        {"a sign after a retyped name", "Lkz Гигтег/ gjnhs,yf dthcsz",
+         "Для Ubuntu. потрібна версія"},
+        {"a sign after a kept name at the end", "Lbdbcm PPA/", "Дивись PPA."},
+        {"signs and numbers after a kept name", "Dthcsz Version^ 12/04", "Версія Version: 12.04"},
+        {"a sign after a kept name inside", "Ytvf yf Launchpad? fkt", "Нема на Launchpad, але"},
+        {"numbers with garbled separators", "Dthcsz 1/0/4/ ghjuhfvb", "Версія 1.0.4. програми"},
+        // A sign after correct words, before a garbled stretch, is theirs.
+        {"a sign before a garbled stretch", "Hello, how are you? Ljdsl",
+         "Hello, how are you? Довід"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
+    }
+}
+
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
 // and each word is either left as it is or retyped from one layout, a few characters at its
 // ends aside, character for character.
