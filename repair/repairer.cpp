@@ -310,7 +310,7 @@ void Repairer::settle(std::vector<Word>& words) {
             continue;
         }
         if (word.judgement.kind == Kind::short_word && !word.judgement.known_retyped &&
-            word.judgement.typed == Side::first) {
+            !word.judgement.dotted && word.judgement.typed == Side::first) {
             // "N", "xz": Latin letters name things in any language, and these are no word of
             // the other one.
             word.retype = false;
@@ -486,6 +486,14 @@ void Repairer::gather(const Engine& engine, std::string_view line, std::vector<W
     follow_stretches(engine.pair, line, words);
 }
 
+float Repairer::retyped_plausibility(const std::vector<Word>& words) {
+    float sum = 0;
+    for (const Word& word : words) {
+        sum += word.retype.value_or(false) ? word.judgement.retyped_score : 0;
+    }
+    return sum;
+}
+
 std::size_t Repairer::known_words(const std::vector<Word>& words) {
     return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [](const Word& word) {
         return word.retype && (*word.retype ? word.judgement.known_retyped
@@ -494,18 +502,20 @@ std::size_t Repairer::known_words(const std::vector<Word>& words) {
 }
 
 // With more than one pair, the line is read by each, and the one under which most of its words
-// come out as words of a dictionary tells (the first of them on a tie).
+// come out as words of a dictionary tells; on a tie, the one whose retyped words have the more
+// plausible letters (Ukrainian and Russian share most words: "Vs ,eltv" is «Мы будем»).
 void Repairer::repair_line(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;
-    std::size_t best_known = 0;
+    std::pair<std::size_t, float> best_reading{0, 0};
     for (std::size_t i = 0; i < engines.size(); ++i) {
         gather(*engines[i], line, state_->line_words[i]);
         if (engines.size() > 1) {
-            const std::size_t known = known_words(state_->line_words[i]);
-            if (known > best_known) {
+            const std::pair<std::size_t, float> reading{known_words(state_->line_words[i]),
+                                                        retyped_plausibility(state_->line_words[i])};
+            if (i == 0 || reading > best_reading) {
                 best = i;
-                best_known = known;
+                best_reading = reading;
             }
         }
     }

@@ -54,6 +54,8 @@ private:
     static void gather(const Engine& engine, std::string_view line, std::vector<Word>& words);
     // How many of the words are words of a dictionary as they come out.
     static std::size_t known_words(const std::vector<Word>& words);
+    // The sum of how plausible the letters of the words retyped are.
+    static float retyped_plausibility(const std::vector<Word>& words);
     static void write(const Engine& engine, std::string_view line, const std::vector<Word>& words,
                       std::string& out);
     static void follow_stretches(const LayoutPair& pair, std::string_view line,

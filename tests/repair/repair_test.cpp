@@ -133,6 +133,34 @@ TEST_F(Repair, NamesTypedOnTheOtherLayoutInsideAGarbledStretch) {
     }
 }
 
+// Russian on its own layout, and with three layouts each line read between the Latin layout and
+// the one its words call for.
+TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
+    for (const char* dictionary : {"en_US", "uk_UA", "ru_RU"}) {
+        if (!fs::exists(fs::path("/usr/share/hunspell") / (std::string(dictionary) + ".dic"))) {
+            GTEST_SKIP() << "needs the Debian packages hunspell-en-us, hunspell-uk and hunspell-ru";
+        }
+    }
+    const Repairer::Places places{{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"};
+    const Repairer russian = Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ru", ""}}));
+    const Case cases[] = {
+        {"garbled", "Ghbdtn? rfr ltkf/", "Привет, как дела."},
+        {"half garbled", "Привет, как дела? Z yt pyf./", "Привет, как дела? Я не знаю."},
+        {"a quote key is a letter", "Gjrf 'nb[ afqkjd", "Пока этих файлов"},
+        {"a dotted abbreviation", "Rjvfylf ЗЫ gjrfpsdftn ghjwtccs (n/ t/? dct)",
+         "Команда PS показывает процессы (т. е., все)"},
+        {"a name typed on the other layout", "Ecnfyjdbnt ПТГ ghjuhfvve/",
+         "Установите GNU программу."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(russian.repair(c.text), c.repaired) << c.name;
+    }
+    const Repairer three =
+        Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}, {"ru", ""}}));
+    EXPECT_EQ(three.repair("Ghbdsn? zr cghfdb?\nGjrf 'nb[ afqkjd\nNj ;t cfvjt\nРуддщ"),
+              "Привіт, як справи,\nПока этих файлов\nТо же самое\nHello");
+}
+
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
 // and each word is either left as it is or retyped from one layout, a few characters at its
 // ends aside, character for character.
