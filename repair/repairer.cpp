@@ -488,10 +488,14 @@ void Repairer::gather(const Engine& engine, std::string_view line, std::vector<W
 
 float Repairer::retyped_plausibility(const std::vector<Word>& words) {
     float sum = 0;
+    std::size_t count = 0;
     for (const Word& word : words) {
-        sum += word.retype.value_or(false) ? word.judgement.retyped_score : 0;
+        if (word.retype.value_or(false) && word.judgement.typed == Side::first) {
+            sum += word.judgement.retyped_score;
+            ++count;
+        }
     }
-    return sum;
+    return count == 0 ? 0 : sum / static_cast<float>(count);
 }
 
 std::size_t Repairer::known_words(const std::vector<Word>& words) {
@@ -502,8 +506,9 @@ std::size_t Repairer::known_words(const std::vector<Word>& words) {
 }
 
 // With more than one pair, the line is read by each, and the one under which most of its words
-// come out as words of a dictionary tells; on a tie, the one whose retyped words have the more
-// plausible letters (Ukrainian and Russian share most words: "Vs ,eltv" is «Мы будем»).
+// come out as words of a dictionary tells; on a tie, the one under which the words typed on the
+// Latin layout and retyped have the more plausible letters, on average (Ukrainian and Russian
+// share many words).
 void Repairer::repair_line(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;

@@ -54,7 +54,7 @@ private:
     static void gather(const Engine& engine, std::string_view line, std::vector<Word>& words);
     // How many of the words are words of a dictionary as they come out.
     static std::size_t known_words(const std::vector<Word>& words);
-    // The sum of how plausible the letters of the words retyped are.
+    // How plausible the letters of the words retyped from the Latin layout are, on average.
     static float retyped_plausibility(const std::vector<Word>& words);
     static void write(const Engine& engine, std::string_view line, const std::vector<Word>& words,
                       std::string& out);
