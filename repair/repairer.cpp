@@ -393,50 +393,59 @@ bool has_capital(std::string_view word) {
 // (capitalised, or no word of its dictionary) has its signs retyped with them ("PPA/" is "PPA.").
 void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
                                 std::vector<Word>& words) {
-    std::vector<std::size_t> lettered;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (words[i].judgement.kind != Kind::no_letters) {
-            lettered.push_back(i);
+    const auto next_lettered = [&](std::size_t from) {
+        while (from < words.size() && words[from].judgement.kind == Kind::no_letters) {
+            ++from;
         }
-    }
-    const auto retyped_from = [&](std::size_t k, Side side) {
-        return k < lettered.size() && *words[lettered[k]].retype &&
-               words[lettered[k]].judgement.typed == side;
+        return from;
     };
-    std::vector<bool> inside(lettered.size());
-    for (std::size_t k = 0; k < lettered.size(); ++k) {
-        const Side other = LayoutPair::other(words[lettered[k]].judgement.typed);
-        const bool left = k > 0;
-        const bool right = k + 1 < lettered.size();
-        inside[k] = (left || right) && (!left || retyped_from(k - 1, other)) &&
-                    (!right || retyped_from(k + 1, other));
-    }
-    for (std::size_t k = 0; k < lettered.size(); ++k) {
-        Word& word = words[lettered[k]];
+    // One pass; the word before is seen as it was settled, before this pass changed it.
+    bool has_before = false;
+    bool before_retyped = false;
+    Side before_typed = Side::first;
+    for (std::size_t i = next_lettered(0); i < words.size();) {
+        const std::size_t after = next_lettered(i + 1);
+        Word& word = words[i];
+        const bool was_retyped = *word.retype;
         const Side typed = word.judgement.typed;
-        const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
+        const Side other = LayoutPair::other(typed);
+        const bool has_after = after < words.size();
+        const auto after_retyped_from = [&](Side side) {
+            return has_after && *words[after].retype && words[after].judgement.typed == side;
+        };
+        const auto before_retyped_from = [&](Side side) {
+            return has_before && before_retyped && before_typed == side;
+        };
+        const bool inside = (has_before || has_after) &&
+                            (!has_before || before_retyped_from(other)) &&
+                            (!has_after || after_retyped_from(other));
         // At a line's end one neighbour tells less: the word must read as the other language too.
-        const bool edge = k == 0 || k + 1 == lettered.size();
-        if (inside[k] && !*word.retype && !word.judgement.known_as_typed &&
+        const bool edge = !has_before || !has_after;
+        if (inside && !was_retyped && !word.judgement.known_as_typed &&
             (!edge || word.judgement.known_retyped || word.judgement.reads_retyped)) {
             // Not what is kept on purpose: paths, options and names typed on the Latin layout,
             // words of both scripts.
-            const std::u32string decoded = utf8::decode(bytes);
-            const bool both_scripts =
-                std::any_of(decoded.begin(), decoded.end(),
-                            [&](char32_t c) { return pair.is_letter(LayoutPair::other(typed), c); });
+            const std::u32string decoded = utf8::decode(line.substr(word.begin, word.end - word.begin));
+            const bool both_scripts = std::any_of(decoded.begin(), decoded.end(), [&](char32_t c) {
+                return pair.is_letter(other, c);
+            });
             if (!both_scripts && (word.judgement.kind != Kind::fixed || typed == Side::second)) {
                 word.retype = true;
             }
         }
-        if (inside[k] && *word.retype) {
-            word.signs = LayoutPair::other(typed);
+        if (inside && *word.retype) {
+            word.signs = other;
         } else if (*word.retype) {
             word.signs = typed;
-        } else if ((has_capital(bytes) || !word.judgement.known_as_typed) &&
-                   ((k > 0 && retyped_from(k - 1, typed)) || retyped_from(k + 1, typed))) {
+        } else if ((before_retyped_from(typed) || after_retyped_from(typed)) &&
+                   (!word.judgement.known_as_typed ||
+                    has_capital(line.substr(word.begin, word.end - word.begin)))) {
             word.signs = typed;
         }
+        has_before = true;
+        before_retyped = was_retyped;
+        before_typed = typed;
+        i = after;
     }
 }
 
@@ -486,6 +495,13 @@ void Repairer::gather(const Engine& engine, std::string_view line, std::vector<W
     follow_stretches(engine.pair, line, words);
 }
 
+bool Repairer::all_known(const std::vector<Word>& words) {
+    return std::all_of(words.begin(), words.end(), [](const Word& word) {
+        return word.judgement.kind == Kind::no_letters ||
+               (word.retype == false && word.judgement.known_as_typed);
+    });
+}
+
 float Repairer::retyped_plausibility(const std::vector<Word>& words) {
     float sum = 0;
     std::size_t count = 0;
@@ -515,6 +531,9 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
     std::pair<std::size_t, float> best_reading{0, 0};
     for (std::size_t i = 0; i < engines.size(); ++i) {
         gather(*engines[i], line, state_->line_words[i]);
+        if (i == 0 && engines.size() > 1 && all_known(state_->line_words[0])) {
+            break; // every word is a word of a dictionary as typed: a line typed right
+        }
         if (engines.size() > 1) {
             const std::pair<std::size_t, float> reading{known_words(state_->line_words[i]),
                                                         retyped_plausibility(state_->line_words[i])};

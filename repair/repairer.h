@@ -54,6 +54,8 @@ private:
     static void gather(const Engine& engine, std::string_view line, std::vector<Word>& words);
     // How many of the words are words of a dictionary as they come out.
     static std::size_t known_words(const std::vector<Word>& words);
+    // Whether every word with letters is kept, and a word of a dictionary as typed.
+    static bool all_known(const std::vector<Word>& words);
     // How plausible the letters of the words retyped from the Latin layout are, on average.
     static float retyped_plausibility(const std::vector<Word>& words);
     static void write(const Engine& engine, std::string_view line, const std::vector<Word>& words,
