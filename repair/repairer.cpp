@@ -384,6 +384,22 @@ bool has_capital(std::string_view word) {
 
 } // namespace
 
+// Up to four letters, all capitals ("ИВ", "С1"): an acronym, which a dictionary may hold for
+// something else.
+bool Repairer::is_acronym(const LayoutPair& pair, Side typed, std::string_view line,
+                          const Word& word) {
+    std::size_t letters = 0;
+    for (const char32_t c : utf8::decode(line.substr(word.begin, word.end - word.begin))) {
+        if (pair.is_letter(typed, c)) {
+            if (!is_capital(c)) {
+                return false;
+            }
+            ++letters;
+        }
+    }
+    return letters >= 1 && letters <= 4;
+}
+
 // A stretch of words typed on the wrong layout may hold a word typed on the other one, when the
 // user switched layout for it: a Latin name among Ukrainian words typed on the Latin layout
 // comes out Cyrillic ("Вуишфт" is "Debian", "ФЗШ" is "API"). A word whose neighbours with letters
@@ -421,7 +437,8 @@ void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
                             (!has_after || after_retyped_from(other));
         // At a line's end one neighbour tells less: the word must read as the other language too.
         const bool edge = !has_before || !has_after;
-        if (inside && !was_retyped && !word.judgement.known_as_typed &&
+        if (inside && !was_retyped &&
+            (!word.judgement.known_as_typed || is_acronym(pair, typed, line, word)) &&
             (!edge || word.judgement.known_retyped || word.judgement.reads_retyped)) {
             // Not what is kept on purpose: paths, options and names typed on the Latin layout,
             // words of both scripts.

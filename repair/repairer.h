@@ -62,6 +62,8 @@ private:
                       std::string& out);
     static void follow_stretches(const LayoutPair& pair, std::string_view line,
                                  std::vector<Word>& words);
+    static bool is_acronym(const LayoutPair& pair, LayoutPair::Side typed, std::string_view line,
+                           const Word& word);
     static void append_with_signs_retyped(const LayoutPair& pair, LayoutPair::Side typed,
                                           std::string_view word, std::string& out);
     // ASCII signs typed on `typed`, each as its key gives it on the other layout unless that is

@@ -86,7 +86,7 @@ std::u32string_view WordJudge::core(Side side, std::u32string_view word) const n
 
 // The word itself, or else each of its parts between hyphens, dots and slashes ("сіро-зелений",
 // "example.com").
-bool WordJudge::known(Side side, std::u32string_view core) const {
+bool WordJudge::known(Side side, std::u32string_view core, bool parts_too) const {
     if (core.empty()) {
         return false;
     }
@@ -107,6 +107,9 @@ bool WordJudge::known(Side side, std::u32string_view core) const {
     };
     if (holds(folded, writing_of(core))) {
         return true;
+    }
+    if (!parts_too) {
+        return false;
     }
     bool parts = false;
     std::size_t start = 0;
@@ -348,7 +351,23 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     const std::u32string_view other = core(meant, retyped);
     judgement.known_as_typed = known(typed, as_typed);
     judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
+    if (judgement.known_as_typed && judgement.known_retyped && !known(typed, as_typed, false) &&
+        known(meant, other, false)) {
+        // Known as typed only by its parts, each a letter or two ("bp-pf"), but as a whole once
+        // retyped ("из-за").
+        judgement.known_as_typed = false;
+    }
     const std::size_t signs_before = static_cast<std::size_t>(as_typed.data() - word.data());
+    const std::size_t typed_end = signs_before + as_typed.size();
+    const std::size_t retyped_end =
+        static_cast<std::size_t>(other.data() - retyped.data()) + other.size();
+    if (judgement.known_as_typed && judgement.known_retyped && retyped_end > typed_end &&
+        as_typed.size() <= 2 &&
+        std::u32string_view(U".,;:?!").find(word[typed_end]) == std::u32string_view::npos) {
+        // Ends with a key that is a letter on the other layout only, and reads as a word of it
+        // then: "dc`" is "всё"; the pair of letters left as typed tells less.
+        judgement.known_as_typed = false;
+    }
     if (judgement.known_as_typed && judgement.known_retyped &&
         static_cast<std::size_t>(other.data() - retyped.data()) < signs_before &&
         (as_typed.size() <= 2 || std::u32string_view(U",.;").find(word[signs_before - 1]) !=

@@ -53,7 +53,8 @@ private:
     Judgement judge_whole(std::u32string_view word) const;
     // The word without what is no letter of `side` at either end.
     std::u32string_view core(LayoutPair::Side side, std::u32string_view word) const noexcept;
-    bool known(LayoutPair::Side side, std::u32string_view core) const;
+    // `parts`: also when each of its parts between hyphens, dots and slashes is.
+    bool known(LayoutPair::Side side, std::u32string_view core, bool parts = true) const;
     bool never_retyped(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_option(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_dotted(LayoutPair::Side typed, std::u32string_view word) const;
