@@ -63,17 +63,34 @@ repair::KeyboardLayouts keys_of(const std::vector<LayoutName>& names) {
     if (!context) {
         throw LayoutError("cannot read the keyboard layouts of xkeyboard-config");
     }
-    repair::KeyboardLayouts layouts;
+    // All of them in one keymap, a group each, as setxkbmap would make it: one compilation.
+    std::string layout_list;
+    std::string variant_list;
     for (const LayoutName& name : names) {
-        const xkb_rule_names rules{"evdev", "pc105", name.layout.c_str(), name.variant.c_str(), ""};
-        const Keymap keymap(
-            xkb_keymap_new_from_names(context.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
-        if (!keymap || xkb_keymap_num_layouts(keymap.get()) != 1) {
-            throw LayoutError("unknown keyboard layout " + name.text() +
-                              " (see the layouts of xkeyboard-config: localectl list-x11-keymap-layouts)");
+        layout_list += (layout_list.empty() ? "" : ",") + name.layout;
+        variant_list += (&name == &names.front() ? "" : ",") + name.variant;
+    }
+    const xkb_rule_names rules{"evdev", "pc105", layout_list.c_str(), variant_list.c_str(), ""};
+    const Keymap keymap(
+        xkb_keymap_new_from_names(context.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap || xkb_keymap_num_layouts(keymap.get()) != names.size()) {
+        // Which one it does not have, compiled alone.
+        for (const LayoutName& name : names) {
+            const xkb_rule_names one{"evdev", "pc105", name.layout.c_str(), name.variant.c_str(),
+                                     ""};
+            if (!Keymap(xkb_keymap_new_from_names(context.get(), &one,
+                                                  XKB_KEYMAP_COMPILE_NO_FLAGS))) {
+                throw LayoutError("unknown keyboard layout " + name.text() +
+                                  " (see the layouts of xkeyboard-config: localectl "
+                                  "list-x11-keymap-layouts)");
+            }
         }
-        layouts.names.push_back(name.text());
-        layouts.keys.push_back(levels_of(keymap.get(), 0));
+        throw LayoutError("xkeyboard-config cannot make one keymap of the layouts given");
+    }
+    repair::KeyboardLayouts layouts;
+    for (xkb_layout_index_t group = 0; group < names.size(); ++group) {
+        layouts.names.push_back(names[group].text());
+        layouts.keys.push_back(levels_of(keymap.get(), group));
     }
     return layouts;
 }
