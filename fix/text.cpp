@@ -1,7 +1,7 @@
 #include "text.h"
 
-#include "report.h"
 #include "repairer.h"
+#include "report.h"
 #include "sorvandine_text_convertor.h"
 #include "system_layouts.h"
 #include "whole_text.h"

@@ -10,8 +10,8 @@
 #include "layout_pair.h"
 #include "repair_invariants.h"
 #include "repairer.h"
-#include "xkb_keys.h"
 #include "utf8.h"
+#include "xkb_keys.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -52,13 +52,13 @@ std::vector<LayoutName> parse_layout_list(std::string_view list) {
             name.layout = part.substr(0, open);
             name.variant = part.substr(open + 1, part.size() - open - 2);
         }
-        if (!valid_name(name.layout) || (open != std::string_view::npos && !valid_name(name.variant))) {
+        if (!valid_name(name.layout) ||
+            (open != std::string_view::npos && !valid_name(name.variant))) {
             throw LayoutError("'" + printable(part) +
                               "' is no keyboard layout name (such as us, ru or ua(legacy))");
         }
-        if (std::any_of(names.begin(), names.end(), [&](const LayoutName& other) {
-                return other.text() == name.text();
-            })) {
+        if (std::any_of(names.begin(), names.end(),
+                        [&](const LayoutName& other) { return other.text() == name.text(); })) {
             throw LayoutError("the layout " + name.text() + " is named twice");
         }
         names.push_back(std::move(name));

@@ -40,7 +40,8 @@ Context new_context() {
 // Levels 1 and 2 of each key of the keymap's group `group`.
 std::vector<char32_t> levels_of(xkb_keymap* keymap, xkb_layout_index_t group) {
     std::vector<char32_t> keys(2 * key_count);
-    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), key_count - 1);
+    const xkb_keycode_t last =
+        std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), key_count - 1);
     for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
         if (key == iso_key) {
             continue;
@@ -78,8 +79,8 @@ repair::KeyboardLayouts keys_of(const std::vector<LayoutName>& names) {
         for (const LayoutName& name : names) {
             const xkb_rule_names one{"evdev", "pc105", name.layout.c_str(), name.variant.c_str(),
                                      ""};
-            if (!Keymap(xkb_keymap_new_from_names(context.get(), &one,
-                                                  XKB_KEYMAP_COMPILE_NO_FLAGS))) {
+            if (!Keymap(
+                    xkb_keymap_new_from_names(context.get(), &one, XKB_KEYMAP_COMPILE_NO_FLAGS))) {
                 throw LayoutError("unknown keyboard layout " + name.text() +
                                   " (see the layouts of xkeyboard-config: localectl "
                                   "list-x11-keymap-layouts)");
@@ -101,10 +102,9 @@ std::optional<repair::KeyboardLayouts> keys_of_x_server() {
     if (xcb_connection_has_error(connection.get()) != 0) {
         return std::nullopt;
     }
-    if (xkb_x11_setup_xkb_extension(connection.get(), XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                    XKB_X11_MIN_MINOR_XKB_VERSION,
-                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
-                                    nullptr, nullptr) == 0) {
+    if (xkb_x11_setup_xkb_extension(
+            connection.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) == 0) {
         return std::nullopt;
     }
     const Context context = new_context();
@@ -113,7 +113,7 @@ std::optional<repair::KeyboardLayouts> keys_of_x_server() {
         return std::nullopt;
     }
     const Keymap keymap(xkb_x11_keymap_new_from_device(context.get(), connection.get(), device,
-                                                        XKB_KEYMAP_COMPILE_NO_FLAGS));
+                                                       XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) {
         return std::nullopt;
     }

@@ -142,7 +142,8 @@ std::string CompiledCache::key_of(const std::string& layouts,
 
 std::optional<CompiledCache> CompiledCache::load(const std::vector<Language>& languages,
                                                  const std::string& path, const std::string& key) {
-    const int fd = languages.size() <= max_languages ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int fd =
+        languages.size() <= max_languages ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) {
         return std::nullopt;
     }

@@ -32,7 +32,8 @@ public:
 
     // What a cache built from `files` for `layouts` is known by: the layouts' names, and each
     // file's path, size and time of change.
-    static std::string key_of(const std::string& layouts, const std::vector<DictionaryFiles>& files);
+    static std::string key_of(const std::string& layouts,
+                              const std::vector<DictionaryFiles>& files);
 
     // The cache file at `path` when it is whole and was built for `languages` from the
     // dictionaries of `key`.

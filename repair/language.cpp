@@ -31,8 +31,11 @@ Language language_of_layout(const KeyboardLayouts& layouts, std::size_t layout) 
     Language language;
     for (const Known& known : known_layouts) {
         if (known.layout == base) {
-            language = {std::string(known.code), std::string(known.dictionary),
-                        std::string(known.package), {}, std::u32string(known.one_letter_words)};
+            language = {std::string(known.code),
+                        std::string(known.dictionary),
+                        std::string(known.package),
+                        {},
+                        std::u32string(known.one_letter_words)};
         }
     }
     // A letter is what a key gives in two cases, found by its capital.

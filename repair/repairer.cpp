@@ -186,7 +186,8 @@ Repairer Repairer::open(const Places& places, const KeyboardLayouts& layouts) {
     }
     // The first Latin layout with each of the others.
     const auto latin = std::find_if(layouts.names.begin(), layouts.names.end(), [&](const auto& n) {
-        return is_latin(languages[language_of[static_cast<std::size_t>(&n - layouts.names.data())]]);
+        return is_latin(
+            languages[language_of[static_cast<std::size_t>(&n - layouts.names.data())]]);
     });
     if (layouts.names.size() < 2 || latin == layouts.names.end()) {
         throw DictionaryMissing("the word-by-word repair needs a Latin layout and another one, "
@@ -364,7 +365,6 @@ std::string Repairer::repair(std::string_view text) const {
     return out;
 }
 
-
 namespace {
 
 // The bytes of ASCII signs at the word's end ("Lenovo?": one), none when that is all of it.
@@ -442,7 +442,8 @@ void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
             (!edge || word.judgement.known_retyped || word.judgement.reads_retyped)) {
             // Not what is kept on purpose: paths, options and names typed on the Latin layout,
             // words of both scripts.
-            const std::u32string decoded = utf8::decode(line.substr(word.begin, word.end - word.begin));
+            const std::u32string decoded =
+                utf8::decode(line.substr(word.begin, word.end - word.begin));
             const bool both_scripts = std::any_of(decoded.begin(), decoded.end(), [&](char32_t c) {
                 return pair.is_letter(other, c);
             });
@@ -469,8 +470,8 @@ void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
 // A word kept among retyped ones (a name: "Lenovo? він") has its letters as typed, but the
 // ASCII signs after them were typed on the wrong layout like the words around it: "Lenovo,
 // він". Not in addresses and paths, whose signs are their own ("/usr/share/").
-void Repairer::append_with_signs_retyped(const LayoutPair& pair, Side typed,
-                                         std::string_view word, std::string& out) {
+void Repairer::append_with_signs_retyped(const LayoutPair& pair, Side typed, std::string_view word,
+                                         std::string& out) {
     const std::size_t tail = word.size() - sign_tail(word);
     out.append(word.substr(0, tail));
     if (tail == word.size() ||
@@ -504,8 +505,8 @@ void Repairer::gather(const Engine& engine, std::string_view line, std::vector<W
         while (end < line.size() && !is_space(static_cast<unsigned char>(line[end]))) {
             ++end;
         }
-        words.push_back({at, end, engine.judge_word(line.substr(at, end - at)), std::nullopt,
-                         std::nullopt});
+        words.push_back(
+            {at, end, engine.judge_word(line.substr(at, end - at)), std::nullopt, std::nullopt});
         at = end;
     }
     settle(words);
@@ -533,8 +534,8 @@ float Repairer::retyped_plausibility(const std::vector<Word>& words) {
 
 std::size_t Repairer::known_words(const std::vector<Word>& words) {
     return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [](const Word& word) {
-        return word.retype && (*word.retype ? word.judgement.known_retyped
-                                            : word.judgement.known_as_typed);
+        return word.retype &&
+               (*word.retype ? word.judgement.known_retyped : word.judgement.known_as_typed);
     }));
 }
 
@@ -552,8 +553,8 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
             break; // every word is a word of a dictionary as typed: a line typed right
         }
         if (engines.size() > 1) {
-            const std::pair<std::size_t, float> reading{known_words(state_->line_words[i]),
-                                                        retyped_plausibility(state_->line_words[i])};
+            const std::pair<std::size_t, float> reading{
+                known_words(state_->line_words[i]), retyped_plausibility(state_->line_words[i])};
             if (i == 0 || reading > best_reading) {
                 best = i;
                 best_reading = reading;

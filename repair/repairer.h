@@ -68,8 +68,8 @@ private:
                                           std::string_view word, std::string& out);
     // ASCII signs typed on `typed`, each as its key gives it on the other layout unless that is
     // a letter there.
-    static void append_signs(const LayoutPair& pair, LayoutPair::Side typed,
-                             std::string_view signs, std::string& out);
+    static void append_signs(const LayoutPair& pair, LayoutPair::Side typed, std::string_view signs,
+                             std::string& out);
     // The word retyped from the layout `typed`, but for the ends the judgement keeps; of
     // `punctuation`, only the characters that stay no letters.
     static std::u32string retyped(const LayoutPair& pair, LayoutPair::Side typed,

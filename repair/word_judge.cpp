@@ -239,25 +239,12 @@ bool WordJudge::is_quoted(std::u32string_view word) {
     return word.size() > 2 && is_enclosing(word.front()) && is_enclosing(word.back());
 }
 
-bool WordJudge::short_parts(std::u32string_view core) {
-    std::size_t part = 0;
-    bool separated = false;
-    for (const char32_t c : core) {
-        if (c == U'-' || c == U'.' || c == U'/') {
-            separated = true;
-            part = 0;
-        } else if (++part > 2) {
-            return false;
-        }
-    }
-    return separated;
-}
-
 bool WordJudge::is_dotted(Side typed, std::u32string_view word) const {
     while (!word.empty() && is_enclosing(word.front())) {
         word.remove_prefix(1);
     }
-    while (!word.empty() && std::u32string_view(U",?)").find(word.back()) != std::u32string_view::npos) {
+    while (!word.empty() &&
+           std::u32string_view(U",?)").find(word.back()) != std::u32string_view::npos) {
         word.remove_suffix(1);
     }
     if (word.size() < 2 || word.size() % 2 != 0) {
@@ -366,9 +353,8 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     judgement.known_as_typed = known(typed, as_typed);
     judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
     if (judgement.known_as_typed && judgement.known_retyped && !known(typed, as_typed, false) &&
-        (known(meant, other, false) || short_parts(as_typed))) {
-        // Known as typed only by its parts, while retyped as a whole, or by parts of a letter or
-        // two each, which every dictionary holds as abbreviations ("bp-pf" is "из-за").
+        known(meant, other, false)) {
+        // Known as typed only by its parts, but as a whole once retyped.
         judgement.known_as_typed = false;
     }
     const std::size_t signs_before = static_cast<std::size_t>(as_typed.data() - word.data());

@@ -58,8 +58,6 @@ private:
     bool never_retyped(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_option(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_dotted(LayoutPair::Side typed, std::u32string_view word) const;
-    // Parts between hyphens, dots and slashes, each of two letters at most ("bp-pf").
-    static bool short_parts(std::u32string_view core);
     static bool is_quoted(std::u32string_view word);
     bool is_retyped_identifier(LayoutPair::Side typed, std::u32string_view word,
                                std::u32string_view retyped) const;

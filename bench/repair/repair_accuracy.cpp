@@ -18,9 +18,9 @@
 #include "layout_names.h"
 #include "layout_pair.h"
 #include "repairer.h"
-#include "xkb_keys.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
+#include "xkb_keys.h"
 
 #include <array>
 #include <chrono>
@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--layouts" || arg == "--inputs" || arg == "--outputs") && i + 1 < argc) {
-            (arg == "--layouts" ? args.layouts : arg == "--inputs" ? args.inputs : args.outputs) =
-                argv[++i];
+            (arg == "--layouts"  ? args.layouts
+             : arg == "--inputs" ? args.inputs
+                                 : args.outputs) = argv[++i];
         } else if (arg == "--switching") {
             args.switching = true;
         } else {
@@ -177,8 +178,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Corpus> corpora;
     for (const LayoutPair& pair : repairer.pairs()) {
-        corpora.push_back({pair.language(LayoutPair::Side::second).code, &pair,
-                           LayoutPair::Side::second});
+        corpora.push_back(
+            {pair.language(LayoutPair::Side::second).code, &pair, LayoutPair::Side::second});
     }
     corpora.push_back({repairer.pairs().front().language(LayoutPair::Side::first).code,
                        &repairer.pairs().front(), LayoutPair::Side::first});
@@ -214,9 +215,9 @@ int main(int argc, char** argv) {
                 } else {
                     const auto start = std::chrono::steady_clock::now();
                     repaired = repairer.repair(text);
-                    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                             start)
-                                   .count();
+                    seconds +=
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count();
                 }
                 if (inputs.is_open()) {
                     inputs << text << '\n';

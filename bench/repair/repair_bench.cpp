@@ -3,10 +3,10 @@
 // (--auto); how long opening the repair takes from the cache, and reading the layouts' keys.
 
 #include "chat_text.h"
-#include "repairer.h"
 #include "layout_names.h"
-#include "xkb_keys.h"
+#include "repairer.h"
 #include "varnolite_convertor.h"
+#include "xkb_keys.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,14 +4,13 @@
 // other programs run with their input and output carried byte for byte.
 
 #include "keys.h"
+#include "layout_names.h"
 #include "options.h"
 #include "process.h"
 #include "report.h"
 #include "run_lock.h"
-#include "layout_names.h"
 #include "text.h"
 #include "undo_memory.h"
-
 #include "varnolite_convertor.h"
 
 #include <cstdlib>
@@ -107,20 +106,17 @@ TEST(ParseRejectsLanguage, WordedAsNimbraTextWordsIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseRejects,
-                         testing::Values(Args{"fix"}, Args{"-x"}, Args{"--lang", "eng"},
-                                         Args{"explain", "--lang", "de"}, Args{"explain", "--lang"},
-                                         Args{"layout", "explain"}, Args{"--keys"},
-                                         Args{"--keys", ""}, Args{"--keys", "ctrl+"},
-                                         Args{"--keys", "+v"}, Args{"--keys", "ctrl++v"},
-                                         Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"},
-                                         Args{"--keys", "ctrl+nosuchkey"},
-                                         Args{"--line", "--word"}, Args{"fix\nit"}, Args{"-x\ny"},
-                                         Args{"explain", "--lang", "d\ne"},
-                                         Args{"--layouts"}, Args{"--layouts", "us"},
-                                         Args{"--layouts", "us,Ua"}, Args{"--layouts", "us,,ua"},
-                                         Args{"--layouts", "us,ua(x"}, Args{"--layouts", "us,us"},
-                                         Args{"explain", "--layouts", "us,ru"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseRejects,
+    testing::Values(Args{"fix"}, Args{"-x"}, Args{"--lang", "eng"}, Args{"explain", "--lang", "de"},
+                    Args{"explain", "--lang"}, Args{"layout", "explain"}, Args{"--keys"},
+                    Args{"--keys", ""}, Args{"--keys", "ctrl+"}, Args{"--keys", "+v"},
+                    Args{"--keys", "ctrl++v"}, Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"},
+                    Args{"--keys", "ctrl+nosuchkey"}, Args{"--line", "--word"}, Args{"fix\nit"},
+                    Args{"-x\ny"}, Args{"explain", "--lang", "d\ne"}, Args{"--layouts"},
+                    Args{"--layouts", "us"}, Args{"--layouts", "us,Ua"},
+                    Args{"--layouts", "us,,ua"}, Args{"--layouts", "us,ua(x"},
+                    Args{"--layouts", "us,us"}, Args{"explain", "--layouts", "us,ru"}));
 
 TEST(Parse, LayoutsByTheirXkbNames) {
     EXPECT_EQ(parse({"--layouts", "us,ua(legacy),ru"}).layouts, "us,ua(legacy),ru");

@@ -87,7 +87,8 @@ TEST(XkbKeys, PairsKeyByKeyAndLevelByLevel) {
             keyboard::keys_of(keyboard::parse_layout_list(c.layouts));
         const LayoutPair pair(layouts, 0, 1, repair::language_of_layout(layouts, 0),
                               repair::language_of_layout(layouts, 1));
-        EXPECT_EQ(utf8::encode(pair.retype(LayoutPair::Side::first, c.typed)), utf8::encode(c.meant));
+        EXPECT_EQ(utf8::encode(pair.retype(LayoutPair::Side::first, c.typed)),
+                  utf8::encode(c.meant));
         EXPECT_EQ(utf8::encode(pair.retype(LayoutPair::Side::second, c.meant)),
                   utf8::encode(c.typed));
     }
@@ -101,10 +102,9 @@ TEST(XkbKeys, PairsKeyByKeyAndLevelByLevel) {
 TEST(XkbKeys, LanguagesTakeTheirLettersFromTheLayout) {
     const repair::KeyboardLayouts layouts =
         keyboard::keys_of(keyboard::parse_layout_list("us,ua,ru,by"));
-    const std::u32string expected[] = {U"abcdefghijklmnopqrstuvwxyz'",
-                                       U"абвгґдеєжзиіїйклмнопрстуфхцчшщьюя'",
-                                       U"абвгдеёжзийклмнопрстуфхцчшщъыьэюя'",
-                                       U"абвгдеёжзійклмнопрстуўфхцчшыьэюя'"};
+    const std::u32string expected[] = {
+        U"abcdefghijklmnopqrstuvwxyz'", U"абвгґдеєжзиіїйклмнопрстуфхцчшщьюя'",
+        U"абвгдеёжзийклмнопрстуфхцчшщъыьэюя'", U"абвгдеёжзійклмнопрстуўфхцчшыьэюя'"};
     const char* dictionaries[] = {"en_US", "uk_UA", "ru_RU", "be_BY"};
     for (std::size_t i = 0; i < 4; ++i) {
         const repair::Language language = repair::language_of_layout(layouts, i);
@@ -123,8 +123,8 @@ TEST(SystemLayouts, FromTheConfigurationElseUsUa) {
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display == nullptr ? "" : display;
     ::unsetenv("DISPLAY");
-    const fs::path config = fs::temp_directory_path() / ("nimbra-keyboard-" +
-                                                         std::to_string(::getpid()));
+    const fs::path config =
+        fs::temp_directory_path() / ("nimbra-keyboard-" + std::to_string(::getpid()));
     const std::pair<const char*, const char*> cases[] = {
         {"XKBMODEL=\"pc105\"\nXKBLAYOUT=\"us,ru\"\nXKBVARIANT=\"\"\n", "us,ru"},
         {"XKBLAYOUT=us,ua,ru\nXKBVARIANT=',legacy,'\n", "us,ua(legacy),ru"},

@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     const std::size_t from = std::stoul(argv[2]);
     const std::size_t to = std::stoul(argv[3]);
     if (from >= layouts->names.size() || to >= layouts->names.size()) {
-        std::fprintf(stderr, "layout_probe: the keymap has %zu layouts: %s\n", layouts->names.size(),
-                     layouts->joined().c_str());
+        std::fprintf(stderr, "layout_probe: the keymap has %zu layouts: %s\n",
+                     layouts->names.size(), layouts->joined().c_str());
         return 1;
     }
     const repair::LayoutPair pair(*layouts, from, to, repair::language_of_layout(*layouts, from),

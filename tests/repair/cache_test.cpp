@@ -3,9 +3,9 @@
 // build it at once.
 
 #include "compiled_cache.h"
+#include "layout_names.h"
 #include "layout_pair.h"
 #include "repairer.h"
-#include "layout_names.h"
 #include "xkb_keys.h"
 
 #include <filesystem>

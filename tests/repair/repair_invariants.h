@@ -54,7 +54,8 @@ inline std::string broken(const LayoutPair& pair, std::string_view text, std::st
             return "a word changed its length: " + change;
         }
         std::size_t signs = was.size();
-        while (signs > 0 && was[signs - 1] < 0x80 && !std::isalnum(static_cast<int>(was[signs - 1]))) {
+        while (signs > 0 && was[signs - 1] < 0x80 &&
+               !std::isalnum(static_cast<int>(was[signs - 1]))) {
             --signs;
         }
         bool from_one_layout = false;

@@ -142,7 +142,8 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         }
     }
     const Repairer::Places places{{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"};
-    const Repairer russian = Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ru", ""}}));
+    const Repairer russian =
+        Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ru", ""}}));
     const Case cases[] = {
         {"garbled", "Ghbdtn? rfr ltkf/", "Привет, как дела."},
         {"half garbled", "Привет, как дела? Z yt pyf./", "Привет, как дела? Я не знаю."},
