@@ -19,7 +19,8 @@ namespace {
 // it, and falls back to the embedded copy so the icon shows wherever the program is started from.
 QIcon window_icon() {
     const QString shipped = QStringLiteral("img/logo.png");
-    return QIcon(read_picture(QFileInfo::exists(shipped) ? shipped : QStringLiteral(":/img/logo.png")));
+    return QIcon(
+        read_picture(QFileInfo::exists(shipped) ? shipped : QStringLiteral(":/img/logo.png")));
 }
 
 // The top-level window, made once the program's widgets are known to assistive technology, which
