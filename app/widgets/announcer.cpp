@@ -42,10 +42,8 @@ void Announcer::say(const QString& message) {
     // again.
     renew_accessible_objects(this);
     setAccessibleName(first_characters(message, max_length));
-    if (QAccessible::isActive()) {
-        QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 } // namespace nimbra
