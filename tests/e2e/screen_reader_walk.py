@@ -107,8 +107,13 @@ def step(name, action, pattern):
     return mark
 
 
-def never_said(name, mark, pattern):
-    """Once a later step has been heard: Orca sent nothing matching `pattern` since `mark`."""
+def never_said(name, mark, pattern, later):
+    """Orca sent nothing matching `pattern` since `mark`, up to a later utterance matching `later`.
+    Orca writes its log in bursts: it is read once that later utterance is in it."""
+    regex = re.compile(later, re.IGNORECASE | re.DOTALL)
+    if not wait_until(lambda: regex.search(mark.orca_said())):
+        result(name, False, f"Orca's log never showed /{later}/: {mark.orca_said()!r}")
+        return
     said = mark.orca_said()
     found = re.search(pattern, said, re.IGNORECASE)
     result(name, found is None, f"Orca said {found.group(0)!r} in {said!r}" if found else "")
@@ -194,7 +199,8 @@ def walk():
     step("converter: back on CONVERT", "shift+Tab", r"CONVERT.*push button")
     convert = step("converter: Space on CONVERT says the result", "space", r"привіт")
     step("converter: on to the result field", "Tab", r"Converted text")
-    never_said("converter: no word of the result field's lost selection", convert, r"unselected")
+    never_said("converter: no word of the result field's lost selection", convert, r"unselected",
+               r"Converted text")
 
     # ---- the swap button says the new direction.
     step("converter: the swap button tells the direction", "Tab",
@@ -229,7 +235,8 @@ def walk():
                         rf"Rule {row}: {side}\b.*text")
             first = first or mark
     step("settings: Tab reaches SAVE & QUIT", "Tab", r"SAVE & QUIT|SAVE and QUIT")
-    never_said("settings: the rule fields' hints are not read", first, r"\.\.\.|…|dot dot dot")
+    never_said("settings: the rule fields' hints are not read", first, r"\.\.\.|…|dot dot dot",
+               r"SAVE")
 
     # A rule, typed into the first row.
     for _ in range(9):
