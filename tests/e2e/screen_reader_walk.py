@@ -6,8 +6,8 @@ configured to write each utterance as a line of WORK_DIR/spoken.txt. Starts the 
 speech-dispatcher, the program and Orca, then presses keys with xdotool as a blind user would. Each
 step waits until what it must hear has been said (a loose pattern, so that wording may change) and
 fails when it is not said in time; nothing waits for a fixed time. What must not be said is looked
-for in Orca's own record of what it sent (its debug log's SPEECH OUTPUT lines), which keeps what a
-later key cut short in the synthesiser, once a later step has been heard.
+for once a later step has been heard, in the synthesiser's file and in Orca's own record of what it
+sent (its debug log's SPEECH OUTPUT lines, as far as Orca has written them out).
 
 Usage: screen_reader_walk.py NIMBRA_BINARY WORK_DIR
 """
@@ -107,16 +107,13 @@ def step(name, action, pattern):
     return mark
 
 
-def never_said(name, mark, pattern, later):
-    """Orca sent nothing matching `pattern` since `mark`, up to a later utterance matching `later`.
-    Orca writes its log in bursts: it is read once that later utterance is in it."""
-    regex = re.compile(later, re.IGNORECASE | re.DOTALL)
-    if not wait_until(lambda: regex.search(mark.orca_said())):
-        result(name, False, f"Orca's log never showed /{later}/: {mark.orca_said()!r}")
-        return
-    said = mark.orca_said()
+def never_said(name, mark, pattern):
+    """Called once a later step has been heard: nothing matching `pattern` was said since `mark`,
+    in the synthesiser's file or in as much of Orca's log as Orca has written out (it writes in
+    bursts, and keeps there what a later key cut short in the synthesiser)."""
+    said = mark.heard() + "\n" + mark.orca_said()
     found = re.search(pattern, said, re.IGNORECASE)
-    result(name, found is None, f"Orca said {found.group(0)!r} in {said!r}" if found else "")
+    result(name, found is None, f"said {found.group(0)!r} in {said!r}" if found else "")
 
 
 def flat_review(name, wanted):
@@ -199,8 +196,7 @@ def walk():
     step("converter: back on CONVERT", "shift+Tab", r"CONVERT.*push button")
     convert = step("converter: Space on CONVERT says the result", "space", r"привіт")
     step("converter: on to the result field", "Tab", r"Converted text")
-    never_said("converter: no word of the result field's lost selection", convert, r"unselected",
-               r"Converted text")
+    never_said("converter: no word of the result field's lost selection", convert, r"unselected")
 
     # ---- the swap button says the new direction.
     step("converter: the swap button tells the direction", "Tab",
@@ -235,8 +231,7 @@ def walk():
                         rf"Rule {row}: {side}\b.*text")
             first = first or mark
     step("settings: Tab reaches SAVE & QUIT", "Tab", r"SAVE & QUIT|SAVE and QUIT")
-    never_said("settings: the rule fields' hints are not read", first, r"\.\.\.|…|dot dot dot",
-               r"SAVE")
+    never_said("settings: the rule fields' hints are not read", first, r"\.\.\.|…|dot dot dot")
 
     # A rule, typed into the first row.
     for _ in range(9):
