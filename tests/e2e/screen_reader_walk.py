@@ -233,15 +233,16 @@ def walk():
     step("settings: Tab reaches SAVE & QUIT", "Tab", r"SAVE & QUIT|SAVE and QUIT")
     never_said("settings: the rule fields' hints are not read", first, r"\.\.\.|…|dot dot dot")
 
-    # A rule, typed into the first row.
-    for _ in range(9):
-        keys("shift+Tab")
-    step("settings: back in the first rule field", "shift+Tab", r"Rule 1: from")
+    # Back to the first row, one field at a time (a key pressed before the last was read would cut
+    # that reading short), and a rule typed into it.
+    fields = [(row, side) for row in range(1, 6) for side in ("from", "to")]
+    for row, side in reversed(fields):
+        step(f"settings: Shift+Tab reads «Rule {row}: {side}»", "shift+Tab", rf"Rule {row}: {side}\b")
     step("settings: type the rule's text", lambda: type_text("ok"), r"k\s*$")
     step("settings: on to its replacement", "Tab", r"Rule 1: to")
     step("settings: type the replacement", lambda: type_text("fine"), r"e\s*$")
-    for _ in range(8):
-        keys("Tab")
+    for row, side in fields[2:]:
+        step(f"settings: Tab reads «Rule {row}: {side}» again", "Tab", rf"Rule {row}: {side}\b")
     step("settings: on to SAVE & QUIT", "Tab", r"SAVE & QUIT|SAVE and QUIT")
 
     # ---- back on SORVANDINE: the screen's name again, the new captions in flat review, and the
