@@ -23,6 +23,11 @@ stop_programs() {
 
 start_fix_session
 
+# shellcheck disable=SC2317 # called through wait_until
+page_shown() {
+    xdotool search --onlyvisible --name "nimbra-fix test page" >/dev/null 2>&1
+}
+
 start_page() { # start-file: a fresh browser window whose text area holds the file's text
     if [ -n "${browser_pid:-}" ]; then
         kill "$browser_pid" 2>/dev/null
@@ -34,13 +39,10 @@ start_page() { # start-file: a fresh browser window whose text area holds the fi
     chromium --no-sandbox --no-first-run --disable-gpu --password-store=basic \
         --user-data-dir="$work/profile" --app="file://$page#$text" >"$work/browser.log" 2>&1 &
     browser_pid=$!
-    local window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --onlyvisible --name "nimbra-fix test page" 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail_now "the browser showed no page within 30 s: $(tail -n 3 "$work/browser.log")"
+    wait_until 300 page_shown ||
+        fail_now "the browser showed no page within $((30 * time_scale)) s: $(tail -n 3 "$work/browser.log")"
+    local window
+    window=$(xdotool search --onlyvisible --name "nimbra-fix test page" 2>/dev/null | head -n 1)
     xdotool windowfocus --sync "$window"
     read_field "$1" >/dev/null || fail_now "the text area did not start with the text"
     # Back to the end, with nothing selected.

@@ -18,12 +18,12 @@ start_fix_session() {
 set_selection() { # selection [type] < data
     cat >"$work/$1.set"
     xclip -i -selection "$1" ${2:+-t "$2"} <"$work/$1.set"
-    for _ in $(seq 100); do
-        xclip -o -selection "$1" -t "${2:-UTF8_STRING}" 2>/dev/null | cmp -s - "$work/$1.set" &&
-            return 0
-        sleep 0.02
-    done
-    fail_now "xclip did not take the $1 selection"
+    wait_until 20 selection_holds "$1" "${2:-UTF8_STRING}" "$work/$1.set" ||
+        fail_now "xclip did not take the $1 selection"
+}
+
+selection_holds() { # selection type file: the selection's data of the type is the file's
+    xclip -o -selection "$1" -t "$2" 2>/dev/null | cmp -s - "$3"
 }
 
 set_clipboard() { # [type] < data
@@ -35,6 +35,15 @@ run_fix() {
     "$fix_bin" "$@" 2>"$work/errors"
     status=$?
     errors=$(cat "$work/errors")
+}
+
+field_holds() { # file: the field's text (in $work/field) is the file's
+    cmp -s "$1" "$work/field"
+}
+
+# Waits up to 3 s (scaled) until the field holds the file's text.
+wait_for_field() { # file
+    wait_until 30 field_holds "$1"
 }
 
 expect() { # writes the expected text (printf format, no arguments) to $work/expected

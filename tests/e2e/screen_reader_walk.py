@@ -22,7 +22,8 @@ NIMBRA, WORK = os.path.abspath(sys.argv[1]), sys.argv[2]
 SPOKEN = os.path.join(WORK, "spoken.txt")
 ORCA_LOG = os.path.join(WORK, "orca-debug.txt")
 # A loaded machine may take seconds for one key: Orca answers every key the program hears first.
-PATIENCE = 60
+# Slower builds scale it (see lib.sh).
+PATIENCE = 60 * float(os.environ.get("NIMBRA_TEST_TIME_SCALE", "1"))
 
 passed = 0
 failed = 0
