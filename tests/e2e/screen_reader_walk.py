@@ -183,8 +183,12 @@ def main():
 
 
 def walk():
-    # ---- VARNOLITE: the result is said after CONVERT, and the focus stays where it was.
-    step("converter: Tab reaches CONVERT", "Tab", r"CONVERT.*push button")
+    # ---- VARNOLITE: the field focused at start follows its cursor.
+    step("converter: typing in the first field is echoed", lambda: type_text("ab"), r"b\s*$")
+    step("converter: an arrow key reads the character it passes", "Left", r"^\s*b\b")
+
+    # ---- the result is said after CONVERT, and the focus stays where it was.
+    step("converter: Tab reaches CONVERT", "End BackSpace BackSpace Tab", r"CONVERT.*push button")
     step("converter: back in the source field", "shift+Tab", r"Text to convert")
     step("converter: typing is echoed", lambda: type_text("ghbdsn"), r"n\s*$")
     step("converter: Ctrl+Enter says the result", "ctrl+Return", r"привіт")
