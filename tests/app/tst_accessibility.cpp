@@ -243,6 +243,22 @@ private slots:
         for (FlatButton* button : app->window()->findChildren<FlatButton*>()) {
             QVERIFY2(accessible(button)->childCount() == 0, qPrintable(button->objectName()));
         }
+
+        // The screens keep their places among the root's children whichever is shown on top: a
+        // screen reader that knows the order is not misled by a switch.
+        const auto in_order = [this] {
+            QAccessibleInterface* root = accessible(app->root);
+            QStringList names;
+            for (int i = 0; i < root->childCount(); ++i) {
+                names << root->child(i)->text(QAccessible::Name);
+            }
+            return names;
+        };
+        const QStringList order{"VARNOLITE", "SORVANDINE", "SETTINGS"};
+        QCOMPARE(in_order(), order);
+        click(*app, app->varnolite_main_screen_go_to_sorvandine_button);
+        click(*app, app->sorvandine_main_screen_change_settings_button);
+        QCOMPARE(in_order(), order);
     }
 
     // CONVERT and the swap button say what they did without moving the focus: the result's start,
