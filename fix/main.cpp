@@ -9,6 +9,7 @@
 #include "process.h"
 #include "report.h"
 #include "run_lock.h"
+#include "layout_names.h"
 #include "text.h"
 #include "undo_memory.h"
 #include "utf8.h"
@@ -178,6 +179,8 @@ int run(const std::vector<std::string>& args) {
     }
     try {
         return fix_text(options);
+    } catch (const keyboard::LayoutError& e) {
+        return report::complain(exit_usage, e.what());
     } catch (const fix::DesktopError& e) {
         return report::complain(exit_failure, e.what());
     } catch (const fix::SpawnError& e) {

@@ -1,9 +1,10 @@
 #include "text.h"
 
-#include "report.h"
 #include "repairer.h"
+#include "report.h"
 #include "sorvandine_text_convertor.h"
-#include "varnolite_convertor.h"
+#include "system_layouts.h"
+#include "whole_text.h"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +16,9 @@ namespace {
 
 // Only the words typed in the wrong layout; the text itself when none is, or when the
 // dictionaries are missing (which is said on standard error).
-std::string repair_words(std::string_view text) {
+std::string repair_words(const repair::KeyboardLayouts& layouts, std::string_view text) {
     try {
-        return repair::Repairer::open().repair(text);
+        return repair::Repairer::open(layouts).repair(text);
     } catch (const repair::DictionaryMissing& e) {
         report::say(std::string(e.what()) + "; the whole text was converted");
         return std::string(text);
@@ -30,15 +31,15 @@ std::string convert(const Options& options, std::string_view text) {
     if (options.command == Command::explain) {
         return sorvandine_text_convertor::convert_utf8(text, options.lang, "default");
     }
+    const repair::KeyboardLayouts layouts = keyboard::layouts_for(options.layouts);
     if (!options.whole) {
         // The shortcut was pressed, so a text with letters changes: when no single word
         // needs repair, the whole text is converted.
-        if (std::string repaired = repair_words(text); repaired != text) {
+        if (std::string repaired = repair_words(layouts, text); repaired != text) {
             return repaired;
         }
     }
-    return varnolite_convertor::get_text_utf8(text,
-                                              varnolite_convertor::detect_direction_utf8(text));
+    return repair::retype_whole(layouts, text);
 }
 
 std::vector<std::string> split_lines(std::string_view list) {
