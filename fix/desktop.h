@@ -52,12 +52,24 @@ public:
     // Sends `keys` that select text in the focused window and returns the text they selected,
     // empty when they selected nothing.
     virtual std::string select(const std::string& keys) = 0;
+    // With nothing selected: selects `steps` characters before the cursor (Shift+Left) and waits
+    // for the selection to read `expected`. Returns what it selected last: `expected`, other
+    // text when the text before the cursor is not that (the selection is left as it is), nullopt
+    // when nothing was selected.
+    virtual std::optional<std::string> reselect(std::size_t steps, const std::string& expected) = 0;
+    // Ends a selection that select() or reselect() made, the cursor back where it was: Right
+    // ends a selection at its far end in every toolkit.
+    virtual void collapse() = 0;
+    // What tells the focused window from others for as long as it lives (empty when the desktop
+    // does not say which window has the focus).
+    virtual std::string focus() = 0;
     // Everything the clipboard holds.
     virtual Kept clipboard() = 0;
     // Whether the focused window is a terminal, which pastes at its cursor, not over a selection.
     virtual bool in_terminal() = 0;
     // Puts `text` on the clipboard (and, for a terminal, the primary selection) and sends `keys`
-    // to the focused window; returns once the window has read it, or when it has not within a bounded time.
+    // to the focused window; returns once the window has read it, or when it has not within a
+    // bounded time.
     virtual Pasted paste(const std::string& text, const std::string& keys) = 0;
     // After paste(): the clipboard gets `kept` back, or is emptied when it was empty.
     virtual void restore(const Kept& kept) = 0;

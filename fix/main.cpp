@@ -1,8 +1,7 @@
 // nimbra-fix: repairs the selected text in place, for a desktop keyboard shortcut. The text
-// comes from the primary selection (the clipboard when nothing is selected), or nimbra-fix
-// selects the line or the word before the cursor itself; the result is pasted over it, and the
-// clipboard then gets back what it held. Pressed again on what it pasted, it puts the original
-// back.
+// comes from the primary selection; with nothing selected nimbra-fix selects the line or the
+// word before the cursor itself. The result is pasted over it, and the clipboard then gets back
+// what it held. Pressed again right after, it selects what it pasted and puts the original back.
 
 #include "desktop.h"
 #include "options.h"
@@ -18,8 +17,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +49,10 @@ std::string package_of(const std::string& program) {
     return program;
 }
 
-// How long a repair can be undone by pressing the shortcut again on the pasted text.
-constexpr std::chrono::seconds undo_time{300};
+// How long a repair can be undone by pressing the shortcut again.
+constexpr std::chrono::seconds undo_time{120};
+// The most characters selected back key by key (each a Shift+Left).
+constexpr std::size_t max_steps = 5000;
 
 std::string join(const std::vector<std::string>& names) {
     std::string joined;
@@ -73,26 +74,88 @@ std::string variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// The text to repair and where it came from; empty when there is none (then the line why).
-struct Source {
-    std::string text;
-    std::string name;  // "the selected text", "the clipboard's text"
-    std::string empty; // the line when there is no text
-    bool selected = true; // whether the text is selected in the window (rather than on the clipboard)
+// What a run replaces, and with what.
+struct Change {
+    std::string text;   // what is selected in the field (or, for a paste at the cursor, nothing)
+    std::string result; // what goes in its place
 };
 
-Source read_source(fix::Desktop& desktop, const fix::Options& options, const fix::Kept& clipboard) {
-    if (options.scope != fix::Scope::selection) {
-        return {desktop.select(fix::selecting_keys(options.scope)), "the selected text",
-                options.scope == fix::Scope::line ? "the line holds no text before the cursor"
-                                                  : "there is no word before the cursor"};
+// Says why the text before the cursor is not repaired, the cursor put back where it was.
+int refuse_at_cursor(fix::Desktop& desktop, int status, const std::string& message) {
+    desktop.collapse();
+    return report::complain(status, message);
+}
+
+// Right after a repair with nothing selected: the text pasted is selected back and checked
+// before anything is replaced. nullopt (and the line why) when it is not there any more.
+std::optional<Change> undo_change(fix::Desktop& desktop, const fix::UndoMemory& memory,
+                                  const fix::UndoMemory::Paste& paste, int& status) {
+    const std::optional<std::string> selected =
+        desktop.reselect(fix::cursor_steps(paste.pasted), paste.pasted);
+    if (selected == paste.pasted) {
+        return Change{paste.pasted, paste.original};
     }
-    std::string selection = desktop.selection();
-    if (!selection.empty()) {
-        return {std::move(selection), "the selected text", {}};
+    memory.forget();
+    const std::string message = "the text before the cursor is not what nimbra-fix pasted last, "
+                                "so it was not put back; nothing was changed (press again to "
+                                "repair it)";
+    if (selected) {
+        status = refuse_at_cursor(desktop, exit_failure, message);
+    } else {
+        status = report::complain(exit_failure, message);
     }
-    return {fix::text_of(clipboard).value_or(std::string()), "the clipboard's text",
-            "nothing is selected and the clipboard holds no text", false};
+    return std::nullopt;
+}
+
+// The text before the cursor, repaired: the line (or its last word) is selected with the keys
+// that select to the start of the field, cut out of it, and what changes selected alone.
+std::optional<Change> cursor_change(fix::Desktop& desktop, const fix::Options& options,
+                                    int& status) {
+    const std::string nothing = options.scope == fix::Scope::word
+                                    ? "there is no word before the cursor"
+                                    : "the line holds no text before the cursor";
+    const std::string before = desktop.select(fix::select_to_start_keys);
+    if (before.empty()) {
+        status = report::complain(exit_failure, nothing);
+        return std::nullopt;
+    }
+    if (utf8::find_invalid(before) != utf8::npos) {
+        status = refuse_at_cursor(desktop, exit_failure,
+                                  "the text before the cursor is not valid UTF-8; nothing was "
+                                  "changed");
+        return std::nullopt;
+    }
+    const std::string_view line = fix::last_line(before);
+    if (line.find_first_not_of(" \t\r\f\v") == std::string_view::npos) {
+        status = refuse_at_cursor(desktop, exit_failure, nothing);
+        return std::nullopt;
+    }
+    std::optional<fix::Replacement> replacement = fix::repair_before_cursor(options, line);
+    if (!replacement) {
+        status = refuse_at_cursor(desktop, exit_ok, "the text needs no change");
+        return std::nullopt;
+    }
+    std::string span(line.substr(replacement->begin));
+    if (span.size() != before.size()) {
+        const std::size_t steps = fix::cursor_steps(span);
+        if (steps > max_steps) {
+            status =
+                refuse_at_cursor(desktop, exit_failure,
+                                 "the text to replace is longer than " + std::to_string(max_steps) +
+                                     " characters; select it and press again");
+            return std::nullopt;
+        }
+        desktop.collapse();
+        const std::optional<std::string> selected = desktop.reselect(steps, span);
+        if (selected != span) {
+            const std::string message = "the field did not select the text before the cursor as "
+                                        "asked; nothing was changed";
+            status = selected ? refuse_at_cursor(desktop, exit_failure, message)
+                              : report::complain(exit_failure, message);
+            return std::nullopt;
+        }
+    }
+    return Change{std::move(span), std::move(replacement->text)};
 }
 
 int fix_text(const fix::Options& options) {
@@ -105,35 +168,70 @@ int fix_text(const fix::Options& options) {
         wayland ? "wayland-" + variable("WAYLAND_DISPLAY") : variable("DISPLAY");
     const std::optional<fix::RunLock> lock = fix::RunLock::take(display);
     if (!lock) {
-        return report::complain(exit_failure,
-                                "another nimbra-fix is at work on this display; nothing was changed");
+        return report::complain(
+            exit_failure, "another nimbra-fix is at work on this display; nothing was changed");
     }
     const std::unique_ptr<fix::Desktop> desktop = wayland ? fix::open_wayland() : fix::open_x11();
     const bool terminal = desktop->in_terminal();
-    if (terminal && options.scope != fix::Scope::selection) {
-        return tell(exit_failure, "a terminal does not let nimbra-fix select its line; select the "
-                                  "text and run nimbra-fix without --line or --word");
+    const std::string window = desktop->focus();
+    const fix::UndoMemory memory = fix::UndoMemory::for_display(display);
+    // The last paste, when it went into the window that has the focus now.
+    std::optional<fix::UndoMemory::Paste> last = memory.last(undo_time);
+    if (last && (window.empty() || last->window != window)) {
+        last.reset();
     }
 
     const fix::Kept kept = desktop->clipboard();
-    const Source source = read_source(*desktop, options, kept);
-    if (source.text.empty()) {
-        return report::complain(exit_failure, source.empty);
+    std::optional<Change> change;
+    int status = exit_ok;
+    if (options.scope == fix::Scope::clipboard) {
+        const std::optional<std::string> text = fix::text_of(kept);
+        if (!text || text->empty()) {
+            return report::complain(exit_failure, "the clipboard holds no text");
+        }
+        if (utf8::find_invalid(*text) != utf8::npos) {
+            return report::complain(exit_failure,
+                                    "the clipboard's text is not valid UTF-8; nothing was changed");
+        }
+        change = Change{{}, fix::convert(options, *text)};
+        if (change->result == *text) {
+            return report::complain(exit_ok, "the text needs no change");
+        }
+    } else {
+        std::string selection =
+            options.scope == fix::Scope::automatic ? desktop->selection() : std::string();
+        // A field may go on offering the text it had selected after the paste replaced it.
+        if (last && selection == last->original) {
+            selection.clear();
+        }
+        if (!selection.empty()) {
+            if (utf8::find_invalid(selection) != utf8::npos) {
+                return report::complain(
+                    exit_failure, "the selected text is not valid UTF-8; nothing was changed");
+            }
+            // Pressed again on its own paste, it puts the original back without repairing anything.
+            std::optional<std::string> original = memory.original_of(selection, undo_time);
+            std::string result = original ? std::move(*original) : fix::convert(options, selection);
+            if (result == selection) {
+                return report::complain(exit_ok, "the text needs no change");
+            }
+            change = Change{std::move(selection), std::move(result)};
+        } else if (terminal) {
+            return tell(exit_failure,
+                        "a terminal does not let nimbra-fix select the text before its cursor; "
+                        "select the text and press again");
+        } else if (last) {
+            change = undo_change(*desktop, memory, *last, status);
+        } else {
+            change = cursor_change(*desktop, options, status);
+        }
     }
-    if (utf8::find_invalid(source.text) != utf8::npos) {
-        return report::complain(exit_failure,
-                                source.name + " is not valid UTF-8; nothing was changed");
+    if (!change) {
+        return status;
     }
-    const fix::UndoMemory memory = fix::UndoMemory::for_display(display);
-    // Pressed again on its own paste, it puts the original back without repairing anything.
-    std::optional<std::string> original = memory.original_of(source.text, undo_time);
-    const std::string result =
-        original ? std::move(*original) : fix::convert(options, source.text);
-    if (result == source.text) {
-        return report::complain(exit_ok, "the text needs no change");
-    }
+    const std::string& result = change->result;
 
-    if (terminal && source.selected) {
+    if (terminal && !change->text.empty()) {
         // A terminal pastes at its cursor, which would leave the old text beside the new.
         desktop->leave(result);
         return tell(exit_left_in_clipboard,
@@ -142,11 +240,14 @@ int fix_text(const fix::Options& options) {
     }
     const fix::Pasted pasted = desktop->paste(result, options.keys);
     if (pasted.outcome == fix::Pasted::Outcome::taken) {
-        memory.remember(source.text, result);
+        // An undo is remembered too: pressed once more, the repair comes back.
+        if (!change->text.empty()) {
+            memory.remember(change->text, result, window);
+        }
         desktop->restore(kept);
         if (!kept.lost.empty()) {
-            return tell(exit_ok, "the clipboard could not keep what it held as " +
-                                     join(kept.lost) + "; the rest is back");
+            return tell(exit_ok, "the clipboard could not keep what it held as " + join(kept.lost) +
+                                     "; the rest is back");
         }
         return exit_ok;
     }
@@ -182,9 +283,8 @@ int run(const std::vector<std::string>& args) {
         return report::complain(exit_failure, e.what());
     } catch (const fix::SpawnError& e) {
         if (e.missing()) {
-            return report::complain(exit_failure,
-                                    e.what() + std::string(" (Debian package ") +
-                                        package_of(e.program()) + ")");
+            return report::complain(exit_failure, e.what() + std::string(" (Debian package ") +
+                                                      package_of(e.program()) + ")");
         }
         return report::complain(exit_failure, e.what());
     }

@@ -33,14 +33,14 @@ std::optional<RunLock> RunLock::take(const std::string& display) {
         throw std::system_error(errno, std::generic_category(), "cannot open " + file);
     }
     // In a directory others may write to (/tmp), a file someone else made could be held by them.
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_uid != ::getuid()) {
         ::close(fd);
         throw std::system_error(EPERM, std::generic_category(), file + " is not this user's own");
     }
-        // A record lock, not flock(): it belongs to this process alone, so the child that goes on
+    // A record lock, not flock(): it belongs to this process alone, so the child that goes on
     // serving the clipboard does not hold it.
-    struct flock lock{};
+    struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     if (::fcntl(fd, F_SETLK, &lock) != 0) {

@@ -17,12 +17,24 @@ public:
     // path: the file; empty for a memory that remembers nothing.
     explicit UndoMemory(std::string path) : path_(std::move(path)) {}
 
+    struct Paste {
+        std::string original;
+        std::string pasted;
+        std::string window; // the window pasted into (Desktop::focus())
+    };
+
+    // The last paste, no longer than `within` ago; nullopt when there is none (also when the
+    // file is missing, damaged or not this user's alone).
+    std::optional<Paste> last(std::chrono::seconds within) const;
     // The original of `text` when `text` is exactly what was pasted last, no longer than `within`
-    // ago; nullopt otherwise (also when the file is missing, damaged or not this user's alone).
+    // ago.
     std::optional<std::string> original_of(std::string_view text,
                                            std::chrono::seconds within) const;
-    // Keeps the pair in place of the one before. Failing to write it only loses the undo.
-    void remember(std::string_view original, std::string_view pasted) const;
+    // Keeps the paste in place of the one before. Failing to write it only loses the undo.
+    void remember(std::string_view original, std::string_view pasted,
+                  std::string_view window = {}) const;
+    // Forgets the last paste.
+    void forget() const;
 
 private:
     std::string path_;

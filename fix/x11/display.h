@@ -2,8 +2,6 @@
 // One connection to an X server, with a window of our own (never shown) that reads selections
 // and owns them, the atoms by name, and events waited for with a deadline.
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace nimbra::fix::x11 {
 

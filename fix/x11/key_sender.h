@@ -23,8 +23,9 @@ public:
     void release_held_modifiers();
     // The keys of the keysyms; throws DesktopError for a key the keyboard does not have.
     std::vector<xcb_keycode_t> keycodes(const std::vector<std::uint32_t>& keysyms) const;
-    // Presses the keys in order and releases them in reverse (modifiers first, then the key).
-    void send(const std::vector<xcb_keycode_t>& keys);
+    // Presses the keys in order and releases them in reverse (modifiers first, then the key);
+    // the last key is pressed and released `times` times while the others are held.
+    void send(const std::vector<xcb_keycode_t>& keys, std::size_t times = 1);
 
 private:
     xcb_keycode_t keycode(std::uint32_t keysym) const;

@@ -7,11 +7,10 @@
 #include "selection_reader.h"
 #include "text.h"
 
-#include <xcb/xfixes.h>
-
 #include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xfixes.h>
 
 namespace nimbra::fix {
 
@@ -39,7 +38,9 @@ constexpr std::size_t read_limit = std::size_t{256} << 20;
 
 constexpr const char* utf8_target = "UTF8_STRING";
 
-std::string mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string mebibytes(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
 
 std::string seconds(std::chrono::milliseconds time) {
     return std::to_string(time.count() / 1000) + " s";
@@ -57,11 +58,11 @@ public:
         xcb_prefetch_extension_data(c, &xcb_xfixes_id);
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (xfixes != nullptr && xfixes->present) {
-            ReplyPtr<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
-                c, xcb_xfixes_query_version(c, 1, 0), nullptr));
+            ReplyPtr<xcb_xfixes_query_version_reply_t> version(
+                xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
             if (version) {
-                xfixes_event_ = static_cast<std::uint8_t>(xfixes->first_event +
-                                                          XCB_XFIXES_SELECTION_NOTIFY);
+                xfixes_event_ =
+                    static_cast<std::uint8_t>(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
             }
         }
     }
@@ -71,28 +72,27 @@ public:
     Kept clipboard() override { return read_clipboard(); }
 
     std::string select(const std::string& keys) override {
-        if (xfixes_event_ == 0) {
-            throw DesktopError("the X server cannot tell when text is selected (no XFIXES "
-                               "extension); select the text and run nimbra-fix without --line "
-                               "or --word");
-        }
         const std::vector<xcb_keycode_t> codes = keys_.keycodes(*keysyms(keys));
-        xcb_connection_t* c = display_.connection();
-        const xcb_atom_t primary = display_.atom("PRIMARY");
-        xcb_xfixes_select_selection_input(c, display_.window(), primary,
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        return watch_selection([&] { keys_.send(codes); }, [](const std::string&) { return true; })
+            .value_or(std::string());
+    }
+
+    std::optional<std::string> reselect(std::size_t steps, const std::string& expected) override {
+        const std::vector<xcb_keycode_t> back = keys_.keycodes({keysym::shift, keysym::left});
+        return watch_selection([&] { keys_.send(back, steps); },
+                               [&](const std::string& text) { return text == expected; });
+    }
+
+    void collapse() override {
         keys_.release_held_modifiers();
-        keys_.send(codes);
-        const Event changed =
-            display_.wait_for(Clock::now() + select_time, [&](const xcb_generic_event_t& event) {
-                const auto& notify =
-                    reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
-                return (event.response_type & 0x7f) == xfixes_event_ &&
-                       notify.selection == primary && notify.owner != XCB_WINDOW_NONE &&
-                       notify.owner != display_.window();
-            });
-        xcb_xfixes_select_selection_input(c, display_.window(), primary, 0);
-        return changed ? read_selection() : std::string();
+        keys_.send(keys_.keycodes({keysym::right}));
+    }
+
+    std::string focus() override {
+        xcb_connection_t* c = display_.connection();
+        ReplyPtr<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return focus ? std::to_string(focus->focus) : std::string();
     }
 
     bool in_terminal() override {
@@ -197,13 +197,80 @@ public:
     void leave(const std::string& text) override {
         Kept kept;
         for (const Item& item : text_items(text)) {
-            kept.offers.push_back({display_.atom_name(item.target), display_.atom_name(item.type),
-                                   8, *item.data});
+            kept.offers.push_back(
+                {display_.atom_name(item.target), display_.atom_name(item.type), 8, *item.data});
         }
         restore(kept);
     }
 
 private:
+    bool primary_set(const xcb_generic_event_t& event) {
+        const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+        return (event.response_type & 0x7f) == xfixes_event_ &&
+               notify.selection == display_.atom("PRIMARY") && notify.owner != XCB_WINDOW_NONE &&
+               notify.owner != display_.window();
+    }
+
+    // Sends keys that select text with `send`, then reads the primary selection each time the
+    // focused window sets it anew, until `wanted` takes what it reads or the window has had
+    // select_time; the text read last, nullopt when the selection never changed.
+    std::optional<std::string>
+    watch_selection(const std::function<void()>& send,
+                    const std::function<bool(const std::string&)>& wanted) {
+        if (xfixes_event_ == 0) {
+            throw DesktopError("the X server cannot tell when text is selected (no XFIXES "
+                               "extension); select the text and press again");
+        }
+        xcb_connection_t* c = display_.connection();
+        const xcb_atom_t primary = display_.atom("PRIMARY");
+        bool changed = false;
+        struct Watch {
+            X11& desktop;
+            xcb_atom_t primary;
+            ~Watch() {
+                xcb_xfixes_select_selection_input(desktop.display_.connection(),
+                                                  desktop.display_.window(), primary, 0);
+                desktop.display_.set_bystander(
+                    [&owner = desktop.owner_](const xcb_generic_event_t& event) {
+                        owner.handle(event);
+                    });
+            }
+        } watch{*this, primary};
+        xcb_xfixes_select_selection_input(c, display_.window(), primary,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        // A change that comes while the selection is being read is noted, not lost.
+        display_.set_bystander([&](const xcb_generic_event_t& event) {
+            if (primary_set(event)) {
+                changed = true;
+            } else {
+                owner_.handle(event);
+            }
+        });
+        keys_.release_held_modifiers();
+        send();
+        const auto deadline = Clock::now() + select_time;
+        std::optional<std::string> text;
+        for (;;) {
+            if (!changed && !display_.wait_for(deadline, [&](const xcb_generic_event_t& event) {
+                    return primary_set(event);
+                })) {
+                break;
+            }
+            changed = false;
+            // Of the changes already here only the last counts.
+            while (Event event{xcb_poll_for_event(c)}) {
+                if (!primary_set(*event)) {
+                    owner_.handle(*event);
+                }
+            }
+            text = read_selection();
+            if (wanted(*text)) {
+                break;
+            }
+        }
+        return text;
+    }
+
     // Answers whoever asks for what this owns, for `time`.
     void serve_for(Clock::duration time) {
         const auto until = Clock::now() + time;
@@ -221,8 +288,8 @@ private:
         case Transfer::Status::refused:
             return {};
         case Transfer::Status::silent:
-            throw DesktopError("the selection's owner does not answer within " + seconds(answer_time) +
-                               "; nothing was changed");
+            throw DesktopError("the selection's owner does not answer within " +
+                               seconds(answer_time) + "; nothing was changed");
         case Transfer::Status::too_large:
             throw DesktopError("the selection is larger than " + mebibytes(read_limit) +
                                "; nothing was changed");
@@ -235,8 +302,8 @@ private:
         Kept kept;
         const Transfer list = reader_.read(display_.atom("CLIPBOARD"), display_.atom("TARGETS"));
         if (list.status == Transfer::Status::silent) {
-            throw DesktopError("the clipboard's owner does not answer within " + seconds(answer_time) +
-                               "; nothing was changed");
+            throw DesktopError("the clipboard's owner does not answer within " +
+                               seconds(answer_time) + "; nothing was changed");
         }
         std::vector<xcb_atom_t> targets;
         if (list.status == Transfer::Status::done && list.format == 32) {
@@ -255,7 +322,8 @@ private:
                             [&](const Offer& offer) { return offer.target == name; })) {
                 continue;
             }
-            Transfer transfer = silent ? Transfer{} : reader_.read(display_.atom("CLIPBOARD"), target);
+            Transfer transfer =
+                silent ? Transfer{} : reader_.read(display_.atom("CLIPBOARD"), target);
             silent = silent || transfer.status == Transfer::Status::silent;
             if (transfer.status == Transfer::Status::done) {
                 kept.offers.push_back({name, display_.atom_name(transfer.type), transfer.format,
@@ -340,6 +408,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Desktop> open_x11() { return std::make_unique<X11>(); }
+std::unique_ptr<Desktop> open_x11() {
+    return std::make_unique<X11>();
+}
 
 } // namespace nimbra::fix

@@ -36,6 +36,8 @@ start_field() {
         wait "$field_pid" 2>/dev/null
     fi
     rm -f "$work/field"
+    # A new field may get the window id of the one before, and so its undo.
+    rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
     : >"$work/field.stamps"
     "$field_bin" "$work/field" "$1" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!
@@ -71,16 +73,28 @@ run_fix() {
     fi
 }
 
-# --- nothing selected and an empty clipboard: one line, exit status 1, nothing changes.
-# (A fresh server: no program owns a selection yet.)
-printf 'ghbdsn' >"$work/start"
+# --- nothing selected (a fresh server: no program owns a selection yet): the line before the
+# cursor is repaired word by word; the clipboard is never read as the text to repair
+printf 'Привіт, як справи? Lj,hbq ltym/' >"$work/start"
+start_field "$work/start"
+printf 'ghbdsn' >"$work/kept"
+set_clipboard <"$work/kept"
+run_fix
+expect 'Привіт, як справи? Добрий день.'
+wait_for_field "$work/expected"
+check "nothing selected: exit status 0" "0" "$status"
+check "nothing selected: nothing said" "" "$errors"
+check_file "nothing selected: the line repaired" "$work/expected" "$work/field"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "nothing selected: clipboard text back" "$work/kept" "$work/clipboard"
+
+# --- an empty field: one line, exit status 1, nothing changes
+printf '' >"$work/start"
 start_field "$work/start"
 run_fix
 check "empty: exit status 1" "1" "$status"
-check "empty: one line" "nimbra-fix: nothing is selected and the clipboard holds no text" "$errors"
+check "empty: one line" "nimbra-fix: the line holds no text before the cursor" "$errors"
 check_file "empty: field unchanged" "$work/start" "$work/field"
-xclip -o -selection clipboard >/dev/null 2>&1
-check "empty: clipboard still empty" "1" "$?"
 
 # --- one line, selected; the clipboard holds text with quotes, a backslash, a leading "-" and
 # trailing newlines, which must come back byte for byte
@@ -115,13 +129,13 @@ xclip -o -selection clipboard -t image/png >"$work/clipboard.png"
 check_file "several lines: clipboard image back" "$work/kept.png" "$work/clipboard.png"
 echo "time from start to replaced text: $change_ms ms"
 
-# --- nothing selected: the clipboard's text is explained and pasted at the cursor (with Ctrl+V
-# this time), and the clipboard keeps it
+# --- --clipboard: the clipboard's text is explained and pasted at the cursor (with Ctrl+V this
+# time), and the clipboard keeps it
 printf 'ok ' >"$work/start"
 start_field "$work/start"
 printf 'дякую)))' >"$work/kept"
 set_clipboard <"$work/kept"
-run_fix explain --keys ctrl+v
+run_fix explain --clipboard --keys ctrl+v
 expect 'ok дякую[хочу тебе]'
 wait_for_field "$work/expected"
 check "from the clipboard: exit status 0" "0" "$status"
@@ -231,7 +245,9 @@ check_file "rich clipboard: HTML back" "$work/kept.html" "$work/clipboard.html"
 xclip -o -selection clipboard -t UTF8_STRING >"$work/clipboard"
 check_file "rich clipboard: text back" "$work/kept" "$work/clipboard"
 
-# --- --line: the line before the cursor is selected, repaired and pasted; --word: the last word
+# --- --line: the line before the cursor is selected, repaired and pasted; --word: the last word,
+# found between spaces (the keys of б ю ж є х ї are letters); a word the repair judges correct is
+# never converted, and when nothing needs repair only the last word is
 printf 'ok\nGhbdsn? cdsn!' >"$work/start"
 start_field "$work/start"
 printf 'mine' >"$work/kept"
@@ -244,13 +260,33 @@ check_file "line: the line repaired" "$work/expected" "$work/field"
 xclip -o -selection clipboard >"$work/clipboard"
 check_file "line: clipboard text back" "$work/kept" "$work/clipboard"
 echo "time from start to replaced text (--line): $change_ms ms"
-printf 'Hello ghbdsn' >"$work/start"
+while IFS='|' read -r name option start expected; do
+    expect "$start"
+    mv "$work/expected" "$work/start"
+    start_field "$work/start"
+    if [ "$option" = - ]; then run_fix; else run_fix "$option"; fi
+    expect "$expected"
+    wait_for_field "$work/expected"
+    check "$name: exit status 0" "0" "$status"
+    check_file "$name" "$work/expected" "$work/field"
+done <<'CASES'
+word: the last word repaired|--word|Hello ghbdsn|Hello привіт
+word: a sign key ends the word|--word|Ghbdsn? zr cghfdb&|Ghbdsn? zr справи?
+word: a letter key starts the word|--word|Ghbdsn? ;bnnz|Ghbdsn? життя
+word: on the last of several lines|--word|ok\nyes ghbdsn|ok\nyes привіт
+line: a correct line keeps all but its last word|--line|Існують кілька груп метасимволів.|Існують кілька груп vtnfcbvdjksd/
+nothing selected: a half-garbled line nothing repairs|-|Перший розділ, wt Vjdf /|Перший розділ, wt Мова .
+nothing selected: on the last of several lines|-|ok\nGhbdsn? cdsn!|ok\nПривіт, світ!
+CASES
+printf 'Hello ghbdsn\n' >"$work/start"
 start_field "$work/start"
 run_fix --word
-expect 'Hello привіт'
+check "word, empty line: exit status 1" "1" "$status"
+check "word, empty line: one line" "nimbra-fix: there is no word before the cursor" "$errors"
+xdotool type x
+expect 'Hello ghbdsn\nx'
 wait_for_field "$work/expected"
-check "word: exit status 0" "0" "$status"
-check_file "word: the last word repaired" "$work/expected" "$work/field"
+check_file "word, empty line: the cursor where it was" "$work/expected" "$work/field"
 printf 'Hello\n' >"$work/start"
 start_field "$work/start"
 run_fix --line
@@ -271,6 +307,39 @@ run_fix explain --line
 check "undo: exit status 0" "0" "$status"
 wait_for_field "$work/start"
 check_file "undo: the original back" "$work/start" "$work/field"
+
+# --- pressed again right after a repair, with nothing selected again: the text pasted is selected
+# back, checked and replaced by the original; once more, and the repair is back. Typed on after
+# it, the text before the cursor is no longer what was pasted: nothing changes, and one line says so
+printf 'ghbdsn cdsn' >"$work/start"
+start_field "$work/start"
+printf 'ORIGINAL' >"$work/kept"
+set_clipboard <"$work/kept"
+xdotool key ctrl+a
+run_fix
+expect 'привіт світ'
+wait_for_field "$work/expected"
+check_file "press again: repaired first" "$work/expected" "$work/field"
+run_fix
+wait_for_field "$work/start"
+check "press again: exit status 0" "0" "$status"
+check "press again: nothing said" "" "$errors"
+check_file "press again: the original back" "$work/start" "$work/field"
+xclip -o -selection clipboard >"$work/clipboard"
+check_file "press again: clipboard as it was" "$work/kept" "$work/clipboard"
+run_fix
+wait_for_field "$work/expected"
+check_file "press a third time: the repair back" "$work/expected" "$work/field"
+xdotool type ' x'
+expect 'привіт світ x'
+wait_for_field "$work/expected"
+run_fix
+check "typed on: exit status 1" "1" "$status"
+check "typed on: one line" "nimbra-fix: the text before the cursor is not what nimbra-fix pasted last, so it was not put back; nothing was changed (press again to repair it)" "$errors"
+xdotool type y
+expect 'привіт світ xy'
+wait_for_field "$work/expected"
+check_file "typed on: field unchanged, the cursor where it was" "$work/expected" "$work/field"
 
 # --- without xdotool on the PATH: either it is not needed, or nothing changes and the exit
 # status is 1; the clipboard never ends up replaced
@@ -296,7 +365,7 @@ printf 'ok ' >"$work/start"
 start_field "$work/start"
 xclip -i -selection primary </dev/null
 printf 'ghbdsn\377' | set_clipboard
-run_fix
+run_fix --clipboard
 check "invalid clipboard text: exit status 1" "1" "$status"
 check "invalid clipboard text: names the clipboard" \
     "nimbra-fix: the clipboard's text is not valid UTF-8; nothing was changed" "$errors"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # nimbra-fix in GTK 3 fields of another process in a real X server: a one-line entry and a text
 # view (tests/e2e/fix_gtk_field.py). Each gets one line (and the view several lines with emoji)
-# repaired, a repair undone by pressing again, --line, and a paste at the cursor when nothing is
-# selected; the clipboard must end as it was.
+# repaired, a repair undone by pressing again with nothing selected, --line and --word, the line
+# before the cursor repaired when nothing is selected (never the clipboard's text), and a paste
+# of the clipboard's text at the cursor with --clipboard; the clipboard must end as it was.
 # Usage: fix_gtk.sh NIMBRA_FIX
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or python3's GTK 3 bindings are missing.
 set -uo pipefail
@@ -45,6 +46,8 @@ start_field() { # kind start-file: a fresh field of the kind, focused, holding t
         wait "$field_pid" 2>/dev/null
     fi
     rm -f "$work/field"
+    # A new field may get the window id of the one before, and so its undo.
+    rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
     "$python" "$field_py" "$1" "$work/field" "$2" 2>"$work/field.log" &
     field_pid=$!
     await_window "$field_pid" 200 "the GTK field" "$work/field.log"
@@ -92,15 +95,41 @@ for kind in entry view; do
     cp "$work/start" "$work/expected"
     check_case "$kind, undo"
 
-    # --- nothing selected: the clipboard's text, repaired, is pasted at the cursor
+    # --- pressed again right after a repair, nothing selected: the original back
+    printf 'ghbdsn cdsn' >"$work/start"
+    start_field "$kind" "$work/start"
+    xdotool key ctrl+a
+    run_fix
+    expect 'привіт світ'
+    check_case "$kind, repaired"
+    run_fix
+    cp "$work/start" "$work/expected"
+    check_case "$kind, pressed again"
+
+    # --- nothing selected: the line before the cursor, word by word; a correct line keeps all but
+    # its last word; --word takes the word between spaces
+    while IFS='|' read -r name option start expected; do
+        expect "$start"
+        mv "$work/expected" "$work/start"
+        start_field "$kind" "$work/start"
+        if [ "$option" = - ]; then run_fix; else run_fix "$option"; fi
+        expect "$expected"
+        check_case "$kind, $name"
+    done <<'CASES'
+nothing selected|-|Привіт, як справи? Lj,hbq ltym/|Привіт, як справи? Добрий день.
+correct line|--line|Існують кілька груп метасимволів.|Існують кілька груп vtnfcbvdjksd/
+word after a sign key|--word|Ghbdsn? zr cghfdb&|Ghbdsn? zr справи?
+word starting with a letter key|--word|Ghbdsn? ;bnnz|Ghbdsn? життя
+CASES
+
+    # --- --clipboard: the clipboard's text, repaired, is pasted at the cursor
     printf 'ok ' >"$work/start"
     start_field "$kind" "$work/start"
     printf 'ghbdsn' >"$work/kept"
     set_clipboard <"$work/kept"
-    xclip -i -selection primary </dev/null
-    run_fix
+    run_fix --clipboard
     expect 'ok привіт'
-    check_case "$kind, nothing selected"
+    check_case "$kind, --clipboard"
     printf 'keep me 😀\n' >"$work/kept"
 done
 

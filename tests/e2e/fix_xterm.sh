@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # nimbra-fix in xterm running bash, in a real X server. A terminal pastes at its cursor, not over
 # the selection: a repaired selection is left in the clipboard (exit status 3, one line) and the
-# command line keeps what it had; --line is refused; with nothing selected the clipboard's text,
-# repaired, is pasted at the cursor. After each case Return runs the command line, and bash
+# command line keeps what it had; --line, and a press with nothing selected, are refused (a terminal
+# cannot be made to select); with --clipboard the clipboard's text, repaired, is pasted at the cursor. After each case Return runs the command line, and bash
 # writes it to a file for the test to read.
 # Usage: fix_xterm.sh NIMBRA_FIX
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip, xterm or bash is missing.
@@ -71,23 +71,27 @@ xclip -o -selection clipboard >"$work/clipboard"
 check_file "several lines: result in the clipboard" "$work/expected" "$work/clipboard"
 check "several lines: command line unchanged" ": x" "$(command_line)"
 
-# --- --line cannot select in a terminal: refused, nothing changed
-xdotool type ': ghbdsn'
-printf 'mine' | set_selection clipboard
-run_fix --line
-check "line: exit status 1" "1" "$status"
-check "line: one line" \
-    "nimbra-fix: a terminal does not let nimbra-fix select its line; select the text and run nimbra-fix without --line or --word" \
-    "$errors"
-check "line: clipboard unchanged" "mine" "$(xclip -o -selection clipboard)"
-check "line: command line unchanged" ": ghbdsn" "$(command_line)"
+# --- --line, and nothing selected, cannot select in a terminal: refused, nothing changed; the
+# clipboard's text is never taken instead
+for option in --line ""; do
+    xdotool type ': ghbdsn'
+    printf 'mine' | set_selection clipboard
+    xclip -i -selection primary </dev/null
+    run_fix ${option:+"$option"}
+    check "refused ${option:-nothing selected}: exit status 1" "1" "$status"
+    check "refused ${option:-nothing selected}: one line" \
+        "nimbra-fix: a terminal does not let nimbra-fix select the text before its cursor; select the text and press again" \
+        "$errors"
+    check "refused ${option:-nothing selected}: clipboard unchanged" "mine" "$(xclip -o -selection clipboard)"
+    check "refused ${option:-nothing selected}: command line unchanged" ": ghbdsn" "$(command_line)"
+done
 
-# --- nothing selected: the clipboard's text, repaired, is pasted at the cursor, and the clipboard
-# keeps its text
+# --- --clipboard: the clipboard's text, repaired, is pasted at the cursor, and the clipboard keeps
+# its text
 xdotool type ': ok '
 printf 'ghbdsn 😀' | set_selection clipboard
 xclip -i -selection primary </dev/null
-run_fix
+run_fix --clipboard
 check "nothing selected: exit status 0" "0" "$status"
 check "nothing selected: nothing said" "" "$errors"
 check "nothing selected: pasted at the cursor" ": ok привіт 😀" "$(command_line)"

@@ -10,7 +10,6 @@
 #include "run_lock.h"
 #include "text.h"
 #include "undo_memory.h"
-
 #include "varnolite_convertor.h"
 
 #include <cstdlib>
@@ -39,7 +38,7 @@ struct ParseCase {
     Command command;
     std::string lang;
     std::string keys;
-    Scope scope = Scope::selection;
+    Scope scope = Scope::automatic;
 };
 
 // Readable case names in test listings and failure messages.
@@ -75,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "ctrl+v"},
         ParseCase{"Keys", {"--keys", "ctrl+shift+v"}, Command::layout, "ua", "ctrl+shift+v"},
         ParseCase{"Line", {"--line"}, Command::layout, "ua", "shift+Insert", Scope::line},
+        ParseCase{
+            "Clipboard", {"--clipboard"}, Command::layout, "ua", "shift+Insert", Scope::clipboard},
         ParseCase{"WordTwiceAndKeys",
                   {"explain", "--word", "--keys", "ctrl+v", "--word"},
                   Command::explain,
@@ -113,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseRejects,
                                          Args{"--keys", ""}, Args{"--keys", "ctrl+"},
                                          Args{"--keys", "+v"}, Args{"--keys", "ctrl++v"},
                                          Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"},
-                                         Args{"--keys", "ctrl+nosuchkey"},
-                                         Args{"--line", "--word"}, Args{"fix\nit"}, Args{"-x\ny"},
-                                         Args{"explain", "--lang", "d\ne"}));
+                                         Args{"--keys", "ctrl+nosuchkey"}, Args{"--line", "--word"},
+                                         Args{"--word", "--clipboard"}, Args{"fix\nit"},
+                                         Args{"-x\ny"}, Args{"explain", "--lang", "d\ne"}));
 
 // --- key names
 
@@ -187,6 +188,66 @@ TEST_F(Convert, RepairsTheLayoutInTheDirectionTheLettersCallFor) {
     EXPECT_EQ(convert(layout, "-Ghbdsn \"lheu\" \\ 😀\nzr cghfdb?\n\n"),
               "-Привіт \"друг\" \\ 😀\nяк справи,\n\n");
     EXPECT_EQ(convert(layout, "12:30 ?!"), "12:30 ?!"); // no letters: unchanged
+}
+
+// The text before the cursor with what replaces its end: "begin|replacement", or "" for none.
+std::string at_cursor(const Options& options, std::string_view line) {
+    const std::optional<Replacement> r = repair_before_cursor(options, line);
+    return r ? std::to_string(r->begin) + "|" + r->text : std::string();
+}
+
+TEST_F(Convert, BeforeTheCursorConvertsNoWordTheRepairJudgesCorrect) {
+    if (!have_dictionaries()) {
+        GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+    }
+    const Options line{.scope = Scope::line};
+    const Options word{.scope = Scope::word};
+    const Options automatic;
+    struct Case {
+        const Options& options;
+        std::string_view text;
+        std::string replaced;
+    };
+    const std::string correct = "Існують кілька груп метасимволів.";
+    const Case cases[] = {
+        // Only from the first word that needs repair on.
+        {line, "Привіт, як справи? Lj,hbq ltym/", "33|Добрий день."},
+        {automatic, "Ghbdsn? cdsn!", "0|Привіт, світ!"},
+        // Nothing needs repair: the last word with letters (and what follows it) only.
+        {line, correct, "37|vtnfcbvdjksd/"},
+        {automatic, "Перший розділ, wt Vjdf /", "30|Мова ."},
+        {line, "12:30 ?!", ""},
+        // --word: the word between spaces, keys that are letters on the other layout included.
+        {word, "Ghbdsn? zr cghfdb&", "11|справи?"},
+        {word, "Ghbdsn? ;bnnz", "8|життя"},
+        {word, "Hello ghbdsn ", "6|привіт "},
+        // A correct last word among words that need repair stays.
+        {word, "ghbdsn cdsn Lenovo", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(at_cursor(c.options, c.text), c.replaced) << c.text;
+    }
+    EXPECT_EQ(at_cursor(Options{.command = Command::explain, .scope = Scope::word}, "ok дякую)))"),
+              "3|дякую[хочу тебе]");
+    EXPECT_EQ(at_cursor(Options{.whole = true, .scope = Scope::line}, "Hello world"),
+              "0|Руддщ цщкдв");
+}
+
+TEST(CursorSteps, OnePerCharacterAsSeen) {
+    EXPECT_EQ(cursor_steps(""), 0u);
+    EXPECT_EQ(cursor_steps("привіт світ"), 11u);
+    EXPECT_EQ(cursor_steps("a😀b"), 3u);
+    EXPECT_EQ(cursor_steps("e\u0301"), 1u);              // e and a combining accent
+    EXPECT_EQ(cursor_steps("\U0001F44D\U0001F3FD"), 1u); // a thumb with a skin tone
+    EXPECT_EQ(cursor_steps("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1u); // a family
+    EXPECT_EQ(cursor_steps("\U0001F1FA\U0001F1E6\U0001F1FA\U0001F1F8"), 2u);   // two flags
+    EXPECT_EQ(cursor_steps("a\r\nb"), 3u);
+}
+
+TEST(LastLine, IsWhatFollowsTheLastNewline) {
+    EXPECT_EQ(last_line("abc"), "abc");
+    EXPECT_EQ(last_line("abc\nde f"), "de f");
+    EXPECT_EQ(last_line("abc\n"), "");
 }
 
 TEST_F(Convert, ExplainsInTheChosenLanguage) {
@@ -298,22 +359,32 @@ TEST_F(UndoMemoryTest, GivesTheOriginalOnlyForExactlyWhatWasPasted) {
     EXPECT_EQ(memory.original_of(pasted + " ", 300s), std::nullopt);
     EXPECT_EQ(memory.original_of(original, 300s), std::nullopt);
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(path_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    // Replaced on every paste: only the last pair is kept.
-    memory.remember("a", "b");
+    // Replaced on every paste: only the last pair is kept, with the window it went into.
+    memory.remember("a", "b", "4194313");
     EXPECT_EQ(memory.original_of(pasted, 300s), std::nullopt);
     EXPECT_EQ(memory.original_of("b", 300s), "a");
+    const std::optional<UndoMemory::Paste> last = memory.last(300s);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->original, "a");
+    EXPECT_EQ(last->pasted, "b");
+    EXPECT_EQ(last->window, "4194313");
+    memory.forget();
+    EXPECT_FALSE(memory.last(300s));
 }
 
 TEST_F(UndoMemoryTest, ForgetsOldDamagedAndSharedFiles) {
     const UndoMemory memory(path_);
-    write_file("nimbra-fix undo 1\n1000\n1\n1\nab"); // long ago
+    write_file("nimbra-fix undo 2\n1000\n0\n1\n1\nab"); // long ago
     EXPECT_EQ(memory.original_of("b", 300s), std::nullopt);
-    for (const char* damaged : {"nimbra-fix undo 1\n", "nimbra-fix undo 1\nx\n1\n1\nab",
-                                "nimbra-fix undo 2\n1\n1\n1\nab", "nimbra-fix undo 1\n1\n5\n1\nab"}) {
+    EXPECT_EQ(memory.original_of("b", std::chrono::seconds(1LL << 40)), "a");
+    for (const char* damaged :
+         {"nimbra-fix undo 2\n", "nimbra-fix undo 2\nx\n0\n1\n1\nab",
+          "nimbra-fix undo 1\n1\n1\n1\nab", "nimbra-fix undo 2\n1\n0\n5\n1\nab",
+          "nimbra-fix undo 2\n1\n3\n1\n1\nab"}) {
         write_file(damaged);
         EXPECT_EQ(memory.original_of("b", std::chrono::seconds(1LL << 40)), std::nullopt)
             << damaged;
