@@ -212,7 +212,7 @@ bool on_path(const std::string& program) {
 
 std::optional<std::string> text_of(const Kept& clipboard) {
     for (const Offer& offer : clipboard.offers) {
-        if (text_type({offer.target})) {
+        if (text_type({offer.target}) && offer.format == 8) {
             return offer.data;
         }
     }

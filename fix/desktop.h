@@ -77,7 +77,7 @@ public:
     virtual void leave(const std::string& text) = 0;
 };
 
-// The clipboard's text, if it offers text.
+// The clipboard's text, if it offers text (in bytes: data in larger units is no text).
 std::optional<std::string> text_of(const Kept& clipboard);
 
 // The Wayland desktop of this session; throws SpawnError naming a tool that is not installed,

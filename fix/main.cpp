@@ -52,7 +52,7 @@ std::string package_of(const std::string& program) {
 // How long a repair can be undone by pressing the shortcut again.
 constexpr std::chrono::seconds undo_time{120};
 // The most characters selected back key by key (each a Shift+Left).
-constexpr std::size_t max_steps = 5000;
+constexpr std::size_t max_steps = 1000;
 
 std::string join(const std::vector<std::string>& names) {
     std::string joined;
@@ -246,8 +246,9 @@ int fix_text(const fix::Options& options) {
         }
         desktop->restore(kept);
         if (!kept.lost.empty()) {
-            return tell(exit_ok, "the clipboard could not keep what it held as " + join(kept.lost) +
-                                     "; the rest is back");
+            return tell(exit_ok,
+                        "the clipboard could not keep what it held as " + join(kept.lost) +
+                            (kept.offers.empty() ? "; it is empty now" : "; the rest is back"));
         }
         return exit_ok;
     }

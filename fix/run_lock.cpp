@@ -1,5 +1,6 @@
 #include "run_lock.h"
 
+#include "runtime_dir.h"
 #include "text.h"
 
 #include <cerrno>
@@ -11,19 +12,8 @@
 
 namespace nimbra::fix {
 
-namespace {
-
-// A directory of this user's own for small run-time files: $XDG_RUNTIME_DIR, else /tmp.
-std::string runtime_dir() {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    return dir != nullptr && *dir == '/' ? dir : "/tmp";
-}
-
-} // namespace
-
 std::string RunLock::path(const std::string& display) {
-    return runtime_dir() + "/nimbra-fix-" + std::to_string(::getuid()) + "-" +
-           file_name_part(display) + ".lock";
+    return private_runtime_dir() + "/nimbra-fix-" + file_name_part(display) + ".lock";
 }
 
 std::optional<RunLock> RunLock::take(const std::string& display) {

@@ -1,6 +1,7 @@
 #include "undo_memory.h"
 
 #include "report.h"
+#include "runtime_dir.h"
 #include "text.h"
 
 #include <cstdio>
@@ -21,7 +22,8 @@ long long now_seconds() {
         .count();
 }
 
-// The whole file, if it is a regular file of this user that no one else may read or write.
+// The whole file, if it is a regular file of this user that no one else may read or write, and
+// no larger than the memory keeps.
 std::optional<std::string> read_private(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
@@ -30,14 +32,15 @@ std::optional<std::string> read_private(const std::string& path) {
     struct stat info {};
     std::optional<std::string> content;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
-        (info.st_mode & 077) == 0) {
+        (info.st_mode & 077) == 0 && info.st_size <= static_cast<off_t>(UndoMemory::max_bytes)) {
         content.emplace();
         char buffer[65536];
         ssize_t got = 0;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        while (content->size() <= UndoMemory::max_bytes &&
+               (got = ::read(fd, buffer, sizeof buffer)) > 0) {
             content->append(buffer, static_cast<std::size_t>(got));
         }
-        if (got < 0) {
+        if (got < 0 || content->size() > UndoMemory::max_bytes) {
             content.reset();
         }
     }
@@ -66,11 +69,7 @@ std::optional<long long> take_number(std::string_view& rest) {
 } // namespace
 
 UndoMemory UndoMemory::for_display(const std::string& display) {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (dir == nullptr || *dir != '/') {
-        return UndoMemory(std::string());
-    }
-    return UndoMemory(std::string(dir) + "/nimbra-fix-undo-" + file_name_part(display));
+    return UndoMemory(private_runtime_dir() + "/nimbra-fix-undo-" + file_name_part(display));
 }
 
 std::optional<UndoMemory::Paste> UndoMemory::last(std::chrono::seconds within) const {
@@ -121,6 +120,10 @@ void UndoMemory::forget() const {
 void UndoMemory::remember(std::string_view original, std::string_view pasted,
                           std::string_view window) const {
     if (path_.empty()) {
+        return;
+    }
+    if (original.size() + pasted.size() + window.size() + 256 > max_bytes) {
+        forget(); // too large to be put back: the paste before it is not either
         return;
     }
     // Written whole beside the old file and then put in its place, so a reader never sees half.

@@ -1,7 +1,8 @@
 #pragma once
 // What nimbra-fix pasted last and what it replaced, so that pressing the shortcut again on the
 // pasted text puts the original back. Only those two texts are kept, in a file of mode 0600
-// under $XDG_RUNTIME_DIR (which the login session owns and ends), replaced on every paste.
+// in this user's private folder (private_runtime_dir()), replaced on every paste; a paste larger
+// than max_bytes is not kept, and a larger file is not read.
 
 #include <chrono>
 #include <optional>
@@ -12,7 +13,10 @@ namespace nimbra::fix {
 
 class UndoMemory {
 public:
-    // The memory of `display` in $XDG_RUNTIME_DIR; one that remembers nothing when that is not set.
+    static constexpr std::size_t max_bytes = std::size_t{32} << 20;
+
+    // The memory of `display` in this user's private folder; throws std::system_error as
+    // private_runtime_dir() does.
     static UndoMemory for_display(const std::string& display);
     // path: the file; empty for a memory that remembers nothing.
     explicit UndoMemory(std::string path) : path_(std::move(path)) {}

@@ -116,6 +116,7 @@ void Display::flush() {
 }
 
 Event Display::next_event(Clock::time_point deadline) {
+    deadline = std::min(deadline, limit_);
     for (;;) {
         if (Event event{xcb_poll_for_event(connection_)}) {
             return event;

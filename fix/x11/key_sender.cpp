@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <xcb/xtest.h>
 
 namespace nimbra::fix::x11 {
@@ -108,6 +109,32 @@ void KeySender::send(const std::vector<xcb_keycode_t>& keys, std::size_t times) 
     }
     press(keys.back());
     release_all();
+}
+
+void KeySender::send_and_settle(const std::vector<xcb_keycode_t>& keys) {
+    if (keys.empty()) {
+        return;
+    }
+    for (const xcb_keycode_t key : keys) {
+        press(key);
+    }
+    xcb_flush(display_.connection());
+    wait_for_key(keys.back(), true);
+    release_all();
+    wait_for_key(keys.back(), false);
+}
+
+void KeySender::wait_for_key(xcb_keycode_t key, bool down) {
+    xcb_connection_t* c = display_.connection();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(100);
+    do {
+        ReplyPtr<xcb_query_keymap_reply_t> keymap(
+            xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        if (!keymap || (((keymap->keys[key / 8] >> (key % 8)) & 1) != 0) == down) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (Clock::now() < deadline);
 }
 
 void KeySender::press(xcb_keycode_t key) {

@@ -21,6 +21,10 @@ using namespace x11;
 
 // A selection owner that answers at all answers within this.
 constexpr auto answer_time = 1000ms;
+// The most a run waits for other programs in all, whatever they offer: the clipboard is read
+// within the first part of it, so the paste keeps the rest.
+constexpr auto run_time = 2000ms;
+constexpr auto clipboard_time = 1000ms;
 // How long the focused window gets to read the result after the keys went out (and, while it
 // reads in pieces, after each piece).
 constexpr auto paste_time = 1500ms;
@@ -30,6 +34,8 @@ constexpr auto watcher_time = 10ms;
 constexpr auto linger_time = 30ms;
 // How long the focused window gets to select text after the keys that select.
 constexpr auto select_time = 500ms;
+// A window that stops changing its selection for this long is done selecting.
+constexpr auto settle_time = 50ms;
 // The most bytes read from a selection.
 // How long the clipboard's child waits, once it no longer owns the clipboard, for a window that
 // is taking a transfer in pieces to ask for the next one.
@@ -51,6 +57,7 @@ public:
     X11()
         : display_(nullptr), reader_(display_, answer_time, read_limit), owner_(display_),
           keys_(display_) {
+        display_.set_limit(Clock::now() + run_time);
         display_.set_bystander([this](const xcb_generic_event_t& event) { owner_.handle(event); });
         display_.intern({"PRIMARY", "CLIPBOARD", utf8_target, "text/plain;charset=utf-8", "TEXT",
                          "STRING", "TARGETS", "WM_CLASS"});
@@ -69,23 +76,37 @@ public:
 
     std::string selection() override { return read_selection(); }
 
-    Kept clipboard() override { return read_clipboard(); }
+    Kept clipboard() override {
+        const Clock::time_point limit = display_.limit();
+        display_.set_limit(std::min(limit, Clock::now() + clipboard_time));
+        Kept kept;
+        try {
+            kept = read_clipboard();
+        } catch (...) {
+            display_.set_limit(limit);
+            throw;
+        }
+        display_.set_limit(limit);
+        return kept;
+    }
 
     std::string select(const std::string& keys) override {
         const std::vector<xcb_keycode_t> codes = keys_.keycodes(*keysyms(keys));
-        return watch_selection([&] { keys_.send(codes); }, [](const std::string&) { return true; })
+        return watch_selection([&] { keys_.send(codes); }, 1,
+                               [](const std::string&) { return true; })
             .value_or(std::string());
     }
 
     std::optional<std::string> reselect(std::size_t steps, const std::string& expected) override {
         const std::vector<xcb_keycode_t> back = keys_.keycodes({keysym::shift, keysym::left});
-        return watch_selection([&] { keys_.send(back, steps); },
+        return watch_selection([&] { keys_.send(back, steps); }, steps,
                                [&](const std::string& text) { return text == expected; });
     }
 
     void collapse() override {
         keys_.release_held_modifiers();
-        keys_.send(keys_.keycodes({keysym::right}));
+        // Nothing shows that the window took the key, and the run may end at once after it.
+        keys_.send_and_settle(keys_.keycodes({keysym::right}));
     }
 
     std::string focus() override {
@@ -154,10 +175,15 @@ public:
                                           (window & display_.client_mask()) == client;
                                });
         };
-        auto deadline = Clock::now() + paste_time;
+        // The window gets what is left of the run to start reading; once it reads in pieces,
+        // each piece gets paste_time.
+        const Clock::time_point limit = display_.limit();
+        auto deadline = std::min(limit, Clock::now() + paste_time);
+        display_.set_limit(Clock::time_point::max());
         while (!taken()) {
             Event event = display_.next_event(deadline);
             if (!event) {
+                display_.set_limit(limit);
                 return {Pasted::Outcome::not_taken, {}};
             }
             owner_.handle(*event);
@@ -165,6 +191,7 @@ public:
                 deadline = Clock::now() + paste_time;
             }
         }
+        display_.set_limit(limit);
         // A window may read once more for the same paste (a browser reads the list of types
         // first, and may read again).
         serve_for(linger_time);
@@ -211,11 +238,12 @@ private:
                notify.owner != display_.window();
     }
 
-    // Sends keys that select text with `send`, then reads the primary selection each time the
-    // focused window sets it anew, until `wanted` takes what it reads or the window has had
-    // select_time; the text read last, nullopt when the selection never changed.
+    // Sends keys that make `changes` changes of the selection with `send`, then reads the
+    // primary selection once the focused window has set it anew that many times, or has set it
+    // and then paused, until `wanted` takes what it reads or the window has had its time; the
+    // text read last, nullopt when the selection never changed.
     std::optional<std::string>
-    watch_selection(const std::function<void()>& send,
+    watch_selection(const std::function<void()>& send, std::size_t changes,
                     const std::function<bool(const std::string&)>& wanted) {
         if (xfixes_event_ == 0) {
             throw DesktopError("the X server cannot tell when text is selected (no XFIXES "
@@ -223,7 +251,7 @@ private:
         }
         xcb_connection_t* c = display_.connection();
         const xcb_atom_t primary = display_.atom("PRIMARY");
-        bool changed = false;
+        std::size_t pending = 0; // changes seen and not yet counted
         struct Watch {
             X11& desktop;
             xcb_atom_t primary;
@@ -241,30 +269,45 @@ private:
         // A change that comes while the selection is being read is noted, not lost.
         display_.set_bystander([&](const xcb_generic_event_t& event) {
             if (primary_set(event)) {
-                changed = true;
+                ++pending;
             } else {
                 owner_.handle(event);
             }
         });
         keys_.release_held_modifiers();
         send();
-        const auto deadline = Clock::now() + select_time;
+        const auto deadline =
+            Clock::now() + select_time + std::chrono::milliseconds(changes); // a key a millisecond
+        std::size_t seen = 0;
+        bool unread = false;
         std::optional<std::string> text;
         for (;;) {
-            if (!changed && !display_.wait_for(deadline, [&](const xcb_generic_event_t& event) {
+            const auto until = unread ? std::min(deadline, Clock::now() + settle_time) : deadline;
+            if (pending == 0 && display_.wait_for(until, [&](const xcb_generic_event_t& event) {
                     return primary_set(event);
                 })) {
+                ++pending;
+            }
+            if (pending > 0) {
+                seen += pending;
+                pending = 0;
+                unread = true;
+                while (Event event{xcb_poll_for_event(c)}) {
+                    if (primary_set(*event)) {
+                        ++seen;
+                    } else {
+                        owner_.handle(*event);
+                    }
+                }
+                if (seen < changes && Clock::now() < deadline) {
+                    continue;
+                }
+            } else if (!unread) {
                 break;
             }
-            changed = false;
-            // Of the changes already here only the last counts.
-            while (Event event{xcb_poll_for_event(c)}) {
-                if (!primary_set(*event)) {
-                    owner_.handle(*event);
-                }
-            }
             text = read_selection();
-            if (wanted(*text)) {
+            unread = false;
+            if (wanted(*text) || Clock::now() >= deadline) {
                 break;
             }
         }
@@ -284,6 +327,12 @@ private:
         Transfer transfer = reader_.read(display_.atom("PRIMARY"), display_.atom(utf8_target));
         switch (transfer.status) {
         case Transfer::Status::done:
+            // Text comes in bytes; data in units of 16 or 32 bits is something else.
+            if (transfer.format != 8) {
+                throw DesktopError("the selection's owner gives no text but data in " +
+                                   std::to_string(transfer.format) +
+                                   "-bit units; nothing was changed");
+            }
             return std::move(transfer.data);
         case Transfer::Status::refused:
             return {};
@@ -293,6 +342,8 @@ private:
         case Transfer::Status::too_large:
             throw DesktopError("the selection is larger than " + mebibytes(read_limit) +
                                "; nothing was changed");
+        case Transfer::Status::malformed:
+            throw DesktopError("the selection's owner broke off its transfer; nothing was changed");
         }
         return {};
     }
@@ -383,6 +434,7 @@ private:
                 ::close(null);
             }
         }
+        display_.set_limit(Clock::time_point::max());
         try {
             while (owner_.owns_any() || owner_.sending()) {
                 // Once another program has the clipboard, a transfer that stalls is given up.

@@ -3,13 +3,14 @@
 # garbled text, which is selected with the keyboard, nimbra-fix runs as a keyboard shortcut would
 # start it, and the field must then hold the repaired text while the clipboard holds exactly what
 # it held before.
-# Usage: fix.sh NIMBRA_FIX FIX_FIELD CLIP_OWNER
+# Usage: fix.sh NIMBRA_FIX FIX_FIELD CLIP_OWNER HOSTILE_OWNER
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or ImageMagick's convert is missing.
 set -uo pipefail
 
 fix_bin=$1
 field_bin=$2
 clip_owner_bin=$3
+hostile_owner_bin=$4
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=fix_lib.sh
@@ -205,6 +206,95 @@ check "silent owner: one line" \
 check_file "silent owner: field unchanged" "$work/start" "$work/field"
 # (The clipboard itself is not checked afterwards: woken up, xclip answers the request nimbra-fix
 # left behind, finds its window gone and ends on the X error, as xclip does.)
+
+# --- hostile owners. A clipboard of eight types more, each given only after 0.9 s: the run is
+# capped (the clipboard gets a second of it), the field is repaired and the types that could not
+# be read are named
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+printf '<b>bold</b>' >"$work/kept.html"
+printf 'bold' >"$work/kept"
+rm -f "$work/owner.out"
+"$clip_owner_bin" --slow "$work/kept.html" "$work/kept" >"$work/owner.out" 2>"$work/owner.log" &
+owner_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/owner.out" ] && break
+    sleep 0.05
+done
+started=$(date +%s%N)
+run_fix
+took_ms=$((($(date +%s%N) - started) / 1000000))
+kill "$owner_pid"
+wait "$owner_pid" 2>/dev/null
+owner_pid=
+expect 'Привіт'
+wait_for_field "$work/expected"
+check "slow clipboard: exit status 0" "0" "$status"
+check_file "slow clipboard: field repaired" "$work/expected" "$work/field"
+check "slow clipboard: names what it could not keep" "yes" \
+    "$(grep -q '^nimbra-fix: the clipboard could not keep what it held as .*application/x-slow-8; the rest is back$' <<<"$errors" && echo yes)"
+# (Eight answers of 0.9 s each would take over 7 s; the bound is generous for a busy machine.)
+check "slow clipboard: the run is capped" "yes" "$([ "$took_ms" -lt 5000 ] && echo yes || echo "no: $took_ms ms")"
+
+# Selected text offered in 32-bit units, and an incremental transfer whose piece is another
+# one: refused, nothing changed
+for mode in format32 incr-incr; do
+    printf 'Ghbdsn' >"$work/start"
+    start_field "$work/start"
+    rm -f "$work/owner.out"
+    "$hostile_owner_bin" PRIMARY "$mode" Ghbdsn >"$work/owner.out" 2>"$work/owner.log" &
+    owner_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/owner.out" ] && break
+        sleep 0.05
+    done
+    run_fix
+    kill "$owner_pid" 2>/dev/null
+    wait "$owner_pid" 2>/dev/null
+    owner_pid=
+    check "$mode selection: exit status 1" "1" "$status"
+    case $mode in
+    format32) said="nimbra-fix: the selection's owner gives no text but data in 32-bit units; nothing was changed" ;;
+    *) said="nimbra-fix: the selection's owner broke off its transfer; nothing was changed" ;;
+    esac
+    check "$mode selection: one line" "$said" "$errors"
+    check_file "$mode selection: field unchanged" "$work/start" "$work/field"
+done
+
+# A clipboard owner that ends in the middle of handing over its text: the field is repaired, and
+# the line says the clipboard is empty now, as it is
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+rm -f "$work/owner.out"
+"$hostile_owner_bin" CLIPBOARD incr-die 'held text' >"$work/owner.out" 2>"$work/owner.log" &
+owner_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/owner.out" ] && break
+    sleep 0.05
+done
+run_fix
+wait "$owner_pid" 2>/dev/null
+owner_pid=
+expect 'Привіт'
+wait_for_field "$work/expected"
+check "owner gone mid-transfer: exit status 0" "0" "$status"
+check_file "owner gone mid-transfer: field repaired" "$work/expected" "$work/field"
+check "owner gone mid-transfer: one true line" \
+    "nimbra-fix: the clipboard could not keep what it held as UTF8_STRING; it is empty now" "$errors"
+xclip -o -selection clipboard >/dev/null 2>&1
+check "owner gone mid-transfer: the clipboard is empty" "1" "$?"
+
+# A runtime folder that does not exist: nimbra-fix keeps its lock and undo in a folder of its own
+printf 'Ghbdsn' >"$work/start"
+start_field "$work/start"
+xdotool key ctrl+a
+XDG_RUNTIME_DIR=/nonexistent run_fix
+expect 'Привіт'
+wait_for_field "$work/expected"
+check "no runtime folder: exit status 0" "0" "$status"
+check_file "no runtime folder: field repaired" "$work/expected" "$work/field"
 
 # --- an image on the clipboard comes back as an image only, not labelled as text
 printf 'Ghbdsn' >"$work/start"

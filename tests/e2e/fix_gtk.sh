@@ -133,4 +133,15 @@ CASES
     printf 'keep me 😀\n' >"$work/kept"
 done
 
+# --- a line the view wraps over many rows: the whole line is repaired, from its start, not only
+# its last row; on its own, and after another line
+set_clipboard <"$work/kept"
+for before in "" "ok\n"; do
+    { printf "$before"; yes 'ghbdsn' | head -n 120 | tr '\n' ' ' | sed 's/ $//'; } >"$work/start"
+    start_field wrap "$work/start"
+    run_fix --line
+    { printf "$before"; yes 'привіт' | head -n 120 | tr '\n' ' ' | sed 's/ $//'; } >"$work/expected"
+    check_case "wrapped line${before:+ after another}"
+done
+
 finish
