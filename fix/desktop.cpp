@@ -156,6 +156,7 @@ public:
     // read the clipboard (a clipboard manager, weston's own among them, reads and keeps every
     // new selection at once), so the window gets a fixed time to paste after the keys.
     Pasted paste(const std::string& text, const std::string& keys) override {
+        // wl-copy offers no second type beside the text, so no mark for clipboard managers.
         if (const auto failed = run_tool({"wl-copy", "--type", utf8_mime}, text)) {
             throw DesktopError(*failed);
         }
@@ -182,6 +183,12 @@ public:
 
     void leave(const std::string& text) override {
         restore(Kept{{{utf8_mime, utf8_mime, 8, text}}, {}});
+    }
+
+    void offer_primary(const std::string& text) override {
+        if (const auto failed = run_tool({"wl-copy", "--primary", "--type", utf8_mime}, text)) {
+            throw DesktopError(*failed);
+        }
     }
 
 private:

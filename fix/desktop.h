@@ -29,9 +29,11 @@ struct Kept {
 
 struct Pasted {
     enum class Outcome {
-        taken,     // the focused window read the result
-        not_taken, // the keys went out but no window read the result in time
-        no_typing, // the keys could not be sent (the desktop refuses)
+        taken,      // the focused window read the result
+        not_taken,  // the keys went out but no window read the result in time
+        taken_over, // another program (a clipboard manager) took the clipboard in between, and
+                    // the window may have pasted from it
+        no_typing,  // the keys could not be sent (the desktop refuses)
     };
     Outcome outcome = Outcome::taken;
     std::string reason; // for no_typing: one line
@@ -75,6 +77,9 @@ public:
     virtual void restore(const Kept& kept) = 0;
     // After paste(): `text` stays on the clipboard for the user to paste.
     virtual void leave(const std::string& text) = 0;
+    // `text` becomes the primary selection (what Shift+Insert and a middle click paste in a
+    // terminal), the clipboard left as it is.
+    virtual void offer_primary(const std::string& text) = 0;
 };
 
 // The clipboard's text, if it offers text (in bytes: data in larger units is no text).

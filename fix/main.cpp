@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 constexpr int exit_ok = 0;
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
-constexpr int exit_left_in_clipboard = 3;
+constexpr int exit_not_pasted = 3;
 
 // A shortcut has no terminal to show the line in, so it also goes to the desktop's
 // notifications where notify-send is installed.
@@ -232,15 +232,20 @@ int fix_text(const fix::Options& options) {
     const std::string& result = change->result;
 
     if (terminal && !change->text.empty()) {
-        // A terminal pastes at its cursor, which would leave the old text beside the new.
-        desktop->leave(result);
-        return tell(exit_left_in_clipboard,
-                    "a terminal pastes beside the selection, not over it: the result is in the "
-                    "clipboard, paste it in place of the selected text");
+        // A terminal pastes at its cursor, which would leave the old text beside the new; its
+        // Shift+Insert and middle click paste the primary selection, which gets the result.
+        desktop->offer_primary(result);
+        return tell(exit_not_pasted,
+                    "a terminal pastes beside the selection, not over it: the result is the "
+                    "selected text now (paste it with Shift+Insert or a middle click in place of "
+                    "the old one); the clipboard is as it was");
     }
     const fix::Pasted pasted = desktop->paste(result, options.keys);
-    if (pasted.outcome == fix::Pasted::Outcome::taken) {
-        // An undo is remembered too: pressed once more, the repair comes back.
+    switch (pasted.outcome) {
+    case fix::Pasted::Outcome::taken:
+    case fix::Pasted::Outcome::taken_over:
+        // An undo is remembered too: pressed once more, the repair comes back. (After a paste
+        // through a clipboard manager, the undo checks the text before putting anything back.)
         if (!change->text.empty()) {
             memory.remember(change->text, result, window);
         }
@@ -250,14 +255,23 @@ int fix_text(const fix::Options& options) {
                         "the clipboard could not keep what it held as " + join(kept.lost) +
                             (kept.offers.empty() ? "; it is empty now" : "; the rest is back"));
         }
+        if (pasted.outcome == fix::Pasted::Outcome::taken_over) {
+            return tell(exit_ok, "a clipboard manager took the clipboard during the paste, so "
+                                 "whether the window pasted could not be seen; the clipboard has "
+                                 "its content back");
+        }
         return exit_ok;
+    case fix::Pasted::Outcome::not_taken:
+        desktop->restore(kept);
+        return tell(exit_not_pasted,
+                    "no window took the paste; nothing was changed and the clipboard has its "
+                    "content back");
+    case fix::Pasted::Outcome::no_typing:
+        break;
     }
     desktop->leave(result);
-    return tell(exit_left_in_clipboard,
-                (pasted.outcome == fix::Pasted::Outcome::no_typing
-                     ? pasted.reason + "; the result is in the clipboard"
-                     : std::string("no window took the paste; the result is in the clipboard")) +
-                    ", paste it with Ctrl+V");
+    return tell(exit_not_pasted,
+                pasted.reason + "; the result is in the clipboard, paste it with Ctrl+V");
 }
 
 int run(const std::vector<std::string>& args) {

@@ -111,17 +111,17 @@ explain              replace every run of ")" by a bracketed phrase saying what 
   --version          show the version
 
 In a terminal (xterm, GNOME Terminal, Konsole, Xfce Terminal, kitty, Alacritty,
-foot, urxvt) a paste lands at the cursor, not over the selection: the result is left
-in the clipboard to be pasted by hand, and a press with nothing selected (or with
---line or --word) is refused. On Wayland it uses wl-paste, wl-copy and wtype; where
+foot, urxvt) a paste lands at the cursor, not over the selection: the result becomes
+the primary selection, for Shift+Insert or a middle click, and the clipboard stays as
+it was; a press with nothing selected (or with --line or --word) is refused. On Wayland it uses wl-paste, wl-copy and wtype; where
 the desktop does not let programs type, the result stays in the clipboard to be
 pasted by hand, and nimbra-fix says so.
 
 Exit status: 0 when the text was replaced or needs no change; 1 when nothing was
 changed: there is no text, another nimbra-fix is at work, a selection's owner does
 not answer, the text before the cursor is not what was pasted, a tool is missing
-or fails; 2 for a wrong command line; 3 when the result was left in the clipboard
-instead of pasted.
+or fails; 2 for a wrong command line; 3 when the result was not pasted (in a
+terminal, where typing is refused, or when no window took the paste).
 )help";
 }
 

@@ -30,6 +30,8 @@ constexpr auto clipboard_time = 1000ms;
 constexpr auto paste_time = 1500ms;
 // How long programs that watch the clipboard get to read it before the paste keys go out.
 constexpr auto watcher_time = 10ms;
+// How long the window gets to paste from a clipboard manager that took the clipboard.
+constexpr auto taken_over_time = 300ms;
 // How long the result stays after the window has read it, for a second read of the same paste.
 constexpr auto linger_time = 30ms;
 // How long the focused window gets to select text after the keys that select.
@@ -151,7 +153,13 @@ public:
         const std::vector<xcb_keycode_t> codes = keys_.keycodes(*keysyms(keys));
         const std::uint32_t client = focused_client();
         const xcb_timestamp_t time = display_.server_time();
-        if (!owner_.own(display_.atom("CLIPBOARD"), text_items(text), time)) {
+        // Clipboard managers leave a clipboard marked as a password alone: this one lives only
+        // for the paste.
+        std::vector<Item> items = text_items(text);
+        const xcb_atom_t hint = display_.atom("x-kde-passwordManagerHint");
+        items.push_back({hint, hint, 8, std::make_shared<const std::string>("secret")});
+        const xcb_atom_t clipboard = display_.atom("CLIPBOARD");
+        if (!owner_.own(clipboard, std::move(items), time)) {
             throw DesktopError("another program took the clipboard at the same time; try again");
         }
         // Terminals paste the primary selection on Shift+Insert. Elsewhere it stays with the
@@ -181,6 +189,13 @@ public:
         auto deadline = std::min(limit, Clock::now() + paste_time);
         display_.set_limit(Clock::time_point::max());
         while (!taken()) {
+            if (!owner_.owns(clipboard)) {
+                // Taken by a program that hands out copies: the window reads from it now, and
+                // is given the time a paste takes.
+                serve_for(taken_over_time);
+                display_.set_limit(limit);
+                return {Pasted::Outcome::taken_over, {}};
+            }
             Event event = display_.next_event(deadline);
             if (!event) {
                 display_.set_limit(limit);
@@ -219,6 +234,15 @@ public:
         if (owner_.own(display_.atom("CLIPBOARD"), std::move(items), time)) {
             serve_in_background();
         }
+    }
+
+    void offer_primary(const std::string& text) override {
+        const xcb_timestamp_t time = display_.server_time();
+        if (!owner_.own(display_.atom("PRIMARY"), text_items(text), time)) {
+            throw DesktopError("another program took the primary selection at the same time; "
+                               "try again");
+        }
+        serve_in_background();
     }
 
     void leave(const std::string& text) override {

@@ -20,6 +20,7 @@ begin_test "fix e2e"
 
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
+    [ -n "${manager_pid:-}" ] && kill "$manager_pid" 2>/dev/null
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
     [ -n "${owner_pid:-}" ] && kill "$owner_pid" 2>/dev/null
 }
@@ -295,6 +296,15 @@ expect 'Привіт'
 wait_for_field "$work/expected"
 check "no runtime folder: exit status 0" "0" "$status"
 check_file "no runtime folder: field repaired" "$work/expected" "$work/field"
+
+# --- clipboard managers: one that takes every clipboard at once, and one that leaves a clipboard
+# marked as a secret alone
+selected_ghbdsn() {
+    printf 'Ghbdsn' >"$work/start"
+    start_field "$work/start"
+    xdotool key ctrl+a
+}
+check_clip_managers "Qt" selected_ghbdsn
 
 # --- an image on the clipboard comes back as an image only, not labelled as text
 printf 'Ghbdsn' >"$work/start"

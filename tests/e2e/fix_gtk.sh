@@ -25,6 +25,7 @@ begin_test "fix GTK e2e"
 
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
+    [ -n "${manager_pid:-}" ] && kill "$manager_pid" 2>/dev/null
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
 }
 
@@ -132,6 +133,15 @@ CASES
     check_case "$kind, --clipboard"
     printf 'keep me 😀\n' >"$work/kept"
 done
+
+# --- clipboard managers: one that takes every clipboard at once, and one that leaves a clipboard
+# marked as a secret alone
+selected_ghbdsn() {
+    printf 'Ghbdsn' >"$work/start"
+    start_field entry "$work/start"
+    xdotool key ctrl+a
+}
+check_clip_managers "GTK" selected_ghbdsn
 
 # --- a line the view wraps over many rows: the whole line is repaired, from its start, not only
 # its last row; on its own, and after another line

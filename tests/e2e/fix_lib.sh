@@ -41,3 +41,60 @@ expect() { # writes the expected text (printf format, no arguments) to $work/exp
     # shellcheck disable=SC2059
     printf -- "$1" >"$work/expected"
 }
+
+# A clipboard manager in miniature (clip_manager.py) that takes the clipboard the moment it
+# changes; its pid lands in $manager_pid and what it took in $work/manager.out. Status 1 when
+# Debian's python3 with GTK 3 is not there.
+start_clip_manager() { # [--honour-secrets]
+    /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null ||
+        return 1
+    rm -f "$work/manager.out"
+    NO_AT_BRIDGE=1 /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/clip_manager.py" "$@" \
+        >"$work/manager.out" 2>"$work/manager.log" &
+    manager_pid=$!
+    for _ in $(seq 150); do
+        grep -q '^ready$' "$work/manager.out" 2>/dev/null && return 0
+        sleep 0.02
+    done
+    fail_now "the clipboard manager did not start: $(cat "$work/manager.log")"
+}
+
+stop_clip_manager() {
+    kill "$manager_pid" 2>/dev/null
+    wait "$manager_pid" 2>/dev/null
+    manager_pid=
+}
+
+# Runs the cases of a clipboard manager with the field holding "Ghbdsn" selected (start_case
+# makes it so): one that takes every clipboard, and one that leaves a secret alone. The field
+# is repaired, the clipboard ends with its own text, and no line asks to paste what was pasted.
+check_clip_managers() { # name start_case
+    local mode
+    for mode in --takes-all --honour-secrets; do
+        "$2"
+        printf 'mine' >"$work/kept"
+        set_clipboard <"$work/kept"
+        start_clip_manager ${mode/--takes-all/} || {
+            echo "SKIP  $1 clipboard manager: python3-gi with gir1.2-gtk-3.0 is not installed"
+            return 0
+        }
+        run_fix
+        expect 'Привіт'
+        wait_for_field "$work/expected"
+        check "$1 manager $mode: exit status 0" "0" "$status"
+        check_file "$1 manager $mode: field repaired" "$work/expected" "$work/field"
+        check "$1 manager $mode: never asks to paste again" "" "$(grep -i 'paste it' <<<"$errors")"
+        for _ in $(seq 100); do
+            [ "$(xclip -o -selection clipboard 2>/dev/null)" = mine ] && break
+            sleep 0.02
+        done
+        xclip -o -selection clipboard >"$work/clipboard" 2>/dev/null
+        check_file "$1 manager $mode: clipboard text back" "$work/kept" "$work/clipboard"
+        if [ "$mode" = --honour-secrets ]; then
+            check "$1 manager $mode: nothing said" "" "$errors"
+            check "$1 manager $mode: the result was left alone" "" \
+                "$(grep -F 'Привіт' "$work/manager.out")"
+        fi
+        stop_clip_manager
+    done
+}
