@@ -185,6 +185,9 @@ public:
         restore(Kept{{{utf8_mime, utf8_mime, 8, text}}, {}});
     }
 
+    // Wayland gives programs no way to switch the keyboard's layout.
+    bool lock_layout(Layout) override { return false; }
+
     void offer_primary(const std::string& text) override {
         if (const auto failed = run_tool({"wl-copy", "--primary", "--type", utf8_mime}, text)) {
             throw DesktopError(*failed);

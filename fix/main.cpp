@@ -11,6 +11,7 @@
 #include "text.h"
 #include "undo_memory.h"
 #include "utf8.h"
+#include "varnolite_convertor.h"
 #include "x11_desktop.h"
 
 #include <chrono>
@@ -79,6 +80,19 @@ struct Change {
     std::string text;   // what is selected in the field (or, for a paste at the cursor, nothing)
     std::string result; // what goes in its place
 };
+
+// The layout the text is in after the change: the one whose letters it gained.
+std::optional<fix::Layout> layout_of(std::string_view before, std::string_view after) {
+    const auto was = varnolite_convertor::count_letters_utf8(before);
+    const auto is = varnolite_convertor::count_letters_utf8(after);
+    if (is.cyrillic > was.cyrillic) {
+        return fix::Layout::ukrainian;
+    }
+    if (is.latin > was.latin) {
+        return fix::Layout::english;
+    }
+    return std::nullopt;
+}
 
 // Says why the text before the cursor is not repaired, the cursor put back where it was.
 int refuse_at_cursor(fix::Desktop& desktop, int status, const std::string& message) {
@@ -248,6 +262,11 @@ int fix_text(const fix::Options& options) {
         // through a clipboard manager, the undo checks the text before putting anything back.)
         if (!change->text.empty()) {
             memory.remember(change->text, result, window);
+        }
+        if (options.command == fix::Command::layout && !options.keep_layout) {
+            if (const std::optional<fix::Layout> layout = layout_of(change->text, result)) {
+                desktop->lock_layout(*layout);
+            }
         }
         desktop->restore(kept);
         if (!kept.lost.empty()) {

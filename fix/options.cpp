@@ -58,6 +58,8 @@ Options parse(const std::vector<std::string>& args) {
             options.scope = scope;
         } else if (arg == "--whole" && options.command == Command::layout) {
             options.whole = true;
+        } else if (arg == "--keep-layout" && options.command == Command::layout) {
+            options.keep_layout = true;
         } else if (arg == "--keys") {
             options.keys = value_of(arg);
             if (!valid_keys(options.keys)) {
@@ -73,7 +75,8 @@ Options parse(const std::vector<std::string>& args) {
 }
 
 std::string help_text() {
-    return R"help(Usage: nimbra-fix [layout] [--whole] [--line | --word | --clipboard] [--keys KEYS]
+    return R"help(Usage: nimbra-fix [layout] [--whole] [--keep-layout] [--line | --word | --clipboard]
+                  [--keys KEYS]
        nimbra-fix explain [--lang ua|rus|eng] [--line | --word | --clipboard] [--keys KEYS]
        nimbra-fix --help | --version
 
@@ -97,6 +100,9 @@ layout               the default: repair the keyboard layout word by word. Only 
                      letters it becomes English ("руддщ" -> "hello"). Digits, signs
                      and emoji do not count; a tie, or a text without letters,
                      changes nothing.
+  --keep-layout      leave the keyboard's layout as it is; without it, after a repair
+                     into Ukrainian the keyboard is locked to its Ukrainian layout,
+                     and after one into English to its US layout (on X11)
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
 

@@ -26,6 +26,7 @@ struct Options {
     bool whole = false;              // layout: the whole text, not word by word
     std::string keys = default_keys; // modifier and key names joined by "+" (keys.h)
     Scope scope = Scope::automatic;
+    bool keep_layout = false; // layout: leave the keyboard's layout as it is after a repair
 };
 
 // The keys that select the text from the cursor back to the start of the field; the line is cut

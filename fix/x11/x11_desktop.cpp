@@ -2,6 +2,7 @@
 
 #include "display.h"
 #include "key_sender.h"
+#include "keyboard_group.h"
 #include "keys.h"
 #include "selection_owner.h"
 #include "selection_reader.h"
@@ -234,6 +235,12 @@ public:
         if (owner_.own(display_.atom("CLIPBOARD"), std::move(items), time)) {
             serve_in_background();
         }
+    }
+
+    bool lock_layout(Layout layout) override {
+        KeyboardGroup groups(display_);
+        const std::optional<int> group = groups.group_of(layout == Layout::ukrainian ? "ua" : "us");
+        return group && groups.lock(*group);
     }
 
     void offer_primary(const std::string& text) override {

@@ -3,7 +3,7 @@
 # garbled text, which is selected with the keyboard, nimbra-fix runs as a keyboard shortcut would
 # start it, and the field must then hold the repaired text while the clipboard holds exactly what
 # it held before.
-# Usage: fix.sh NIMBRA_FIX FIX_FIELD CLIP_OWNER HOSTILE_OWNER
+# Usage: fix.sh NIMBRA_FIX FIX_FIELD CLIP_OWNER HOSTILE_OWNER XKB_GROUP
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or ImageMagick's convert is missing.
 set -uo pipefail
 
@@ -11,6 +11,7 @@ fix_bin=$1
 field_bin=$2
 clip_owner_bin=$3
 hostile_owner_bin=$4
+xkb_group_bin=$5
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=fix_lib.sh
@@ -500,6 +501,10 @@ check "huge selection: exit status 1" "1" "$status"
 check "huge selection: one line" \
     "nimbra-fix: the selection's owner does not answer within 1 s; nothing was changed" "$errors"
 check_file "huge selection: field unchanged" "$work/start" "$work/field"
+
+# --- the keyboard's layout: locked to the layout the text was repaired into, read back through
+# XKB; left alone with --keep-layout
+check_layout_lock "Qt" start_field
 
 echo "time from start to replaced text (one line): $one_line_ms ms"
 finish

@@ -4,11 +4,12 @@
 # repaired, a repair undone by pressing again with nothing selected, --line and --word, the line
 # before the cursor repaired when nothing is selected (never the clipboard's text), and a paste
 # of the clipboard's text at the cursor with --clipboard; the clipboard must end as it was.
-# Usage: fix_gtk.sh NIMBRA_FIX
+# Usage: fix_gtk.sh NIMBRA_FIX XKB_GROUP
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or python3's GTK 3 bindings are missing.
 set -uo pipefail
 
 fix_bin=$1
+xkb_group_bin=$2
 field_py=$(dirname "${BASH_SOURCE[0]}")/fix_gtk_field.py
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -153,5 +154,10 @@ for before in "" "ok\n"; do
     { printf "$before"; yes 'привіт' | head -n 120 | tr '\n' ' ' | sed 's/ $//'; } >"$work/expected"
     check_case "wrapped line${before:+ after another}"
 done
+
+# --- the keyboard's layout: locked to the layout the text was repaired into, read back through
+# XKB; left alone with --keep-layout
+entry_field() { start_field entry "$1"; }
+check_layout_lock "GTK" entry_field
 
 finish

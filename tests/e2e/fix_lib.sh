@@ -98,3 +98,26 @@ check_clip_managers() { # name start_case
         stop_clip_manager
     done
 }
+
+# The keyboard gets a US and a Ukrainian layout; a repair into Ukrainian locks it to the
+# Ukrainian group, one into English to the US group, and --keep-layout leaves it. The keyboard
+# ends with the US layout alone. $xkb_group_bin prints the locked group.
+check_layout_lock() { # name start-field-command
+    setxkbmap -layout us,ua || fail_now "setxkbmap cannot set the layouts us,ua"
+    local options start expected group
+    while IFS='|' read -r options start expected group; do
+        printf '%s' "$start" >"$work/start"
+        "$2" "$work/start"
+        # shellcheck disable=SC2086 # no options or one
+        run_fix $options
+        expect "$expected"
+        wait_for_field "$work/expected"
+        check "$1 layout ${options:-locked}, $start: field" "$expected" "$(cat "$work/field")"
+        check "$1 layout ${options:-locked}, $start: group" "$group" "$("$xkb_group_bin")"
+    done <<'CASES'
+|ghbdsn|привіт|1
+|руддщ|hello|0
+--keep-layout|ghbdsn|привіт|0
+CASES
+    setxkbmap -layout us
+}
