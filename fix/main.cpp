@@ -4,6 +4,7 @@
 // what it held. Pressed again right after, it selects what it pasted and puts the original back.
 
 #include "desktop.h"
+#include "desktop_notifier.h"
 #include "options.h"
 #include "process.h"
 #include "report.h"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,12 +36,11 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 constexpr int exit_not_pasted = 3;
 
-// A shortcut has no terminal to show the line in, so it also goes to the desktop's
-// notifications where notify-send is installed.
+// A shortcut has no terminal to show the line in: run without one, the line also goes to the
+// desktop's notifications.
 void notify(const std::string& message) {
-    try {
-        fix::run({"notify-send", "--app-name=nimbra-fix", "nimbra-fix", message}, {}, 1000ms);
-    } catch (const fix::SpawnError&) {
+    if (::isatty(STDERR_FILENO) == 0) {
+        fix::DesktopNotifier("nimbra-fix").notify("nimbra-fix", message);
     }
 }
 
@@ -97,7 +98,7 @@ std::optional<fix::Layout> layout_of(std::string_view before, std::string_view a
 // Says why the text before the cursor is not repaired, the cursor put back where it was.
 int refuse_at_cursor(fix::Desktop& desktop, int status, const std::string& message) {
     desktop.collapse();
-    return report::complain(status, message);
+    return tell(status, message);
 }
 
 // Right after a repair with nothing selected: the text pasted is selected back and checked
@@ -116,7 +117,7 @@ std::optional<Change> undo_change(fix::Desktop& desktop, const fix::UndoMemory& 
     if (selected) {
         status = refuse_at_cursor(desktop, exit_failure, message);
     } else {
-        status = report::complain(exit_failure, message);
+        status = tell(exit_failure, message);
     }
     return std::nullopt;
 }
@@ -130,7 +131,7 @@ std::optional<Change> cursor_change(fix::Desktop& desktop, const fix::Options& o
                                     : "the line holds no text before the cursor";
     const std::string before = desktop.select(fix::select_to_start_keys);
     if (before.empty()) {
-        status = report::complain(exit_failure, nothing);
+        status = tell(exit_failure, nothing);
         return std::nullopt;
     }
     if (utf8::find_invalid(before) != utf8::npos) {
@@ -165,7 +166,7 @@ std::optional<Change> cursor_change(fix::Desktop& desktop, const fix::Options& o
             const std::string message = "the field did not select the text before the cursor as "
                                         "asked; nothing was changed";
             status = selected ? refuse_at_cursor(desktop, exit_failure, message)
-                              : report::complain(exit_failure, message);
+                              : tell(exit_failure, message);
             return std::nullopt;
         }
     }
@@ -175,15 +176,19 @@ std::optional<Change> cursor_change(fix::Desktop& desktop, const fix::Options& o
 int fix_text(const fix::Options& options) {
     const bool wayland = !variable("WAYLAND_DISPLAY").empty();
     if (!wayland && variable("DISPLAY").empty()) {
-        return report::complain(exit_failure,
-                                "no display: neither WAYLAND_DISPLAY nor DISPLAY is set");
+        return tell(exit_failure, "no display: neither WAYLAND_DISPLAY nor DISPLAY is set");
     }
     const std::string display =
         wayland ? "wayland-" + variable("WAYLAND_DISPLAY") : variable("DISPLAY");
     const std::optional<fix::RunLock> lock = fix::RunLock::take(display);
     if (!lock) {
-        return report::complain(
-            exit_failure, "another nimbra-fix is at work on this display; nothing was changed");
+        return tell(exit_failure,
+                    "another nimbra-fix is at work on this display; nothing was changed");
+    }
+    // Ready before anything of the desktop's is waited for, so that its time limits are not
+    // spent compiling the dictionaries.
+    if (options.command == fix::Command::layout && !options.whole) {
+        fix::prepare_repair();
     }
     const std::unique_ptr<fix::Desktop> desktop = wayland ? fix::open_wayland() : fix::open_x11();
     const bool terminal = desktop->in_terminal();
@@ -201,15 +206,15 @@ int fix_text(const fix::Options& options) {
     if (options.scope == fix::Scope::clipboard) {
         const std::optional<std::string> text = fix::text_of(kept);
         if (!text || text->empty()) {
-            return report::complain(exit_failure, "the clipboard holds no text");
+            return tell(exit_failure, "the clipboard holds no text");
         }
         if (utf8::find_invalid(*text) != utf8::npos) {
-            return report::complain(exit_failure,
-                                    "the clipboard's text is not valid UTF-8; nothing was changed");
+            return tell(exit_failure,
+                        "the clipboard's text is not valid UTF-8; nothing was changed");
         }
         change = Change{{}, fix::convert(options, *text)};
         if (change->result == *text) {
-            return report::complain(exit_ok, "the text needs no change");
+            return tell(exit_ok, "the text needs no change");
         }
     } else {
         std::string selection =
@@ -220,14 +225,14 @@ int fix_text(const fix::Options& options) {
         }
         if (!selection.empty()) {
             if (utf8::find_invalid(selection) != utf8::npos) {
-                return report::complain(
-                    exit_failure, "the selected text is not valid UTF-8; nothing was changed");
+                return tell(exit_failure,
+                            "the selected text is not valid UTF-8; nothing was changed");
             }
             // Pressed again on its own paste, it puts the original back without repairing anything.
             std::optional<std::string> original = memory.original_of(selection, undo_time);
             std::string result = original ? std::move(*original) : fix::convert(options, selection);
             if (result == selection) {
-                return report::complain(exit_ok, "the text needs no change");
+                return tell(exit_ok, "the text needs no change");
             }
             change = Change{std::move(selection), std::move(result)};
         } else if (terminal) {
@@ -298,7 +303,7 @@ int run(const std::vector<std::string>& args) {
     try {
         options = fix::parse(args);
     } catch (const fix::UsageError& e) {
-        return report::complain(exit_usage, e.what());
+        return tell(exit_usage, e.what());
     }
     switch (options.command) {
     case fix::Command::help:
@@ -311,16 +316,17 @@ int run(const std::vector<std::string>& args) {
     case fix::Command::explain:
         break;
     }
+    fix::set_dictionary_build_notice([] { notify("preparing the dictionaries (first use)…"); });
     try {
         return fix_text(options);
     } catch (const fix::DesktopError& e) {
-        return report::complain(exit_failure, e.what());
+        return tell(exit_failure, e.what());
     } catch (const fix::SpawnError& e) {
         if (e.missing()) {
-            return report::complain(exit_failure, e.what() + std::string(" (Debian package ") +
-                                                      package_of(e.program()) + ")");
+            return tell(exit_failure, e.what() + std::string(" (Debian package ") +
+                                          package_of(e.program()) + ")");
         }
-        return report::complain(exit_failure, e.what());
+        return tell(exit_failure, e.what());
     }
 }
 
@@ -333,6 +339,6 @@ int main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
-        return report::complain(exit_failure, e.what());
+        return tell(exit_failure, e.what());
     }
 }

@@ -14,10 +14,25 @@ namespace nimbra::fix {
 
 namespace {
 
+std::function<void()>& dictionary_build_notice() {
+    static std::function<void()> notice;
+    return notice;
+}
+
+// The repair opened by prepare_repair(); nullopt until then, and when the dictionaries are
+// missing.
+std::optional<repair::Repairer>& prepared() {
+    static std::optional<repair::Repairer> repairer;
+    return repairer;
+}
+
 // Only the words typed in the wrong layout; the text itself when none is, or when the
 // dictionaries are missing (which is said on standard error).
 std::string repair_words(std::string_view text) {
     try {
+        if (const auto& opened = prepared()) {
+            return opened->repair(text);
+        }
         return repair::Repairer::open().repair(text);
     } catch (const repair::DictionaryMissing& e) {
         report::say(std::string(e.what()) + "; the whole text was converted");
@@ -26,6 +41,19 @@ std::string repair_words(std::string_view text) {
 }
 
 } // namespace
+
+void set_dictionary_build_notice(std::function<void()> notice) {
+    dictionary_build_notice() = std::move(notice);
+}
+
+void prepare_repair() {
+    try {
+        prepared() =
+            repair::Repairer::open(repair::Repairer::default_places(), dictionary_build_notice());
+    } catch (const repair::DictionaryMissing&) {
+        // convert() says so when it comes to the repair
+    }
+}
 
 std::string convert(const Options& options, std::string_view text) {
     if (options.command == Command::explain) {

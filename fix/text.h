@@ -4,6 +4,7 @@
 
 #include "options.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ namespace nimbra::fix {
 // its letters call for; or the smileys explained in options.lang. Without the dictionaries the
 // whole text is converted, and a line on standard error says so.
 std::string convert(const Options& options, std::string_view text);
+
+// Called before the repair compiles the dictionaries into its cache (on the first use), which
+// takes a second or so.
+void set_dictionary_build_notice(std::function<void()> notice);
+// Opens the repair (compiling the dictionaries on the first use) ahead of convert().
+void prepare_repair();
 
 // What goes in place of the end of a line typed before the cursor: `line` from byte `begin` on
 // becomes `text`.

@@ -116,7 +116,7 @@ Repairer Repairer::open() {
     return open(default_places());
 }
 
-Repairer Repairer::open(const Places& places) {
+Repairer Repairer::open(const Places& places, const std::function<void()>& before_building) {
     const LayoutPair pair = LayoutPair::english_ukrainian();
     const auto files = CompiledCache::locate(pair, places.dictionary_dirs);
     const std::string key = CompiledCache::key_of(files);
@@ -129,6 +129,9 @@ Repairer Repairer::open(const Places& places) {
         if (std::optional<CompiledCache> cached = CompiledCache::load(pair, path, key)) {
             return Repairer(std::make_shared<State>(pair, std::move(*cached)));
         }
+    }
+    if (before_building) {
+        before_building();
     }
     CompiledCache built = CompiledCache::build(pair, files, key);
     if (!path.empty()) {

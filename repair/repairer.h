@@ -6,6 +6,7 @@
 #include "layout_pair.h"
 #include "word_judge.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,9 @@ public:
     // Ready to repair: from the compiled cache, building it from Debian's dictionaries first
     // when it is missing, stale, corrupt or foreign. Throws DictionaryMissing.
     static Repairer open();
-    static Repairer open(const Places& places);
+    // before_building: called once the cache is found unusable, before the dictionaries are
+    // compiled (which takes a second or so), for a program to tell its user.
+    static Repairer open(const Places& places, const std::function<void()>& before_building = {});
 
     // `text` (well-formed UTF-8) with each word typed in the wrong layout converted and
     // everything else left byte for byte. It remembers the words it has judged, so one

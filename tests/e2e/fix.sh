@@ -21,6 +21,8 @@ begin_test "fix e2e"
 
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
+    [ -n "${service_pid:-}" ] && kill "$service_pid" 2>/dev/null
+    [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
     [ -n "${manager_pid:-}" ] && kill "$manager_pid" 2>/dev/null
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
     [ -n "${owner_pid:-}" ] && kill "$owner_pid" 2>/dev/null
@@ -289,13 +291,15 @@ xclip -o -selection clipboard >/dev/null 2>&1
 check "owner gone mid-transfer: the clipboard is empty" "1" "$?"
 
 # A runtime folder that does not exist: nimbra-fix keeps its lock and undo in a folder of its own
+# (whose undo of this display an earlier run may have left)
 printf 'Ghbdsn' >"$work/start"
 start_field "$work/start"
+rm -f "/tmp/nimbra-fix-$(id -u)/nimbra-fix-undo-$DISPLAY"
 xdotool key ctrl+a
 XDG_RUNTIME_DIR=/nonexistent run_fix
 expect 'Привіт'
 wait_for_field "$work/expected"
-check "no runtime folder: exit status 0" "0" "$status"
+check "no runtime folder: exit status 0" "0" "$status${errors:+ ($errors)}"
 check_file "no runtime folder: field repaired" "$work/expected" "$work/field"
 
 # --- clipboard managers: one that takes every clipboard at once, and one that leaves a clipboard
@@ -505,6 +509,50 @@ check_file "huge selection: field unchanged" "$work/start" "$work/field"
 # --- the keyboard's layout: locked to the layout the text was repaired into, read back through
 # XKB; left alone with --keep-layout
 check_layout_lock "Qt" start_field
+
+# --- notifications, on a private session bus with a stand-in notification service: run as a
+# shortcut runs it (standard error not a terminal), every outcome but a plain success is shown,
+# and so is the first use's compiling of the dictionaries; without the service nothing changes
+if /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null && command -v dbus-daemon >/dev/null; then
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
+    bus_pid=$(cat "$work/bus.pid")
+    bus_address=$(cat "$work/bus.address")
+    : >"$work/notifications"
+    DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 \
+        "$(dirname "${BASH_SOURCE[0]}")/notify_service.py" "$work/notifications" \
+        >"$work/service.out" 2>"$work/service.log" &
+    service_pid=$!
+    for _ in $(seq 150); do
+        grep -q '^ready$' "$work/service.out" 2>/dev/null && break
+        sleep 0.02
+    done
+    printf '12:30 ?!' >"$work/start"
+    start_field "$work/start"
+    DBUS_SESSION_BUS_ADDRESS=$bus_address run_fix
+    check "notification: exit status 0" "0" "$status"
+    check "notification: needs no change" "nimbra-fix: the text needs no change" "$(cat "$work/notifications")"
+    printf 'Ghbdsn' >"$work/start"
+    start_field "$work/start"
+    : >"$work/notifications"
+    DBUS_SESSION_BUS_ADDRESS=$bus_address XDG_CACHE_HOME=$work/fresh-cache run_fix
+    expect 'Привіт'
+    wait_for_field "$work/expected"
+    check_file "notification, first use: field repaired" "$work/expected" "$work/field"
+    check "notification, first use: the dictionaries, and nothing for the success" \
+        "nimbra-fix: preparing the dictionaries (first use)…" "$(cat "$work/notifications")"
+    kill "$service_pid"
+    wait "$service_pid" 2>/dev/null
+    service_pid=
+    printf '12:30 ?!' >"$work/start"
+    start_field "$work/start"
+    DBUS_SESSION_BUS_ADDRESS=$bus_address run_fix
+    check "no notification service: exit status 0" "0" "$status"
+    check "no notification service: the line still said" "nimbra-fix: the text needs no change" "$errors"
+    kill "$bus_pid"
+    bus_pid=
+else
+    echo "SKIP  notifications: python3-gi or dbus-daemon is not installed"
+fi
 
 echo "time from start to replaced text (one line): $one_line_ms ms"
 finish

@@ -140,6 +140,9 @@ TEST(Parse, WholeIsForTheLayoutOnly) {
     EXPECT_TRUE(parse({"--whole"}).whole);
     EXPECT_TRUE(parse({"layout", "--keys", "ctrl+v", "--whole"}).whole);
     EXPECT_THROW(parse({"explain", "--whole"}), UsageError);
+    EXPECT_FALSE(parse({}).keep_layout);
+    EXPECT_TRUE(parse({"--keep-layout", "--word"}).keep_layout);
+    EXPECT_THROW(parse({"explain", "--keep-layout"}), UsageError);
 }
 
 // --- the conversion
