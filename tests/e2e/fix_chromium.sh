@@ -24,6 +24,11 @@ stop_programs() {
 
 start_fix_session
 
+# shellcheck disable=SC2317 # called through wait_until
+page_shown() {
+    xdotool search --onlyvisible --name "nimbra-fix test page" >/dev/null 2>&1
+}
+
 start_page() { # start-file: a fresh browser window whose text area holds the file's text
     if [ -n "${browser_pid:-}" ]; then
         kill "$browser_pid" 2>/dev/null
@@ -37,31 +42,27 @@ start_page() { # start-file: a fresh browser window whose text area holds the fi
     browser_pid=$!
     # A new window may get the window id of the one before, and so its undo.
     rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
-    window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --onlyvisible --name "nimbra-fix test page" 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail_now "the browser showed no page within 30 s: $(tail -n 3 "$work/browser.log")"
+    wait_until 300 page_shown ||
+        fail_now "the browser showed no page within $((30 * time_scale)) s: $(tail -n 3 "$work/browser.log")"
+    window=$(xdotool search --onlyvisible --name "nimbra-fix test page" 2>/dev/null | head -n 1)
     xdotool windowfocus --sync "$window"
     read_field "$1" >/dev/null || fail_now "the text area did not start with the text"
 }
 
-# Prints the text area's text once it is the file's (waiting up to 3 s); status 1 if never.
+# shellcheck disable=SC2317 # called through wait_until
+title_holds() { # file: the text area's text, read from the window's title, is the file's
+    xdotool getwindowname "$window" 2>/dev/null |
+        /usr/bin/python3 -c 'import sys, urllib.parse; sys.stdout.write(urllib.parse.unquote(sys.stdin.read().rstrip("\n").split(" ", 3)[3]))' \
+            >"$work/field" 2>/dev/null
+    cmp -s "$1" "$work/field"
+}
+
+# Prints the text area's text once it is the file's (waiting up to 3 s, scaled); status 1 if never.
 read_field() { # expected-file
-    for _ in $(seq 150); do
-        xdotool getwindowname "$window" 2>/dev/null |
-            /usr/bin/python3 -c 'import sys, urllib.parse; sys.stdout.write(urllib.parse.unquote(sys.stdin.read().rstrip("\n").split(" ", 3)[3]))' \
-                >"$work/field" 2>/dev/null
-        if cmp -s "$1" "$work/field"; then
-            cat "$work/field"
-            return 0
-        fi
-        sleep 0.02
-    done
+    wait_until 30 title_holds "$1"
+    local held=$?
     cat "$work/field"
-    return 1
+    return "$held"
 }
 
 check_case() { # name: the text area holds the expected text, the clipboard its old one

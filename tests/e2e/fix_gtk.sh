@@ -34,14 +34,6 @@ start_fix_session
 # GTK would look for an accessibility bus and a settings daemon that are not there.
 export NO_AT_BRIDGE=1 GTK_A11Y=none
 
-wait_for_field() { # file: waits up to 3 s until the field holds the file's text
-    for _ in $(seq 150); do
-        cmp -s "$1" "$work/field" && return 0
-        sleep 0.02
-    done
-    return 1
-}
-
 start_field() { # kind start-file: a fresh field of the kind, focused, holding the text
     if [ -n "${field_pid:-}" ]; then
         kill "$field_pid" 2>/dev/null

@@ -18,12 +18,12 @@ start_fix_session() {
 set_selection() { # selection [type] < data
     cat >"$work/$1.set"
     xclip -i -selection "$1" ${2:+-t "$2"} <"$work/$1.set"
-    for _ in $(seq 100); do
-        xclip -o -selection "$1" -t "${2:-UTF8_STRING}" 2>/dev/null | cmp -s - "$work/$1.set" &&
-            return 0
-        sleep 0.02
-    done
-    fail_now "xclip did not take the $1 selection"
+    wait_until 20 selection_holds "$1" "${2:-UTF8_STRING}" "$work/$1.set" ||
+        fail_now "xclip did not take the $1 selection"
+}
+
+selection_holds() { # selection type file: the selection's data of the type is the file's
+    xclip -o -selection "$1" -t "$2" 2>/dev/null | cmp -s - "$3"
 }
 
 set_clipboard() { # [type] < data
@@ -35,6 +35,15 @@ run_fix() {
     "$fix_bin" "$@" 2>"$work/errors"
     status=$?
     errors=$(cat "$work/errors")
+}
+
+field_holds() { # file: the field's text (in $work/field) is the file's
+    cmp -s "$1" "$work/field"
+}
+
+# Waits up to 3 s (scaled) until the field holds the file's text.
+wait_for_field() { # file
+    wait_until 30 field_holds "$1"
 }
 
 expect() { # writes the expected text (printf format, no arguments) to $work/expected
@@ -52,11 +61,8 @@ start_clip_manager() { # [--honour-secrets]
     NO_AT_BRIDGE=1 /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/clip_manager.py" "$@" \
         >"$work/manager.out" 2>"$work/manager.log" &
     manager_pid=$!
-    for _ in $(seq 150); do
-        grep -q '^ready$' "$work/manager.out" 2>/dev/null && return 0
-        sleep 0.02
-    done
-    fail_now "the clipboard manager did not start: $(cat "$work/manager.log")"
+    wait_until 30 grep -q '^ready$' "$work/manager.out" ||
+        fail_now "the clipboard manager did not start: $(cat "$work/manager.log")"
 }
 
 stop_clip_manager() {
@@ -84,10 +90,7 @@ check_clip_managers() { # name start_case
         check "$1 manager $mode: exit status 0" "0" "$status"
         check_file "$1 manager $mode: field repaired" "$work/expected" "$work/field"
         check "$1 manager $mode: never asks to paste again" "" "$(grep -i 'paste it' <<<"$errors")"
-        for _ in $(seq 100); do
-            [ "$(xclip -o -selection clipboard 2>/dev/null)" = mine ] && break
-            sleep 0.02
-        done
+        wait_until 20 selection_holds clipboard UTF8_STRING "$work/kept"
         xclip -o -selection clipboard >"$work/clipboard" 2>/dev/null
         check_file "$1 manager $mode: clipboard text back" "$work/kept" "$work/clipboard"
         if [ "$mode" = --honour-secrets ]; then

@@ -29,19 +29,17 @@ DISPLAY=$display weston --backend=x11-backend.so --socket="$socket" --idle-time=
 weston_pid=$!
 export WAYLAND_DISPLAY=$socket
 unset DISPLAY
-for _ in $(seq 100); do
-    [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-    sleep 0.1
-done
+wait_until 100 test -S "$XDG_RUNTIME_DIR/$socket"
 if [ ! -S "$XDG_RUNTIME_DIR/$socket" ] || ! kill -0 "$weston_pid" 2>/dev/null; then
     echo "SKIP: weston did not start: $(tail -n 3 "$work/weston.log")"
     exit 77
 fi
 # The clipboard works once weston's seat is up.
-for _ in $(seq 50); do
-    wl-copy --clear 2>/dev/null && break
-    sleep 0.1
-done
+# shellcheck disable=SC2317 # called through wait_until
+clipboard_clears() {
+    wl-copy --clear 2>/dev/null
+}
+wait_until 50 clipboard_clears
 
 # --- --clipboard with an empty clipboard: one line, exit status 1, nothing changes
 "$fix_bin" --clipboard 2>"$work/errors"

@@ -34,16 +34,14 @@ xterm -u8 -geometry 80x10 -e bash --noprofile --rcfile "$work/bashrc" -i 2>"$wor
 xterm_pid=$!
 await_window "$xterm_pid" 200 xterm "$work/xterm.log"
 xdotool windowfocus --sync "$window"
-sleep 0.5
+# bash writes the file at its first prompt too, once it reads keys.
+wait_until 100 test -f "$work/line" || fail_now "bash in xterm showed no prompt: $(cat "$work/xterm.log")"
 
 # Runs the command line and prints it as bash read it.
 command_line() {
     rm -f "$work/line"
     xdotool key Return
-    for _ in $(seq 150); do
-        [ -f "$work/line" ] && break
-        sleep 0.02
-    done
+    wait_until 30 test -f "$work/line"
     cat "$work/line" 2>/dev/null
 }
 

@@ -7,6 +7,22 @@
 #   stop_programs    run first on exit, to end the script's own processes before Xvfb goes
 #   explain_failure  run by fail_now, its output goes to standard error
 
+# The time limits of the waits below are for a plain build on an idle machine; ctest sets the
+# factor for builds that run slower (the sanitizers). A wait ends as soon as its condition holds,
+# so a larger limit costs nothing when all goes well.
+time_scale=${NIMBRA_TEST_TIME_SCALE:-1}
+
+# Runs the command every 20 ms until it succeeds; status 1 when the tenths of a second (scaled)
+# pass first. The limit is wall-clock time, however long each try takes on a busy machine.
+wait_until() { # tenths command...
+    local deadline=$(($(date +%s%N) + $1 * time_scale * 100000000))
+    shift
+    until "$@"; do
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        sleep 0.02
+    done
+}
+
 # Exits with status 77 (skipped) unless every named program is installed.
 require_tools() { # program...
     local tool
@@ -99,13 +115,13 @@ start_xvfb() { # display
     xvfb_pid=$!
 }
 
+x_answers() {
+    xdotool getdisplaygeometry >/dev/null 2>&1
+}
+
 # Waits up to 10 s until the X server on $DISPLAY answers.
 wait_for_x() {
-    for _ in $(seq 100); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_until 100 x_answers
 }
 
 # A private Xvfb on a free display in the range, set as $DISPLAY, up and answering.
@@ -116,20 +132,21 @@ start_x() { # first last
     wait_for_x || fail_now "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
-# Prints the first visible window of the process, waiting up to TENTHS tenths of a second. Status
-# 1 when the process exits first, 2 when no window shows in time.
+# Prints the first visible window of the process, waiting up to TENTHS tenths of a second
+# (scaled). Status 1 when the process exits first, 2 when no window shows in time.
 wait_for_window() { # pid tenths
     local window
-    for _ in $(seq "$2"); do
+    local deadline=$(($(date +%s%N) + $2 * time_scale * 100000000))
+    while :; do
         window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1)
         if [ -n "$window" ]; then
             echo "$window"
             return 0
         fi
         kill -0 "$1" 2>/dev/null || return 1
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 2
         sleep 0.1
     done
-    return 2
 }
 
 # Sets $window to the first visible window of the process, waiting up to TENTHS tenths of a
@@ -139,6 +156,6 @@ await_window() { # pid tenths what [log]
     window=$(wait_for_window "$1" "$2")
     case $? in
     1) fail_now "$3 exited before its window appeared${4:+: $(cat "$4")}" ;;
-    2) fail_now "$3 showed no window within $(($2 / 10)) s${4:+: $(cat "$4")}" ;;
+    2) fail_now "$3 showed no window within $(($2 * time_scale / 10)) s${4:+: $(cat "$4")}" ;;
     esac
 }
