@@ -31,6 +31,10 @@ constexpr auto clipboard_time = 1000ms;
 constexpr auto paste_time = 1500ms;
 // How long programs that watch the clipboard get to read it before the paste keys go out.
 constexpr auto watcher_time = 10ms;
+// For how long after the paste, and how often, the clipboard given back is taken back from a
+// program that takes it with the paste.
+constexpr auto reclaim_time = 2s;
+constexpr int max_reclaims = 3;
 // How long the window gets to paste from a clipboard manager that took the clipboard.
 constexpr auto taken_over_time = 300ms;
 // How long the result stays after the window has read it, for a second read of the same paste.
@@ -38,7 +42,7 @@ constexpr auto linger_time = 30ms;
 // How long the focused window gets to select text after the keys that select.
 constexpr auto select_time = 500ms;
 // A window that stops changing its selection for this long is done selecting.
-constexpr auto settle_time = 50ms;
+constexpr auto settle_time = 100ms;
 // The most bytes read from a selection.
 // How long the clipboard's child waits, once it no longer owns the clipboard, for a window that
 // is taking a transfer in pieces to ask for the next one.
@@ -195,6 +199,7 @@ public:
                 // is given the time a paste takes.
                 serve_for(taken_over_time);
                 display_.set_limit(limit);
+                note_paste_readers(client);
                 return {Pasted::Outcome::taken_over, {}};
             }
             Event event = display_.next_event(deadline);
@@ -211,6 +216,7 @@ public:
         // A window may read once more for the same paste (a browser reads the list of types
         // first, and may read again).
         serve_for(linger_time);
+        note_paste_readers(client);
         return {Pasted::Outcome::taken, {}};
     }
 
@@ -232,6 +238,7 @@ public:
             items.push_back({display_.atom(offer.target), display_.atom(offer.type), offer.format,
                              std::make_shared<const std::string>(offer.data)});
         }
+        restored_ = items;
         if (owner_.own(display_.atom("CLIPBOARD"), std::move(items), time)) {
             serve_in_background();
         }
@@ -262,6 +269,30 @@ public:
     }
 
 private:
+    // The clients that read the paste, but that of the window that pasted (`client`).
+    void note_paste_readers(std::uint32_t client) {
+        for (const xcb_window_t window : owner_.handed_to()) {
+            const std::uint32_t reader = window & display_.client_mask();
+            if (reader != client && std::find(paste_readers_.begin(), paste_readers_.end(),
+                                              reader) == paste_readers_.end()) {
+                paste_readers_.push_back(reader);
+            }
+        }
+    }
+
+    // Whether the selection's owner now is a client that read the paste.
+    bool owned_by_paste_reader(xcb_atom_t selection) {
+        xcb_connection_t* c = display_.connection();
+        ReplyPtr<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+        if (!reply || reply->owner == XCB_WINDOW_NONE) {
+            return false;
+        }
+        const std::uint32_t owner = reply->owner & display_.client_mask();
+        return std::find(paste_readers_.begin(), paste_readers_.end(), owner) !=
+               paste_readers_.end();
+    }
+
     bool primary_set(const xcb_generic_event_t& event) {
         const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
         return (event.response_type & 0x7f) == xfixes_event_ &&
@@ -336,8 +367,13 @@ private:
             } else if (!unread) {
                 break;
             }
-            text = read_selection();
             unread = false;
+            // A window busy selecting may answer late: it is asked again after its next change.
+            Transfer transfer = reader_.read(primary, display_.atom(utf8_target));
+            if (transfer.status == Transfer::Status::silent && Clock::now() < deadline) {
+                continue;
+            }
+            text = text_of(std::move(transfer));
             if (wanted(*text) || Clock::now() >= deadline) {
                 break;
             }
@@ -355,7 +391,12 @@ private:
 
     // The primary selection's text; empty when there is none or it holds no text.
     std::string read_selection() {
-        Transfer transfer = reader_.read(display_.atom("PRIMARY"), display_.atom(utf8_target));
+        return text_of(reader_.read(display_.atom("PRIMARY"), display_.atom(utf8_target)));
+    }
+
+    // The text a read of the primary selection gave; empty when there is none; throws
+    // DesktopError when the read failed.
+    std::string text_of(Transfer transfer) {
         switch (transfer.status) {
         case Transfer::Status::done:
             // Text comes in bytes; data in units of 16 or 32 bits is something else.
@@ -466,8 +507,24 @@ private:
             }
         }
         display_.set_limit(Clock::time_point::max());
+        const auto reclaim_until = Clock::now() + reclaim_time;
+        int reclaims = 0;
+        const xcb_atom_t clipboard = display_.atom("CLIPBOARD");
         try {
-            while (owner_.owns_any() || owner_.sending()) {
+            for (;;) {
+                // A clipboard manager that read the paste before the clipboard was given back may
+                // take it with its copy of the paste afterwards: the clipboard is taken back from
+                // a program that read the paste, other than the window that pasted.
+                if (!owner_.owns(clipboard) && !restored_.empty() && reclaims < max_reclaims &&
+                    Clock::now() < reclaim_until && owned_by_paste_reader(clipboard)) {
+                    ++reclaims;
+                    if (owner_.own(clipboard, restored_, display_.server_time())) {
+                        continue;
+                    }
+                }
+                if (!owner_.owns_any() && !owner_.sending()) {
+                    break;
+                }
                 // Once another program has the clipboard, a transfer that stalls is given up.
                 const std::chrono::seconds wait =
                     owner_.owns_any() ? std::chrono::seconds(24h) : stalled_transfer;
@@ -482,6 +539,8 @@ private:
         ::_exit(0);
     }
 
+    std::vector<std::uint32_t> paste_readers_; // the clients (but the window's) that read the paste
+    std::vector<Item> restored_;               // what the clipboard was given back
     Display display_;
     SelectionReader reader_;
     SelectionOwner owner_;

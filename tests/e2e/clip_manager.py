@@ -22,12 +22,15 @@ def changed(board, _event):
     if own_changes[0] > 0:
         own_changes[0] -= 1
         return
-    found, targets = board.wait_for_targets()
-    if not found:
-        return
-    if honour_secrets and any(t.name() == "x-kde-passwordManagerHint" for t in targets):
-        print("left a secret alone", flush=True)
-        return
+    if honour_secrets:
+        found, targets = board.wait_for_targets()
+        if not found:
+            return
+        if any(t.name() == "x-kde-passwordManagerHint" for t in targets):
+            print("left a secret alone", flush=True)
+            return
+    # At once, without asking what it holds: the quicker, the likelier it takes the clipboard
+    # before the window pastes.
     text = board.wait_for_text()
     if text is None:
         return

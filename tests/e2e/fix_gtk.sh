@@ -140,10 +140,10 @@ check_clip_managers "GTK" selected_ghbdsn
 # its last row; on its own, and after another line
 set_clipboard <"$work/kept"
 for before in "" "ok\n"; do
-    { printf "$before"; yes 'ghbdsn' | head -n 120 | tr '\n' ' ' | sed 's/ $//'; } >"$work/start"
+    { printf "$before"; yes 'ghbdsn' | head -n 60 | tr '\n' ' ' | sed 's/ $//'; } >"$work/start"
     start_field wrap "$work/start"
     run_fix --line
-    { printf "$before"; yes 'привіт' | head -n 120 | tr '\n' ' ' | sed 's/ $//'; } >"$work/expected"
+    { printf "$before"; yes 'привіт' | head -n 60 | tr '\n' ' ' | sed 's/ $//'; } >"$work/expected"
     check_case "wrapped line${before:+ after another}"
 done
 

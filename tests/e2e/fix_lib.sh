@@ -61,7 +61,7 @@ start_clip_manager() { # [--honour-secrets]
     NO_AT_BRIDGE=1 /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/clip_manager.py" "$@" \
         >"$work/manager.out" 2>"$work/manager.log" &
     manager_pid=$!
-    wait_until 30 grep -q '^ready$' "$work/manager.out" ||
+    wait_until 30 grep -q -s '^ready$' "$work/manager.out" ||
         fail_now "the clipboard manager did not start: $(cat "$work/manager.log")"
 }
 
