@@ -1,7 +1,8 @@
 #pragma once
 // Desktop notifications over D-Bus (org.freedesktop.Notifications on the session bus), through
-// GLib's GDBus: a shortcut has no terminal to show a line in. A bus or a notification service
-// that is not there costs nothing: the notification is dropped.
+// GLib's GDBus, loaded only when a notification is shown: a shortcut has no terminal to show a
+// line in. A bus, a notification service or GLib itself that is not there costs nothing: the
+// notification is dropped.
 
 #include <string>
 
