@@ -2,9 +2,12 @@
 // input to standard output, a piece at a time.
 
 #include "io.h"
+#include "layout_names.h"
 #include "options.h"
 #include "report.h"
 #include "repairer.h"
+#include "system_layouts.h"
+#include "whole_text.h"
 #include "sorvandine_rules.h"
 #include "sorvandine_stream.h"
 #include "sorvandine_text_convertor.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -142,7 +146,8 @@ private:
 // line longer than long_line is cut at white space (or, with none, between characters).
 class SmartConverter final : public Converter {
 public:
-    explicit SmartConverter(repair::Repairer repairer) : repairer_(std::move(repairer)) {}
+    using Repair = std::function<std::string(std::string_view)>;
+    explicit SmartConverter(Repair repair) : repair_(std::move(repair)) {}
 
     void begin_input(const std::optional<varnolite_convertor::LetterCounts>&) override {}
 
@@ -178,13 +183,36 @@ private:
     bool full() const { return pending_.size() + longest_character > long_line; }
 
     void flush(std::size_t n) {
-        put(repairer_.repair(std::string_view(pending_).substr(0, n)));
+        put(repair_(std::string_view(pending_).substr(0, n)));
         pending_.erase(0, n);
     }
 
-    repair::Repairer repairer_;
+    Repair repair_;
     std::string pending_;
 };
+
+// The word-by-word repair between the layouts of --layouts, else the user's; where a layout has
+// no dictionary, each line retyped whole between the layouts, which is said in one line.
+SmartConverter::Repair smart_repair(const std::string& layouts_option) {
+    repair::KeyboardLayouts layouts = keyboard::layouts_for(layouts_option);
+    try {
+        return [repairer = repair::Repairer::open(layouts)](std::string_view text) {
+            return repairer.repair(text);
+        };
+    } catch (const repair::DictionaryMissing& e) {
+        report::say(std::string(e.what()) + " for the word-by-word repair; each line is "
+                                            "converted whole");
+    }
+    return [layouts = std::move(layouts)](std::string_view text) {
+        std::string out;
+        while (!text.empty()) {
+            const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+            out += repair::retype_whole(layouts, text.substr(0, end));
+            text.remove_prefix(end);
+        }
+        return out;
+    };
+}
 
 // The explanation runs over all inputs as one text, as if they had been joined.
 class ExplainConverter final : public Converter {
@@ -301,7 +329,7 @@ int run(const std::vector<std::string>& args) {
     if (options.command == cli::Command::explain) {
         converter = std::make_unique<ExplainConverter>(options);
     } else if (options.smart) {
-        converter = std::make_unique<SmartConverter>(repair::Repairer::open());
+        converter = std::make_unique<SmartConverter>(smart_repair(options.layouts));
     } else {
         converter = std::make_unique<LayoutConverter>(options);
     }
@@ -347,8 +375,8 @@ int run_reporting(const std::vector<std::string>& args) {
                                 std::string(e.what()) + "; stopped there");
     } catch (const std::bad_alloc&) {
         return report::complain(exit_failure, "out of memory");
-    } catch (const repair::DictionaryMissing& e) {
-        return report::complain(exit_failure, e.what());
+    } catch (const keyboard::LayoutError& e) {
+        return report::complain(exit_usage, e.what());
     }
 }
 

@@ -50,6 +50,9 @@ public:
         if (options_.smart && (options_.reverse || options_.auto_direction)) {
             throw UsageError("--smart excludes --reverse and --auto");
         }
+        if (!options_.layouts.empty() && !options_.smart) {
+            throw UsageError("--layouts goes with --smart");
+        }
     }
 
 private:
@@ -75,6 +78,14 @@ private:
         }
         if (arg == "-s" || arg == "--smart") {
             options_.smart = true;
+            return true;
+        }
+        static constexpr std::string_view layouts_eq = "--layouts=";
+        if (arg == "--layouts" || arg.starts_with(layouts_eq)) {
+            options_.layouts = arg == "--layouts" ? value_of(arg) : arg.substr(layouts_eq.size());
+            if (options_.layouts.empty()) {
+                throw UsageError("--layouts needs layout names, such as us,ru");
+            }
             return true;
         }
         return false;
@@ -150,7 +161,7 @@ std::string help_text() {
     const std::string window = std::to_string(auto_window >> 20);
     const std::string factor = std::to_string(sorvandine_stream::growth_factor);
     const std::string allowance = std::to_string(sorvandine_stream::growth_allowance);
-    return R"help(Usage: nimbra-text layout [-r | -a | -s] [--] [FILE...]
+    return R"help(Usage: nimbra-text layout [-r | -a | -s [--layouts LIST]] [--] [FILE...]
        nimbra-text explain [--lang ua|rus|eng] [--rule FROM TO]... [--] [FILE...]
        nimbra-text --help | --version
 
@@ -172,10 +183,15 @@ layout               map text typed on the US-English layout to what the same ke
   -s, --smart        repair word by word: only the words typed in the wrong layout are
                      converted, each in the direction its letters call for, and all else
                      is left byte for byte ("Привіт, як справи? Lj,hbq ltym/" becomes
-                     "Привіт, як справи? Добрий день."). Needs Debian's hunspell-uk and
-                     hunspell-en-us dictionaries; the first run compiles them into
-                     $XDG_CACHE_HOME/nimbra (~/.cache/nimbra), and later runs start
-                     from there.
+                     "Привіт, як справи? Добрий день."), between the keyboard layouts
+                     of the X server's keymap, else of /etc/default/keyboard, else us,ua.
+                     Needs Debian's hunspell dictionary of each layout (hunspell-en-us,
+                     hunspell-uk, hunspell-ru, hunspell-be); the first run compiles them
+                     into $XDG_CACHE_HOME/nimbra (~/.cache/nimbra), and later runs start
+                     from there. Without one, each line is converted whole, and a line
+                     names the package to install.
+  --layouts LIST     with --smart: the layouts, by their XKB names: us,ru or us,ua,ru or
+                     us,ua(legacy)
 
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
@@ -206,7 +222,7 @@ that input), when the output cannot be written (no message when the reader has g
 away), or when the rules pass the bound; 2 for a wrong command line. On a file that
 is not valid UTF-8 nothing of it is written (unless it changes while it is read); on
 standard input, the results of the lines before the bad byte's line are written first.
---smart without the dictionaries says so in one line and exits with 1.
+An unknown layout in --layouts is a wrong command line.
 )help";
 }
 

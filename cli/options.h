@@ -17,6 +17,7 @@ struct Options {
     bool reverse = false;                           // layout: Ukrainian -> English
     bool auto_direction = false;                    // layout: the direction from each input
     bool smart = false;                             // layout: word by word, with dictionaries
+    std::string layouts;                            // --smart: XKB layouts ("us,ru"); empty: own
     std::string lang = "ua";                        // explain
     std::vector<sorvandine_rules::CustomRow> rules; // explain --rule, in order given
     std::vector<std::string> files; // "-" is standard input; none means standard input

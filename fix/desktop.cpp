@@ -186,7 +186,7 @@ public:
     }
 
     // Wayland gives programs no way to switch the keyboard's layout.
-    bool lock_layout(Layout) override { return false; }
+    bool lock_layout(const std::string&) override { return false; }
 
     void offer_primary(const std::string& text) override {
         if (const auto failed = run_tool({"wl-copy", "--primary", "--type", utf8_mime}, text)) {

@@ -46,9 +46,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The two keyboard layouts of the repair.
-enum class Layout { english, ukrainian };
-
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -80,9 +77,9 @@ public:
     virtual void restore(const Kept& kept) = 0;
     // After paste(): `text` stays on the clipboard for the user to paste.
     virtual void leave(const std::string& text) = 0;
-    // Locks the keyboard to the group of the layout, so that what is typed next is typed in it;
-    // false when the desktop does not let it, or has no such group.
-    virtual bool lock_layout(Layout layout) = 0;
+    // Locks the keyboard to the group of the layout (its XKB name: "ua", "us"), so that what is
+    // typed next is typed in it; false when the desktop does not let it, or has no such group.
+    virtual bool lock_layout(const std::string& layout) = 0;
     // `text` becomes the primary selection (what Shift+Insert and a middle click paste in a
     // terminal), the clipboard left as it is.
     virtual void offer_primary(const std::string& text) = 0;

@@ -5,16 +5,19 @@
 
 #include "desktop.h"
 #include "desktop_notifier.h"
+#include "layout_names.h"
 #include "options.h"
 #include "process.h"
 #include "report.h"
 #include "run_lock.h"
+#include "system_layouts.h"
 #include "text.h"
 #include "undo_memory.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
 #include "x11_desktop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -82,15 +85,37 @@ struct Change {
     std::string result; // what goes in its place
 };
 
-// The layout the text is in after the change: the one whose letters it gained.
-std::optional<fix::Layout> layout_of(std::string_view before, std::string_view after) {
+// The layout the text is typed in after the change, when the change moved it from one to
+// another: of the keyboard's layouts, the one whose keys give the most of its letters.
+std::optional<std::string> layout_of(const fix::Options& options, std::string_view before,
+                                     std::string_view after) {
     const auto was = varnolite_convertor::count_letters_utf8(before);
     const auto is = varnolite_convertor::count_letters_utf8(after);
-    if (is.cyrillic > was.cyrillic) {
-        return fix::Layout::ukrainian;
+    if (is.latin == was.latin && is.cyrillic == was.cyrillic) {
+        return std::nullopt;
     }
-    if (is.latin > was.latin) {
-        return fix::Layout::english;
+    try {
+        const repair::KeyboardLayouts layouts = keyboard::layouts_for(options.layouts);
+        const std::u32string text = utf8::decode(after);
+        std::size_t best = layouts.names.size();
+        std::size_t best_count = 0;
+        for (std::size_t i = 0; i < layouts.names.size(); ++i) {
+            const std::vector<char32_t>& keys = layouts.keys[i];
+            const auto count =
+                static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [&](char32_t c) {
+                    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                        (c >= 0x400 && c <= 0x4ff);
+                    return letter && std::find(keys.begin(), keys.end(), c) != keys.end();
+                }));
+            if (count > best_count) {
+                best = i;
+                best_count = count;
+            }
+        }
+        if (best < layouts.names.size()) {
+            return layouts.names[best];
+        }
+    } catch (const keyboard::LayoutError&) {
     }
     return std::nullopt;
 }
@@ -188,7 +213,7 @@ int fix_text(const fix::Options& options) {
     // Ready before anything of the desktop's is waited for, so that its time limits are not
     // spent compiling the dictionaries.
     if (options.command == fix::Command::layout && !options.whole) {
-        fix::prepare_repair();
+        fix::prepare_repair(options);
     }
     const std::unique_ptr<fix::Desktop> desktop = wayland ? fix::open_wayland() : fix::open_x11();
     const bool terminal = desktop->in_terminal();
@@ -269,7 +294,8 @@ int fix_text(const fix::Options& options) {
             memory.remember(change->text, result, window);
         }
         if (options.command == fix::Command::layout && !options.keep_layout) {
-            if (const std::optional<fix::Layout> layout = layout_of(change->text, result)) {
+            if (const std::optional<std::string> layout =
+                    layout_of(options, change->text, result)) {
                 desktop->lock_layout(*layout);
             }
         }
@@ -319,6 +345,8 @@ int run(const std::vector<std::string>& args) {
     fix::set_dictionary_build_notice([] { notify("preparing the dictionaries (first use)…"); });
     try {
         return fix_text(options);
+    } catch (const keyboard::LayoutError& e) {
+        return tell(exit_usage, e.what());
     } catch (const fix::DesktopError& e) {
         return tell(exit_failure, e.what());
     } catch (const fix::SpawnError& e) {

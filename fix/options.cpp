@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "keys.h"
+#include "layout_names.h"
 #include "report.h"
 
 #include <algorithm>
@@ -60,6 +61,13 @@ Options parse(const std::vector<std::string>& args) {
             options.whole = true;
         } else if (arg == "--keep-layout" && options.command == Command::layout) {
             options.keep_layout = true;
+        } else if (arg == "--layouts" && options.command == Command::layout) {
+            options.layouts = value_of(arg);
+            try {
+                keyboard::parse_layout_list(options.layouts);
+            } catch (const keyboard::LayoutError& e) {
+                throw UsageError(e.what());
+            }
         } else if (arg == "--keys") {
             options.keys = value_of(arg);
             if (!valid_keys(options.keys)) {
@@ -75,8 +83,8 @@ Options parse(const std::vector<std::string>& args) {
 }
 
 std::string help_text() {
-    return R"help(Usage: nimbra-fix [layout] [--whole] [--keep-layout] [--line | --word | --clipboard]
-                  [--keys KEYS]
+    return R"help(Usage: nimbra-fix [layout] [--whole] [--keep-layout] [--layouts LIST]
+                  [--line | --word | --clipboard] [--keys KEYS]
        nimbra-fix explain [--lang ua|rus|eng] [--line | --word | --clipboard] [--keys KEYS]
        nimbra-fix --help | --version
 
@@ -90,10 +98,14 @@ after, with nothing selected, it selects what it pasted and puts the original ba
 layout               the default: repair the keyboard layout word by word. Only the
                      words typed in the wrong layout change, each the way its letters
                      call for ("Привіт, як справи? Lj,hbq ltym/" -> "Привіт, як
-                     справи? Добрий день."), with Debian's hunspell-uk and
-                     hunspell-en-us dictionaries. When no word of a selection needs
-                     repair, or the dictionaries are missing, the whole selection is
-                     converted as --whole does.
+                     справи? Добрий день."), between the keyboard layouts of the X
+                     server's keymap, else of /etc/default/keyboard, else us,ua, with
+                     Debian's hunspell dictionary of each (hunspell-en-us, hunspell-uk,
+                     hunspell-ru, hunspell-be). When no word of a selection needs
+                     repair, or a dictionary is missing, the whole selection is
+                     converted as --whole does, between the first Latin layout and the
+                     first other one.
+  --layouts LIST     the layouts by their XKB names: us,ru or us,ua,ru or us,ua(legacy)
   --whole            convert the whole text: with more Latin letters (A-Z, a-z) than
                      Cyrillic ones (U+0400-U+04FF) it was typed on the English layout
                      and becomes Ukrainian ("ghbdsn" -> "привіт"); with more Cyrillic

@@ -24,6 +24,7 @@ struct Options {
     Command command = Command::layout;
     std::string lang = "ua";         // explain
     bool whole = false;              // layout: the whole text, not word by word
+    std::string layouts{};           // layout: XKB layout names ("us,ru"); empty for the user's
     std::string keys = default_keys; // modifier and key names joined by "+" (keys.h)
     Scope scope = Scope::automatic;
     bool keep_layout = false; // layout: leave the keyboard's layout as it is after a repair

@@ -3,8 +3,10 @@
 #include "repairer.h"
 #include "report.h"
 #include "sorvandine_text_convertor.h"
+#include "system_layouts.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
+#include "whole_text.h"
 
 #include <algorithm>
 #include <array>
@@ -28,12 +30,12 @@ std::optional<repair::Repairer>& prepared() {
 
 // Only the words typed in the wrong layout; the text itself when none is, or when the
 // dictionaries are missing (which is said on standard error).
-std::string repair_words(std::string_view text) {
+std::string repair_words(const repair::KeyboardLayouts& layouts, std::string_view text) {
     try {
         if (const auto& opened = prepared()) {
             return opened->repair(text);
         }
-        return repair::Repairer::open().repair(text);
+        return repair::Repairer::open(layouts).repair(text);
     } catch (const repair::DictionaryMissing& e) {
         report::say(std::string(e.what()) + "; the whole text was converted");
         return std::string(text);
@@ -46,10 +48,11 @@ void set_dictionary_build_notice(std::function<void()> notice) {
     dictionary_build_notice() = std::move(notice);
 }
 
-void prepare_repair() {
+void prepare_repair(const Options& options) {
     try {
-        prepared() =
-            repair::Repairer::open(repair::Repairer::default_places(), dictionary_build_notice());
+        prepared() = repair::Repairer::open(repair::Repairer::default_places(),
+                                            keyboard::layouts_for(options.layouts),
+                                            dictionary_build_notice());
     } catch (const repair::DictionaryMissing&) {
         // convert() says so when it comes to the repair
     }
@@ -59,15 +62,15 @@ std::string convert(const Options& options, std::string_view text) {
     if (options.command == Command::explain) {
         return sorvandine_text_convertor::convert_utf8(text, options.lang, "default");
     }
+    const repair::KeyboardLayouts layouts = keyboard::layouts_for(options.layouts);
     if (!options.whole) {
         // The shortcut was pressed, so a text with letters changes: when no single word
         // needs repair, the whole text is converted.
-        if (std::string repaired = repair_words(text); repaired != text) {
+        if (std::string repaired = repair_words(layouts, text); repaired != text) {
             return repaired;
         }
     }
-    return varnolite_convertor::get_text_utf8(text,
-                                              varnolite_convertor::detect_direction_utf8(text));
+    return repair::retype_whole(layouts, text);
 }
 
 namespace {
@@ -114,9 +117,8 @@ std::size_t last_lettered_begin(std::string_view line) {
     return line.size();
 }
 
-std::string convert_whole(std::string_view text) {
-    return varnolite_convertor::get_text_utf8(text,
-                                              varnolite_convertor::detect_direction_utf8(text));
+std::string convert_whole(const Options& options, std::string_view text) {
+    return repair::retype_whole(keyboard::layouts_for(options.layouts), text);
 }
 
 } // namespace
@@ -136,12 +138,12 @@ std::optional<Replacement> repair_before_cursor(const Options& options, std::str
     }
     if (options.whole) {
         const std::size_t begin = options.scope == Scope::word ? word : 0;
-        return changed(begin, convert_whole(line.substr(begin)));
+        return changed(begin, convert_whole(options, line.substr(begin)));
     }
-    const std::string repaired = repair_words(line);
+    const std::string repaired = repair_words(keyboard::layouts_for(options.layouts), line);
     if (repaired == line) {
         const std::size_t begin = last_lettered_begin(line);
-        return changed(begin, convert_whole(line.substr(begin)));
+        return changed(begin, convert_whole(options, line.substr(begin)));
     }
     if (options.scope == Scope::word) {
         // The repair keeps every space, so the last word of the one is that of the other.

@@ -21,8 +21,9 @@ std::string convert(const Options& options, std::string_view text);
 // Called before the repair compiles the dictionaries into its cache (on the first use), which
 // takes a second or so.
 void set_dictionary_build_notice(std::function<void()> notice);
-// Opens the repair (compiling the dictionaries on the first use) ahead of convert().
-void prepare_repair();
+// Opens the repair between the layouts of `options` (compiling the dictionaries on the first
+// use) ahead of convert() and repair_before_cursor().
+void prepare_repair(const Options& options);
 
 // What goes in place of the end of a line typed before the cursor: `line` from byte `begin` on
 // becomes `text`.

@@ -11,6 +11,7 @@
 #include "repair_invariants.h"
 #include "repairer.h"
 #include "utf8.h"
+#include "xkb_keys.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,7 @@ const std::optional<Repairer>& repairer() {
         try {
             Repairer::Places places = Repairer::default_places();
             places.cache_dir = NIMBRA_FUZZ_CACHE_DIR;
-            return Repairer::open(places);
+            return Repairer::open(places, keyboard::keys_of({{"us", ""}, {"ua", ""}}));
         } catch (const repair::DictionaryMissing&) {
             return std::nullopt;
         }
@@ -57,7 +58,7 @@ constexpr std::string_view pieces[] = {
 };
 
 void check(const Repairer& repairer, const std::string& text) {
-    static const LayoutPair pair = LayoutPair::english_ukrainian();
+    const LayoutPair& pair = repairer.pairs().front();
     const std::string broken = repair::invariants::broken(pair, text, repairer.repair(text));
     require(broken.empty(), broken.c_str(), text);
 }

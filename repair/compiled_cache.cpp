@@ -18,7 +18,9 @@ namespace nimbra::repair {
 namespace {
 
 constexpr char magic[8] = {'N', 'I', 'M', 'B', 'R', 'A', 'R', 'C'};
-constexpr std::uint32_t format_version = 3;
+constexpr std::uint32_t format_version = 4;
+// More languages than this are no user's layouts.
+constexpr std::uint32_t max_languages = 8;
 constexpr std::size_t alignment = 64;
 
 // The letter models count every this many forms: the letter statistics of a few hundred
@@ -40,7 +42,7 @@ struct Header {
     std::uint64_t file_size;
     std::uint64_t checksum;
     std::uint64_t key_size; // the key follows the header
-    Section sections[2];
+    Section sections[max_languages];
 };
 static_assert(sizeof(Header) % 8 == 0);
 constexpr std::size_t checked_from = offsetof(Header, key_size);
@@ -97,14 +99,13 @@ struct CompiledCache::Storage {
     const Header& header() const noexcept { return *reinterpret_cast<const Header*>(bytes); }
 };
 
-std::array<DictionaryFiles, 2> CompiledCache::locate(const LayoutPair& pair,
-                                                     const std::vector<std::string>& dirs) {
-    std::array<DictionaryFiles, 2> files;
+std::vector<DictionaryFiles> CompiledCache::locate(const std::vector<Language>& languages,
+                                                   const std::vector<std::string>& dirs) {
+    std::vector<DictionaryFiles> files(languages.size());
     std::string missing;
     std::string packages;
-    for (std::size_t i = 0; i < 2; ++i) {
-        const Language& language =
-            pair.language(i == 0 ? LayoutPair::Side::first : LayoutPair::Side::second);
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        const Language& language = languages[i];
         for (const std::string& dir : dirs) {
             const std::string base = dir + "/" + language.dictionary;
             if (readable(base + ".aff") && readable(base + ".dic")) {
@@ -124,8 +125,9 @@ std::array<DictionaryFiles, 2> CompiledCache::locate(const LayoutPair& pair,
     return files;
 }
 
-std::string CompiledCache::key_of(const std::array<DictionaryFiles, 2>& files) {
-    std::string key;
+std::string CompiledCache::key_of(const std::string& layouts,
+                                  const std::vector<DictionaryFiles>& files) {
+    std::string key = layouts + '\n';
     for (const DictionaryFiles& dictionary : files) {
         for (const std::string& path : {dictionary.aff, dictionary.dic}) {
             struct stat info {};
@@ -138,9 +140,10 @@ std::string CompiledCache::key_of(const std::array<DictionaryFiles, 2>& files) {
     return key;
 }
 
-std::optional<CompiledCache> CompiledCache::load(const LayoutPair& pair, const std::string& path,
-                                                const std::string& key) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<CompiledCache> CompiledCache::load(const std::vector<Language>& languages,
+                                                 const std::string& path, const std::string& key) {
+    const int fd =
+        languages.size() <= max_languages ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) {
         return std::nullopt;
     }
@@ -160,7 +163,7 @@ std::optional<CompiledCache> CompiledCache::load(const LayoutPair& pair, const s
 
     const Header& header = storage->header();
     const bool fits = std::memcmp(header.magic, magic, sizeof magic) == 0 &&
-                      header.version == format_version && header.languages == 2 &&
+                      header.version == format_version && header.languages == languages.size() &&
                       header.file_size == storage->size && storage->size % 8 == 0 &&
                       header.key_size <= storage->size - sizeof(Header);
     if (!fits ||
@@ -170,11 +173,11 @@ std::optional<CompiledCache> CompiledCache::load(const LayoutPair& pair, const s
             header.checksum) {
         return std::nullopt;
     }
-    for (const LayoutPair::Side side : {LayoutPair::Side::first, LayoutPair::Side::second}) {
-        const Section& section = header.sections[side == LayoutPair::Side::first ? 0 : 1];
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        const Section& section = header.sections[i];
         // A letter model is read without bounds: its table must be the one of the language's
         // letters.
-        if (section.model_floats != LetterModel(pair.language(side).letters).table_size()) {
+        if (section.model_floats != LetterModel(languages[i].letters).table_size()) {
             return std::nullopt;
         }
         // Counted in items, so that no count, however large, wraps around.
@@ -222,14 +225,18 @@ Derived derive(const AffixExpander& expander, std::string_view dic, bool part,
 } // namespace
 
 // Each dictionary is read in two halves at once (a first run waits for this).
-CompiledCache CompiledCache::build(const LayoutPair& pair,
-                                   const std::array<DictionaryFiles, 2>& files,
+CompiledCache CompiledCache::build(const std::vector<Language>& languages,
+                                   const std::vector<DictionaryFiles>& files,
                                    const std::string& key) {
-    std::array<std::vector<std::uint64_t>, 2> filters;
-    std::array<std::vector<float>, 2> models;
-    for (std::size_t i = 0; i < 2; ++i) {
-        const Language& language =
-            pair.language(i == 0 ? LayoutPair::Side::first : LayoutPair::Side::second);
+    if (languages.size() > max_languages || files.size() != languages.size()) {
+        throw DictionaryMissing("the repair takes at most " + std::to_string(max_languages) +
+                                " languages");
+    }
+    const std::size_t count = languages.size();
+    std::vector<std::vector<std::uint64_t>> filters(count);
+    std::vector<std::vector<float>> models(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Language& language = languages[i];
         const std::optional<std::string> aff = read_file(files[i].aff);
         const std::optional<std::string> dic = read_file(files[i].dic);
         if (!aff || !dic) {
@@ -253,10 +260,10 @@ CompiledCache CompiledCache::build(const LayoutPair& pair,
     Header header{};
     std::memcpy(header.magic, magic, sizeof magic);
     header.version = format_version;
-    header.languages = 2;
+    header.languages = static_cast<std::uint32_t>(count);
     header.key_size = key.size();
     std::size_t size = aligned(sizeof(Header) + key.size());
-    for (std::size_t i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         header.sections[i].filter_offset = size;
         header.sections[i].filter_words = filters[i].size();
         size = aligned(size + filters[i].size() * 8);
@@ -270,7 +277,7 @@ CompiledCache CompiledCache::build(const LayoutPair& pair,
     storage->owned.assign(size / 8, 0);
     auto* bytes = reinterpret_cast<unsigned char*>(storage->owned.data());
     std::memcpy(bytes + sizeof(Header), key.data(), key.size());
-    for (std::size_t i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         std::memcpy(bytes + header.sections[i].filter_offset, filters[i].data(),
                     filters[i].size() * 8);
         std::memcpy(bytes + header.sections[i].model_offset, models[i].data(),

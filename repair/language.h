@@ -2,6 +2,9 @@
 // A language the repair knows: its hunspell dictionary, the Debian package that installs it, and
 // the letters its words are made of.
 
+#include "keyboard_layouts.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,12 @@ struct Language {
     // abbreviation, so it cannot tell these.
     std::u32string one_letter_words;
 };
+
+// The language written on the layout `layout` of `layouts` (by its XKB name, "ua" of
+// "ua(legacy)"): its dictionary, its package and its one-letter words, with its letters those
+// the layout's keys give in both cases (and the apostrophe). A layout whose language the repair
+// does not know has its letters only (and no dictionary).
+Language language_of_layout(const KeyboardLayouts& layouts, std::size_t layout);
 
 // Lower case of a Latin or Cyrillic letter; any other character as it is; the apostrophes
 // Ukrainian writes as the one its dictionary has.

@@ -1,37 +1,54 @@
 #include "layout_pair.h"
 
-#include "varnolite_convertor.h"
-
 namespace nimbra::repair {
 
-LayoutPair LayoutPair::english_ukrainian() {
-    LayoutPair pair;
-    pair.languages_[0] = {"en", "en_US", "hunspell-en-us", U"abcdefghijklmnopqrstuvwxyz'", U"ai"};
-    pair.languages_[1] = {"uk", "uk_UA", "hunspell-uk", U"абвгґдеєжзиіїйклмнопрстуфхцчшщьюя'",
-                          U"абвєжзійоуя"};
-    // The window's tables, the same keys both ways.
-    pair.base_ = {varnolite_convertor::lookup_for(varnolite_convertor::english_to_ukrainian),
-                  varnolite_convertor::lookup_for(varnolite_convertor::ukrainian_to_english)};
+std::string KeyboardLayouts::joined() const {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ",") + name;
+    }
+    return text;
+}
+
+LayoutPair::LayoutPair(const KeyboardLayouts& layouts, std::size_t first, std::size_t second,
+                       Language first_language, Language second_language)
+    : languages_{std::move(first_language), std::move(second_language)},
+      names_{layouts.names[first], layouts.names[second]} {
+    const std::array<std::size_t, 2> layout = {first, second};
     for (std::size_t side = 0; side < 2; ++side) {
-        pair.dense_[side].resize(dense_limit);
+        dense_[side].resize(dense_limit);
         for (char32_t c = 0; c < dense_limit; ++c) {
-            pair.dense_[side][c] = (*pair.base_[side])(c);
+            dense_[side][c] = c;
+        }
+        std::vector<bool> taken(dense_limit);
+        const std::size_t keys = layouts.keys[layout[side]].size() / 2;
+        for (std::size_t key = 0; key < keys; ++key) {
+            for (std::size_t level = 0; level < 2; ++level) {
+                const char32_t typed = layouts.at(layout[side], key, level);
+                const char32_t meant = layouts.at(layout[1 - side], key, level);
+                if (typed < 0x20 || meant < 0x20) {
+                    continue; // no character, or a control one (Return, Tab)
+                }
+                if (typed < dense_limit) {
+                    if (!taken[typed]) {
+                        taken[typed] = true;
+                        dense_[side][typed] = meant;
+                    }
+                } else {
+                    sparse_[side].emplace(typed, meant);
+                }
+            }
         }
     }
-    // Shift with the keys of х, ї, ж, є, б and ю; the apostrophe and ґ keys.
-    for (const auto& [english, ukrainian] : {std::pair{U'{', U'\u0425'}, {U'}', U'\u0407'},
-                                             {U':', U'\u0416'}, {U'"', U'\u0404'},
-                                             {U'<', U'\u0411'}, {U'>', U'\u042E'},
-                                             {U'`', U'\''}, {U'\\', U'\u0491'},
-                                             {U'|', U'\u0490'}}) {
-        pair.dense_[0][english] = ukrainian;
-        pair.dense_[1][ukrainian] = english;
-    }
-    return pair;
 }
 
 char32_t LayoutPair::retype(Side typed, char32_t c) const noexcept {
-    return c < dense_limit ? dense_[index(typed)][c] : (*base_[index(typed)])(c);
+    if (c < dense_limit) {
+        return dense_[index(typed)][c];
+    }
+    const auto& sparse = sparse_[index(typed)];
+    const auto found = sparse.find(c);
+    return found == sparse.end() ? c : found->second;
 }
 
 std::u32string LayoutPair::retype(Side typed, std::u32string_view text) const {

@@ -57,9 +57,14 @@ struct Repairer::Word {
     std::size_t end;
     Judgement judgement;
     std::optional<bool> retype; // for words with letters, once settled
+    // The layout the signs at its end were typed on, when they are retyped from it: a retyped
+    // word's own, and that of the stretch of retyped words around a word typed on the other
+    // layout or a name kept among them. Numbers and signs after it follow it.
+    std::optional<Side> signs;
 };
 
-struct Repairer::State {
+// One pair's judgement of words, and the judgements it remembers.
+struct Repairer::Engine {
     // Words are looked up as they stand in the line, without a string made for each.
     struct WordHash {
         using is_transparent = void;
@@ -68,17 +73,16 @@ struct Repairer::State {
         }
     };
 
-    LayoutPair pair;
-    CompiledCache cache;
+    const LayoutPair& pair;
     WordJudge judge;
     mutable std::unordered_map<std::string, Judgement, WordHash, std::equal_to<>> remembered;
-    mutable std::vector<Word> line_words; // kept from line to line, so as not to allocate
 
-    State(LayoutPair layouts, CompiledCache compiled)
-        : pair(std::move(layouts)), cache(std::move(compiled)),
-          judge(pair, {cache.filter(0), cache.filter(1)},
-                {LetterModel(pair.language(Side::first).letters, cache.model(0)),
-                 LetterModel(pair.language(Side::second).letters, cache.model(1))}) {}
+    Engine(const LayoutPair& layouts, const CompiledCache& cache, std::size_t first,
+           std::size_t second)
+        : pair(layouts),
+          judge(pair, {cache.filter(first), cache.filter(second)},
+                {LetterModel(pair.language(Side::first).letters, cache.model(first)),
+                 LetterModel(pair.language(Side::second).letters, cache.model(second))}) {}
 
     const Judgement& judge_word(std::string_view word) const {
         if (const auto found = remembered.find(word); found != remembered.end()) {
@@ -88,6 +92,23 @@ struct Repairer::State {
             remembered.clear();
         }
         return remembered.emplace(word, judge.judge(utf8::decode(word))).first->second;
+    }
+};
+
+struct Repairer::State {
+    CompiledCache cache;
+    std::vector<LayoutPair> pairs; // never grows once the engines refer to it
+    std::vector<std::unique_ptr<Engine>> engines;
+    // Kept from line to line, so as not to allocate: each engine's words of the line.
+    mutable std::vector<std::vector<Word>> line_words;
+
+    State(CompiledCache compiled, std::vector<LayoutPair> layout_pairs,
+          const std::vector<std::array<std::size_t, 2>>& languages)
+        : cache(std::move(compiled)), pairs(std::move(layout_pairs)), line_words(pairs.size()) {
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            engines.push_back(
+                std::make_unique<Engine>(pairs[i], cache, languages[i][0], languages[i][1]));
+        }
     }
 };
 
@@ -112,33 +133,107 @@ Repairer::Places Repairer::default_places() {
     return places;
 }
 
-Repairer Repairer::open() {
-    return open(default_places());
+Repairer Repairer::open(const KeyboardLayouts& layouts) {
+    return open(default_places(), layouts);
 }
 
-Repairer Repairer::open(const Places& places, const std::function<void()>& before_building) {
-    const LayoutPair pair = LayoutPair::english_ukrainian();
-    const auto files = CompiledCache::locate(pair, places.dictionary_dirs);
-    const std::string key = CompiledCache::key_of(files);
+namespace {
+
+// Whether the layout's letters are Latin ones.
+bool is_latin(const Language& language) {
+    return std::all_of(language.letters.begin(), language.letters.end(),
+                       [](char32_t c) { return c < 0x80; });
+}
+
+// "us,ua(legacy)" as a part of a file name: "us-ua_legacy".
+std::string file_name_of(const std::string& layouts) {
+    std::string name;
+    for (const char c : layouts) {
+        if (c == ',') {
+            name += '-';
+        } else if (c == '(') {
+            name += '_';
+        } else if (c != ')') {
+            name += c;
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+Repairer Repairer::open(const Places& places, const KeyboardLayouts& layouts,
+                        const std::function<void()>& before_building) {
+    // Each layout's language, each language once.
+    std::vector<Language> languages;
+    std::vector<std::size_t> language_of(layouts.names.size());
+    std::string unknown;
+    for (std::size_t i = 0; i < layouts.names.size(); ++i) {
+        Language language = language_of_layout(layouts, i);
+        if (language.dictionary.empty()) {
+            unknown += (unknown.empty() ? "" : ", ") + layouts.names[i];
+            continue;
+        }
+        const auto same = std::find_if(languages.begin(), languages.end(),
+                                       [&](const Language& l) { return l.code == language.code; });
+        language_of[i] = static_cast<std::size_t>(same - languages.begin());
+        if (same == languages.end()) {
+            languages.push_back(std::move(language));
+        }
+    }
+    if (!unknown.empty()) {
+        throw DictionaryMissing("no dictionary is known for the layout " + unknown +
+                                "; the word-by-word repair knows us, gb, ua, ru and by");
+    }
+    // The first Latin layout with each of the others.
+    const auto latin = std::find_if(layouts.names.begin(), layouts.names.end(), [&](const auto& n) {
+        return is_latin(
+            languages[language_of[static_cast<std::size_t>(&n - layouts.names.data())]]);
+    });
+    if (layouts.names.size() < 2 || latin == layouts.names.end()) {
+        throw DictionaryMissing("the word-by-word repair needs a Latin layout and another one, "
+                                "such as us,ua");
+    }
+    const std::size_t first = static_cast<std::size_t>(latin - layouts.names.begin());
+    std::vector<LayoutPair> pairs;
+    std::vector<std::array<std::size_t, 2>> pair_languages;
+    for (std::size_t i = 0; i < layouts.names.size(); ++i) {
+        if (i != first && language_of[i] != language_of[first]) {
+            pairs.emplace_back(layouts, first, i, languages[language_of[first]],
+                               languages[language_of[i]]);
+            pair_languages.push_back({language_of[first], language_of[i]});
+        }
+    }
+    if (pairs.empty()) {
+        throw DictionaryMissing("the word-by-word repair needs layouts of two languages, such as "
+                                "us,ua");
+    }
+
+    const auto files = CompiledCache::locate(languages, places.dictionary_dirs);
+    const std::string key = CompiledCache::key_of(layouts.joined(), files);
     const std::string path =
         places.cache_dir.empty()
             ? std::string()
-            : places.cache_dir + "/repair-" + pair.language(Side::first).code + "-" +
-                  pair.language(Side::second).code + ".cache";
+            : places.cache_dir + "/repair-" + file_name_of(layouts.joined()) + ".cache";
+    std::optional<CompiledCache> cache;
     if (!path.empty()) {
-        if (std::optional<CompiledCache> cached = CompiledCache::load(pair, path, key)) {
-            return Repairer(std::make_shared<State>(pair, std::move(*cached)));
+        cache = CompiledCache::load(languages, path, key);
+    }
+    if (!cache) {
+        if (before_building) {
+            before_building();
+        }
+        cache = CompiledCache::build(languages, files, key);
+        if (!path.empty()) {
+            make_dirs(places.cache_dir);
+            (void)cache->store(path); // without a cache file, the next run builds it again
         }
     }
-    if (before_building) {
-        before_building();
-    }
-    CompiledCache built = CompiledCache::build(pair, files, key);
-    if (!path.empty()) {
-        make_dirs(places.cache_dir);
-        (void)built.store(path); // without a cache file, the next run builds it again
-    }
-    return Repairer(std::make_shared<State>(pair, std::move(built)));
+    return Repairer(std::make_shared<State>(std::move(*cache), std::move(pairs), pair_languages));
+}
+
+const std::vector<LayoutPair>& Repairer::pairs() const noexcept {
+    return state_->pairs;
 }
 
 // Words a dictionary knows are settled first. A word judged by its letters alone goes with the
@@ -220,7 +315,7 @@ void Repairer::settle(std::vector<Word>& words) {
             continue;
         }
         if (word.judgement.kind == Kind::short_word && !word.judgement.known_retyped &&
-            word.judgement.typed == Side::first) {
+            !word.judgement.dotted && word.judgement.typed == Side::first) {
             // "N", "xz": Latin letters name things in any language, and these are no word of
             // the other one.
             word.retype = false;
@@ -247,13 +342,13 @@ void Repairer::settle(std::vector<Word>& words) {
     }
 }
 
-std::u32string Repairer::retyped(Side typed, std::u32string_view word, const Judgement& judgement,
-                                 bool punctuation) const {
+std::u32string Repairer::retyped(const LayoutPair& pair, Side typed, std::u32string_view word,
+                                 const Judgement& judgement, bool punctuation) {
     std::u32string result(word);
-    const LayoutPair& pair = state_->pair;
     for (std::size_t i = judgement.kept_front; i + judgement.kept_back < result.size(); ++i) {
         const char32_t c = pair.retype(typed, result[i]);
-        if (!punctuation || !pair.is_letter(LayoutPair::other(typed), c)) {
+        // Retyped punctuation makes no letters, and no apostrophe ("~" stays "~", not "ʼ").
+        if (!punctuation || (!pair.is_letter(LayoutPair::other(typed), c) && fold(c) != U'\'')) {
             result[i] = c;
         }
     }
@@ -274,34 +369,126 @@ std::string Repairer::repair(std::string_view text) const {
     return out;
 }
 
-// Whether the next word with letters after words[i] is retyped from the layout words[i] was
-// typed on. Each stretch of words without letters is walked by the one word before it only.
-bool Repairer::retyped_after(const std::vector<Word>& words, std::size_t i) {
-    for (std::size_t j = i + 1; j < words.size(); ++j) {
-        if (words[j].judgement.kind != Kind::no_letters) {
-            return words[j].retype.value_or(false) &&
-                   words[j].judgement.typed == words[i].judgement.typed;
+namespace {
+
+// The bytes of ASCII signs at the word's end ("Lenovo?": one), none when that is all of it.
+std::size_t sign_tail(std::string_view word) noexcept {
+    std::size_t tail = word.size();
+    while (tail > 0 && ends_with_sign(word.substr(0, tail))) {
+        --tail;
+    }
+    return tail == 0 ? 0 : word.size() - tail;
+}
+
+// Whether the word has a capital letter.
+bool has_capital(std::string_view word) {
+    const std::u32string decoded = utf8::decode(word);
+    return std::any_of(decoded.begin(), decoded.end(), is_capital);
+}
+
+} // namespace
+
+// Up to four letters, all capitals ("ИВ", "С1"): an acronym, which a dictionary may hold for
+// something else.
+bool Repairer::is_acronym(const LayoutPair& pair, Side typed, std::string_view line,
+                          const Word& word) {
+    std::size_t letters = 0;
+    for (const char32_t c : utf8::decode(line.substr(word.begin, word.end - word.begin))) {
+        if (pair.is_letter(typed, c)) {
+            if (!is_capital(c)) {
+                return false;
+            }
+            ++letters;
         }
     }
-    return false;
+    return letters >= 1 && letters <= 4;
+}
+
+// A stretch of words typed on the wrong layout may hold a word typed on the other one, when the
+// user switched layout for it: a Latin name among Ukrainian words typed on the Latin layout
+// comes out Cyrillic ("Вуишфт" is "Debian", "ФЗШ" is "API"). A word whose neighbours with letters
+// (the one of them at a line's end) are retyped from the other layout, and that is no word of its
+// own dictionary, is retyped too; and the signs at its end were typed with the stretch, on the
+// other layout ("Гигтег/" is "Ubuntu."). A name kept among retyped words of its own layout
+// (capitalised, or no word of its dictionary) has its signs retyped with them ("PPA/" is "PPA.").
+void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
+                                std::vector<Word>& words) {
+    const auto next_lettered = [&](std::size_t from) {
+        while (from < words.size() && words[from].judgement.kind == Kind::no_letters) {
+            ++from;
+        }
+        return from;
+    };
+    // One pass; the word before is seen as it was settled, before this pass changed it.
+    bool has_before = false;
+    bool before_retyped = false;
+    Side before_typed = Side::first;
+    for (std::size_t i = next_lettered(0); i < words.size();) {
+        const std::size_t after = next_lettered(i + 1);
+        Word& word = words[i];
+        const bool was_retyped = *word.retype;
+        const Side typed = word.judgement.typed;
+        const Side other = LayoutPair::other(typed);
+        const bool has_after = after < words.size();
+        const auto after_retyped_from = [&](Side side) {
+            return has_after && *words[after].retype && words[after].judgement.typed == side;
+        };
+        const auto before_retyped_from = [&](Side side) {
+            return has_before && before_retyped && before_typed == side;
+        };
+        const bool inside = (has_before || has_after) &&
+                            (!has_before || before_retyped_from(other)) &&
+                            (!has_after || after_retyped_from(other));
+        // At a line's end one neighbour tells less: the word must read as the other language too.
+        const bool edge = !has_before || !has_after;
+        if (inside && !was_retyped &&
+            (!word.judgement.known_as_typed || is_acronym(pair, typed, line, word)) &&
+            (!edge || word.judgement.known_retyped || word.judgement.reads_retyped)) {
+            // Not what is kept on purpose: paths, options and names typed on the Latin layout,
+            // words of both scripts.
+            const std::u32string decoded =
+                utf8::decode(line.substr(word.begin, word.end - word.begin));
+            const bool both_scripts = std::any_of(decoded.begin(), decoded.end(), [&](char32_t c) {
+                return pair.is_letter(other, c);
+            });
+            if (!both_scripts && (word.judgement.kind != Kind::fixed || typed == Side::second)) {
+                word.retype = true;
+            }
+        }
+        if (inside && *word.retype) {
+            word.signs = other;
+        } else if (*word.retype) {
+            word.signs = typed;
+        } else if ((before_retyped_from(typed) || after_retyped_from(typed)) &&
+                   (!word.judgement.known_as_typed ||
+                    has_capital(line.substr(word.begin, word.end - word.begin)))) {
+            word.signs = typed;
+        }
+        has_before = true;
+        before_retyped = was_retyped;
+        before_typed = typed;
+        i = after;
+    }
 }
 
 // A word kept among retyped ones (a name: "Lenovo? він") has its letters as typed, but the
 // ASCII signs after them were typed on the wrong layout like the words around it: "Lenovo,
 // він". Not in addresses and paths, whose signs are their own ("/usr/share/").
-void Repairer::append_with_signs_retyped(Side typed, std::string_view word,
-                                         std::string& out) const {
-    std::size_t tail = word.size();
-    while (tail > 0 && ends_with_sign(word.substr(0, tail))) {
-        --tail;
-    }
+void Repairer::append_with_signs_retyped(const LayoutPair& pair, Side typed, std::string_view word,
+                                         std::string& out) {
+    const std::size_t tail = word.size() - sign_tail(word);
     out.append(word.substr(0, tail));
-    if (tail == 0 || word.substr(0, tail).find_first_of("/:@") != std::string_view::npos) {
+    if (tail == word.size() ||
+        word.substr(0, tail).find_first_of("/:@") != std::string_view::npos) {
         out.append(word.substr(tail));
         return;
     }
-    const LayoutPair& pair = state_->pair;
-    for (const char sign : word.substr(tail)) {
+    append_signs(pair, typed, word.substr(tail), out);
+}
+
+void Repairer::append_signs(const LayoutPair& pair, Side typed, std::string_view signs,
+                            std::string& out) {
+    for (const char sign : signs) {
         const char32_t c = pair.retype(typed, static_cast<unsigned char>(sign));
         if (pair.is_letter(LayoutPair::other(typed), c)) {
             out += sign;
@@ -311,8 +498,7 @@ void Repairer::append_with_signs_retyped(Side typed, std::string_view word,
     }
 }
 
-void Repairer::repair_line(std::string_view line, std::string& out) const {
-    std::vector<Word>& words = state_->line_words;
+void Repairer::gather(const Engine& engine, std::string_view line, std::vector<Word>& words) {
     words.clear();
     for (std::size_t at = 0; at < line.size();) {
         if (is_space(static_cast<unsigned char>(line[at]))) {
@@ -323,10 +509,68 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
         while (end < line.size() && !is_space(static_cast<unsigned char>(line[end]))) {
             ++end;
         }
-        words.push_back({at, end, state_->judge_word(line.substr(at, end - at)), std::nullopt});
+        words.push_back(
+            {at, end, engine.judge_word(line.substr(at, end - at)), std::nullopt, std::nullopt});
         at = end;
     }
     settle(words);
+    follow_stretches(engine.pair, line, words);
+}
+
+bool Repairer::all_known(const std::vector<Word>& words) {
+    return std::all_of(words.begin(), words.end(), [](const Word& word) {
+        return word.judgement.kind == Kind::no_letters ||
+               (word.retype == false && word.judgement.known_as_typed);
+    });
+}
+
+float Repairer::retyped_plausibility(const std::vector<Word>& words) {
+    float sum = 0;
+    std::size_t count = 0;
+    for (const Word& word : words) {
+        if (word.retype.value_or(false) && word.judgement.typed == Side::first) {
+            sum += word.judgement.retyped_score;
+            ++count;
+        }
+    }
+    return count == 0 ? 0 : sum / static_cast<float>(count);
+}
+
+std::size_t Repairer::known_words(const std::vector<Word>& words) {
+    return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [](const Word& word) {
+        return word.retype &&
+               (*word.retype ? word.judgement.known_retyped : word.judgement.known_as_typed);
+    }));
+}
+
+// With more than one pair, the line is read by each, and the one under which most of its words
+// come out as words of a dictionary tells; on a tie, the one under which the words typed on the
+// Latin layout and retyped have the more plausible letters, on average (Ukrainian and Russian
+// share many words).
+void Repairer::repair_line(std::string_view line, std::string& out) const {
+    const auto& engines = state_->engines;
+    std::size_t best = 0;
+    std::pair<std::size_t, float> best_reading{0, 0};
+    for (std::size_t i = 0; i < engines.size(); ++i) {
+        gather(*engines[i], line, state_->line_words[i]);
+        if (i == 0 && engines.size() > 1 && all_known(state_->line_words[0])) {
+            break; // every word is a word of a dictionary as typed: a line typed right
+        }
+        if (engines.size() > 1) {
+            const std::pair<std::size_t, float> reading{
+                known_words(state_->line_words[i]), retyped_plausibility(state_->line_words[i])};
+            if (i == 0 || reading > best_reading) {
+                best = i;
+                best_reading = reading;
+            }
+        }
+    }
+    write(*engines[best], line, state_->line_words[best], out);
+}
+
+void Repairer::write(const Engine& engine, std::string_view line, const std::vector<Word>& words,
+                     std::string& out) {
+    const LayoutPair& pair = engine.pair;
 
     const auto has_letters = [](const Word& word) {
         return word.judgement.kind != Kind::no_letters;
@@ -345,18 +589,28 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
         }
         if (word.judgement.kind == Kind::no_letters) {
             punctuation = true;
-            if (guide != nullptr && guide->retype.value_or(false)) {
-                typed = guide->judgement.typed;
+            if (guide != nullptr) {
+                typed = guide->signs;
             }
         } else if (*word.retype) {
             typed = word.judgement.typed;
         }
         out.append(line.substr(written, word.begin - written));
         const std::string_view bytes = line.substr(word.begin, word.end - word.begin);
-        if (typed) {
-            out += utf8::encode(retyped(*typed, utf8::decode(bytes), word.judgement, punctuation));
-        } else if (has_letters(word) && ends_with_sign(bytes) && retyped_after(words, i)) {
-            append_with_signs_retyped(word.judgement.typed, bytes, out);
+        if (typed && word.signs && *word.signs != *typed) {
+            // Typed on the other layout inside a stretch: its signs were typed with the stretch.
+            const std::size_t tail = sign_tail(bytes);
+            Judgement judgement = word.judgement;
+            judgement.kept_back = judgement.kept_back > tail ? judgement.kept_back - tail : 0;
+            out += utf8::encode(retyped(pair, *typed,
+                                        utf8::decode(bytes.substr(0, bytes.size() - tail)),
+                                        judgement, false));
+            append_signs(pair, *word.signs, bytes.substr(bytes.size() - tail), out);
+        } else if (typed) {
+            out += utf8::encode(
+                retyped(pair, *typed, utf8::decode(bytes), word.judgement, punctuation));
+        } else if (word.signs && ends_with_sign(bytes)) {
+            append_with_signs_retyped(pair, word.judgement.typed, bytes, out);
         } else {
             out.append(bytes);
         }

@@ -3,6 +3,7 @@
 // layout is retyped, everything else is left byte for byte.
 
 #include "dictionary_missing.h"
+#include "keyboard_layouts.h"
 #include "layout_pair.h"
 #include "word_judge.h"
 
@@ -26,12 +27,18 @@ public:
     // /usr/share/hunspell; the cache in $XDG_CACHE_HOME/nimbra, else ~/.cache/nimbra.
     static Places default_places();
 
-    // Ready to repair: from the compiled cache, building it from Debian's dictionaries first
-    // when it is missing, stale, corrupt or foreign. Throws DictionaryMissing.
-    static Repairer open();
+    // Ready to repair between `layouts` (two or more, a Latin one among them): from the compiled
+    // cache of those layouts, building it from Debian's dictionaries first when it is missing,
+    // stale, corrupt or foreign. Throws DictionaryMissing, naming the Debian packages to install,
+    // when a layout's dictionary is not installed or no dictionary is known for it.
+    static Repairer open(const KeyboardLayouts& layouts);
     // before_building: called once the cache is found unusable, before the dictionaries are
     // compiled (which takes a second or so), for a program to tell its user.
-    static Repairer open(const Places& places, const std::function<void()>& before_building = {});
+    static Repairer open(const Places& places, const KeyboardLayouts& layouts,
+                         const std::function<void()>& before_building = {});
+
+    // The layout pairs it judges each line by: the Latin layout with each of the others.
+    const std::vector<LayoutPair>& pairs() const noexcept;
 
     // `text` (well-formed UTF-8) with each word typed in the wrong layout converted and
     // everything else left byte for byte. It remembers the words it has judged, so one
@@ -40,19 +47,38 @@ public:
 
 private:
     struct State;
+    struct Engine;
     struct Word;
 
     static void settle(std::vector<Word>& words);
     explicit Repairer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     void repair_line(std::string_view line, std::string& out) const;
-    static bool retyped_after(const std::vector<Word>& words, std::size_t i);
-    void append_with_signs_retyped(LayoutPair::Side typed, std::string_view word,
-                                   std::string& out) const;
+    // The line's words, judged and settled by one pair's judgement.
+    static void gather(const Engine& engine, std::string_view line, std::vector<Word>& words);
+    // How many of the words are words of a dictionary as they come out.
+    static std::size_t known_words(const std::vector<Word>& words);
+    // Whether every word with letters is kept, and a word of a dictionary as typed.
+    static bool all_known(const std::vector<Word>& words);
+    // How plausible the letters of the words retyped from the Latin layout are, on average.
+    static float retyped_plausibility(const std::vector<Word>& words);
+    static void write(const Engine& engine, std::string_view line, const std::vector<Word>& words,
+                      std::string& out);
+    static void follow_stretches(const LayoutPair& pair, std::string_view line,
+                                 std::vector<Word>& words);
+    static bool is_acronym(const LayoutPair& pair, LayoutPair::Side typed, std::string_view line,
+                           const Word& word);
+    static void append_with_signs_retyped(const LayoutPair& pair, LayoutPair::Side typed,
+                                          std::string_view word, std::string& out);
+    // ASCII signs typed on `typed`, each as its key gives it on the other layout unless that is
+    // a letter there.
+    static void append_signs(const LayoutPair& pair, LayoutPair::Side typed, std::string_view signs,
+                             std::string& out);
     // The word retyped from the layout `typed`, but for the ends the judgement keeps; of
     // `punctuation`, only the characters that stay no letters.
-    std::u32string retyped(LayoutPair::Side typed, std::u32string_view word,
-                           const Judgement& judgement, bool punctuation) const;
+    static std::u32string retyped(const LayoutPair& pair, LayoutPair::Side typed,
+                                  std::u32string_view word, const Judgement& judgement,
+                                  bool punctuation);
 
     std::shared_ptr<State> state_;
 };

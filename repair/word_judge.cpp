@@ -86,7 +86,7 @@ std::u32string_view WordJudge::core(Side side, std::u32string_view word) const n
 
 // The word itself, or else each of its parts between hyphens, dots and slashes ("сіро-зелений",
 // "example.com").
-bool WordJudge::known(Side side, std::u32string_view core) const {
+bool WordJudge::known(Side side, std::u32string_view core, bool parts_too) const {
     if (core.empty()) {
         return false;
     }
@@ -107,6 +107,9 @@ bool WordJudge::known(Side side, std::u32string_view core) const {
     };
     if (holds(folded, writing_of(core))) {
         return true;
+    }
+    if (!parts_too) {
+        return false;
     }
     bool parts = false;
     std::size_t start = 0;
@@ -236,6 +239,25 @@ bool WordJudge::is_quoted(std::u32string_view word) {
     return word.size() > 2 && is_enclosing(word.front()) && is_enclosing(word.back());
 }
 
+bool WordJudge::is_dotted(Side typed, std::u32string_view word) const {
+    while (!word.empty() && is_enclosing(word.front())) {
+        word.remove_prefix(1);
+    }
+    while (!word.empty() &&
+           std::u32string_view(U",?)").find(word.back()) != std::u32string_view::npos) {
+        word.remove_suffix(1);
+    }
+    if (word.size() < 2 || word.size() % 2 != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); i += 2) {
+        if (!pair_.is_letter(typed, word[i]) || pair_.retype(typed, word[i + 1]) != U'.') {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WordJudge::is_option(Side typed, std::u32string_view word) const {
     while (!word.empty() && is_enclosing(word.front())) {
         word.remove_prefix(1);
@@ -311,6 +333,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     const Side typed = letters[0] != 0 ? Side::first : Side::second;
     const Side meant = LayoutPair::other(typed);
     judgement.typed = typed;
+    judgement.dotted = is_dotted(typed, word);
     // What is protected is what is typed on the first layout (Latin names, options, addresses
     // in the second language's text); the same shapes typed on the second layout are English
     // retyped, and go with their neighbours.
@@ -329,7 +352,22 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     const std::u32string_view other = core(meant, retyped);
     judgement.known_as_typed = known(typed, as_typed);
     judgement.known_retyped = known(meant, other) || known_inside(word, judgement);
+    if (judgement.known_as_typed && judgement.known_retyped && !known(typed, as_typed, false) &&
+        known(meant, other, false)) {
+        // Known as typed only by its parts, but as a whole once retyped.
+        judgement.known_as_typed = false;
+    }
     const std::size_t signs_before = static_cast<std::size_t>(as_typed.data() - word.data());
+    const std::size_t typed_end = signs_before + as_typed.size();
+    const std::size_t retyped_end =
+        static_cast<std::size_t>(other.data() - retyped.data()) + other.size();
+    if (judgement.known_as_typed && judgement.known_retyped && retyped_end > typed_end &&
+        as_typed.size() <= 2 &&
+        std::u32string_view(U".,;:?!").find(word[typed_end]) == std::u32string_view::npos) {
+        // Ends with a key that is a letter on the other layout only, and reads as a word of it
+        // then: "dc`" is "всё"; the pair of letters left as typed tells less.
+        judgement.known_as_typed = false;
+    }
     if (judgement.known_as_typed && judgement.known_retyped &&
         static_cast<std::size_t>(other.data() - retyped.data()) < signs_before &&
         (as_typed.size() <= 2 || std::u32string_view(U",.;").find(word[signs_before - 1]) !=
@@ -341,13 +379,22 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         // the end of a sentence: only the start counts.
         judgement.known_as_typed = false;
     }
+    // A quote key that is a letter on the other layout may start or end the word itself
+    // ("'nb[" is "этих" on ru): the letters retyped count too.
     if (typed == Side::first && is_quoted(word) &&
-        !(judgement.known_retyped && !judgement.known_as_typed && as_typed.size() > 2)) {
+        !(judgement.known_retyped && !judgement.known_as_typed &&
+          std::max(as_typed.size(), other.size()) > 2)) {
         judgement.kind = Judgement::Kind::fixed; // «ls», 'q', <m>: named as typed
         return judgement;
     }
     if (is_option(typed, word) && (!judgement.known_retyped || as_typed.size() <= 2)) {
         judgement.kind = Judgement::Kind::fixed; // --delete, -f, -mno-virt; not -Ghbdsn
+        return judgement;
+    }
+    if (judgement.dotted) {
+        // Its single letters are abbreviations in every dictionary: the neighbours tell.
+        judgement.kind = Judgement::Kind::short_word;
+        judgement.known_as_typed = false;
         return judgement;
     }
     if (other.empty() && !judgement.known_as_typed) {
@@ -361,6 +408,8 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     const bool name_like = capitals > 0;
     const float retyped_score = other.empty() ? -100.0F : models_[slot(meant)].score(other);
     const float gain = retyped_score - models_[slot(typed)].score(as_typed);
+    judgement.reads_retyped = gain > 0;
+    judgement.retyped_score = other.empty() ? 0 : retyped_score;
     if (protected_shape || (all_capitals && letters[slot(typed)] <= acronym_letters)) {
         // An acronym or an identifier. Latin acronyms name things in any language (TLS, CSV)
         // and stay unless the other dictionary has them retyped; others stay when they read

@@ -27,6 +27,11 @@ struct Judgement {
     bool known_as_typed = false; // for a short or unsure word with no neighbours
     bool known_retyped = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
+    bool reads_retyped = false; // its letters are more plausible retyped than as typed
+    float retyped_score = 0;    // how plausible its letters are retyped (LetterModel::score)
+    // Single letters, each followed by the key of a full stop on the other layout: a dotted
+    // abbreviation typed on the wrong layout ("n/l/" is "т.д."); goes with its neighbours.
+    bool dotted = false;
     // Characters at each end that stay as typed when the word is retyped: quotes around a word
     // ("lheu" is "друг" in quotes, not "ЄдругЄ").
     std::size_t kept_front = 0;
@@ -48,9 +53,11 @@ private:
     Judgement judge_whole(std::u32string_view word) const;
     // The word without what is no letter of `side` at either end.
     std::u32string_view core(LayoutPair::Side side, std::u32string_view word) const noexcept;
-    bool known(LayoutPair::Side side, std::u32string_view core) const;
+    // `parts`: also when each of its parts between hyphens, dots and slashes is.
+    bool known(LayoutPair::Side side, std::u32string_view core, bool parts = true) const;
     bool never_retyped(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_option(LayoutPair::Side typed, std::u32string_view word) const;
+    bool is_dotted(LayoutPair::Side typed, std::u32string_view word) const;
     static bool is_quoted(std::u32string_view word);
     bool is_retyped_identifier(LayoutPair::Side typed, std::u32string_view word,
                                std::u32string_view retyped) const;

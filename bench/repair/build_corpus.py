@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Builds the accuracy corpus of the word-by-word layout repair from real sentences in installed
 Debian packages: the Ukrainian translations of manual pages (manpages-uk) and the English pages
-they translate. Nothing of it is kept in the repository; run it before repair_accuracy.
+they translate, and the Russian translations (manpages-ru). Nothing of it is kept in the
+repository; run it before repair_accuracy.
 
 Usage: build_corpus.py [--catalogues] OUT_DIR [LINES_PER_LANGUAGE]
-Writes OUT_DIR/uk.txt and OUT_DIR/en.txt, one sentence a line, chosen the same way every time.
+Writes OUT_DIR/uk.txt and OUT_DIR/en.txt, one sentence a line, chosen the same way every time,
+and OUT_DIR/ru.txt when manpages-ru is installed.
 With --catalogues the lines come instead from the installed programs' message catalogues
 (/usr/share/locale/uk/LC_MESSAGES/*.mo: the English messages and their Ukrainian translations),
 which the repair was never tuned on: an independent check.
@@ -17,6 +19,7 @@ import re
 import sys
 
 UK_ROOT = pathlib.Path("/usr/share/man/uk")
+RU_ROOT = pathlib.Path("/usr/share/man/ru")
 EN_ROOT = pathlib.Path("/usr/share/man")
 
 ESCAPES = [
@@ -60,6 +63,10 @@ def is_ukrainian(line):
     cyrillic = sum(1 for c in line if "\u0400" <= c <= "\u04ff")
     latin = letters(line, "a", "z")
     return cyrillic >= 12 and cyrillic >= 3 * latin
+
+
+def is_russian(line):
+    return is_ukrainian(line) and not any(c in "іїєґІЇЄҐ" for c in line)
 
 
 def is_english(line):
@@ -118,6 +125,14 @@ def main():
         chosen.shuffle(lines)
         (out / f"{name}.txt").write_text("\n".join(lines[:count]) + "\n", encoding="utf-8")
         print(f"{name}: {min(count, len(lines))} of {len(lines)} lines from {len(pages)} pages")
+    ru_pages = sorted(RU_ROOT.glob("man*/*.gz"))
+    if not ru_pages:
+        print("ru: no Russian manual pages; install the Debian package manpages-ru for them")
+        return
+    lines = collect(ru_pages, is_russian)
+    chosen.shuffle(lines)
+    (out / "ru.txt").write_text("\n".join(lines[:count]) + "\n", encoding="utf-8")
+    print(f"ru: {min(count, len(lines))} of {len(lines)} lines from {len(ru_pages)} pages")
 
 
 if __name__ == "__main__":

@@ -5,13 +5,24 @@
 // the English layout keeps its Latin words (they came out right), an English line typed on the
 // Ukrainian layout has every word retyped.
 //
-// Usage: repair_accuracy CORPUS_DIR [MISSES_FILE]
+// The layouts are those of --layouts (us,ua by default), their key pairs read from
+// xkeyboard-config; CORPUS_DIR holds a file of lines for each language (en.txt, uk.txt, ru.txt).
+// With --switching, the user switches layout for the Latin names in a line of the other
+// language, so that in its garbled stretch they come out in the wrong script ("Вуишфт" for
+// "Debian"). --inputs writes the garbled lines, and --outputs counts another program's repairs
+// of them (one line each, in the same order) instead of this build's.
+//
+// Usage: repair_accuracy [--layouts LIST] [--switching] [--inputs FILE | --outputs FILE]
+//                        CORPUS_DIR [MISSES_FILE]
 
+#include "layout_names.h"
 #include "layout_pair.h"
 #include "repairer.h"
 #include "utf8.h"
 #include "varnolite_convertor.h"
+#include "xkb_keys.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -52,10 +63,14 @@ bool has_latin(const std::string& word) {
     return false;
 }
 
-// The word as the keys meant for it give it on the other layout.
-std::string typed_wrong(const LayoutPair& pair, LayoutPair::Side meant, const std::string& word) {
+// The word as the keys meant for it give it on the other layout. In a line of the second
+// language, a Latin word comes out right; unless the user switches layout for it (`switching`),
+// which, on the wrong layout already, types it on the second one.
+std::string typed_wrong(const LayoutPair& pair, LayoutPair::Side meant, const std::string& word,
+                        bool switching) {
     if (meant == LayoutPair::Side::second && has_latin(word)) {
-        return word;
+        return switching ? utf8::encode(pair.retype(LayoutPair::Side::first, utf8::decode(word)))
+                         : word;
     }
     return utf8::encode(pair.retype(meant, utf8::decode(word)));
 }
@@ -107,30 +122,82 @@ std::vector<std::string> read_lines(const std::string& path) {
     return lines;
 }
 
+struct Arguments {
+    std::string layouts = "us,ua";
+    bool switching = false;
+    std::string inputs;  // where to write the garbled lines
+    std::string outputs; // the repairs of another program, to count instead
+    std::string dir;
+    std::string misses;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: repair_accuracy CORPUS_DIR [MISSES_FILE]\n";
+    Arguments args;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--layouts" || arg == "--inputs" || arg == "--outputs") && i + 1 < argc) {
+            (arg == "--layouts"  ? args.layouts
+             : arg == "--inputs" ? args.inputs
+                                 : args.outputs) = argv[++i];
+        } else if (arg == "--switching") {
+            args.switching = true;
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    if (rest.empty() || rest.size() > 2) {
+        std::cerr << "usage: repair_accuracy [--layouts us,ua] [--switching] [--inputs FILE | "
+                     "--outputs FILE] CORPUS_DIR [MISSES_FILE]\n";
         return 2;
     }
-    const std::string dir = argv[1];
+    args.dir = rest[0];
     std::ofstream misses;
-    if (argc > 2) {
-        misses.open(argv[2]);
+    if (rest.size() > 1) {
+        misses.open(rest[1]);
     }
-    const LayoutPair pair = LayoutPair::english_ukrainian();
-    const repair::Repairer repairer = repair::Repairer::open();
+    std::ofstream inputs;
+    if (!args.inputs.empty()) {
+        inputs.open(args.inputs);
+    }
+    std::ifstream outputs;
+    if (!args.outputs.empty()) {
+        outputs.open(args.outputs);
+    }
+    const repair::KeyboardLayouts layouts =
+        keyboard::keys_of(keyboard::parse_layout_list(args.layouts));
+    const repair::Repairer repairer = repair::Repairer::open(layouts);
+    // The lines of each language meant on a layout of the pairs: a Cyrillic language's lines typed
+    // on the Latin layout, the Latin language's lines typed on the first other layout.
+    struct Corpus {
+        std::string code;
+        const LayoutPair* pair;
+        LayoutPair::Side meant;
+    };
+    std::vector<Corpus> corpora;
+    for (const LayoutPair& pair : repairer.pairs()) {
+        corpora.push_back(
+            {pair.language(LayoutPair::Side::second).code, &pair, LayoutPair::Side::second});
+    }
+    corpora.push_back({repairer.pairs().front().language(LayoutPair::Side::first).code,
+                       &repairer.pairs().front(), LayoutPair::Side::first});
     Tally smart;
     Tally automatic;
     const char* const shape_names[] = {"correct lines", "whole lines garbled", "first half garbled",
                                        "second half garbled"};
-    Tally by_shape[2][4]; // --smart by language (uk, en) and shape
+    std::vector<std::array<Tally, 4>> by_shape(corpora.size());
+    std::vector<Tally> by_language(corpora.size());
     std::size_t bytes = 0;
     double seconds = 0;
-    for (const auto& [file, meant] : {std::pair{"uk.txt", LayoutPair::Side::second},
-                                      std::pair{"en.txt", LayoutPair::Side::first}}) {
-        for (const std::string& line : read_lines(dir + "/" + file)) {
+    for (std::size_t c = 0; c < corpora.size(); ++c) {
+        const auto& [code, pair, meant] = corpora[c];
+        const std::string path = args.dir + "/" + code + ".txt";
+        if (!std::ifstream(path)) {
+            continue;
+        }
+        for (const std::string& line : read_lines(path)) {
             const std::vector<std::string> expected = words_of(line);
             const std::size_t half = expected.size() / 2;
             const std::vector<std::pair<std::size_t, std::size_t>> shapes = {
@@ -139,19 +206,28 @@ int main(int argc, char** argv) {
                 const auto& [from, to] = shapes[shape];
                 std::vector<std::string> input = expected;
                 for (std::size_t i = from; i < to; ++i) {
-                    input[i] = typed_wrong(pair, meant, input[i]);
+                    input[i] = typed_wrong(*pair, meant, input[i], args.switching);
                 }
                 const std::string text = joined(input);
-                const auto start = std::chrono::steady_clock::now();
-                const std::string repaired = repairer.repair(text);
-                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                               .count();
+                std::string repaired;
+                if (outputs.is_open()) {
+                    std::getline(outputs, repaired);
+                } else {
+                    const auto start = std::chrono::steady_clock::now();
+                    repaired = repairer.repair(text);
+                    seconds +=
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count();
+                }
+                if (inputs.is_open()) {
+                    inputs << text << '\n';
+                }
                 bytes += text.size();
                 const std::string whole = varnolite_convertor::get_text_utf8(
                     text, varnolite_convertor::detect_direction_utf8(text));
                 smart.count(expected, input, words_of(repaired));
-                by_shape[meant == LayoutPair::Side::second ? 0 : 1][shape].count(
-                    expected, input, words_of(repaired));
+                by_shape[c][shape].count(expected, input, words_of(repaired));
+                by_language[c].count(expected, input, words_of(repaired));
                 automatic.count(expected, input, words_of(whole));
                 if (misses.is_open() && repaired != line) {
                     misses << "in:  " << text << "\nout: " << repaired << "\nwant:" << line
@@ -160,15 +236,26 @@ int main(int argc, char** argv) {
             }
         }
     }
+    std::printf("layouts %s, %s\n", args.layouts.c_str(),
+                args.switching ? "names typed on the other layout (the user switches for them)"
+                               : "names as typed");
     smart.print("--smart");
     automatic.print("--auto");
-    for (int language = 0; language < 2; ++language) {
+    for (std::size_t c = 0; c < corpora.size(); ++c) {
+        if (by_language[c].lines == 0) {
+            continue;
+        }
+        std::printf(" %s lines typed on %s:\n", corpora[c].code.c_str(),
+                    corpora[c].pair->name(LayoutPair::other(corpora[c].meant)).c_str());
+        by_language[c].print("--smart");
         for (int shape = 0; shape < 4; ++shape) {
-            std::printf("  %s, %s:\n", language == 0 ? "Ukrainian" : "English", shape_names[shape]);
-            by_shape[language][shape].print("--smart");
+            std::printf("  %s:\n", shape_names[shape]);
+            by_shape[c][shape].print("--smart");
         }
     }
-    std::printf("--smart  %.1f MB/s over the corpus lines (%zu bytes, one call a line)\n",
-                bytes / seconds / 1e6, bytes);
+    if (seconds > 0) {
+        std::printf("--smart  %.1f MB/s over the corpus lines (%zu bytes, one call a line)\n",
+                    bytes / seconds / 1e6, bytes);
+    }
     return 0;
 }

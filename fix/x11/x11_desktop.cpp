@@ -244,9 +244,9 @@ public:
         }
     }
 
-    bool lock_layout(Layout layout) override {
+    bool lock_layout(const std::string& layout) override {
         KeyboardGroup groups(display_);
-        const std::optional<int> group = groups.group_of(layout == Layout::ukrainian ? "ua" : "us");
+        const std::optional<int> group = groups.group_of(layout.substr(0, layout.find('(')));
         return group && groups.lock(*group);
     }
 

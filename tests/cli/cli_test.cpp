@@ -296,6 +296,14 @@ TEST_F(NimbraText, UsageErrorsExitWithTwo) {
         {"explain", "--rule", "a"},
         {"explain", "--rule", "\xFF", "a"},
         six,
+        {"layout", "--layouts", "us,ru"},
+        {"layout", "-s", "--layouts"},
+        {"layout", "-s", "--layouts="},
+        {"layout", "-s", "--layouts", "us"},
+        {"layout", "-s", "--layouts", "us,ru(x"},
+        {"layout", "-s", "--layouts", "us,ua\nx"},
+        {"layout", "-s", "--layouts", "us,xx"},
+        {"layout", "-s", "--layouts=us,ua(nosuchvariant)"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -571,11 +579,17 @@ TEST_F(NimbraText, SmartRepairsOnlyTheWordsTypedInTheWrongLayout) {
     const std::string input = "Привіт, як справи? Lj,hbq ltym/\nHello, world\nruddщ\n";
     const fs::path chat = file("chat.txt", input);
     for (const char* flag : {"-s", "--smart"}) {
-        const Result r = run({"layout", flag, chat, "-"}, "Руддщ цщкдв\n");
+        const Result r = run({"layout", flag, "--layouts", "us,ua", chat, "-"}, "Руддщ цщкдв\n");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "Привіт, як справи? Добрий день.\nHello, world\nruddщ\nHello world\n");
     }
-    EXPECT_TRUE(fs::exists(fs::path(NIMBRA_TEST_CACHE_DIR) / "nimbra" / "repair-en-uk.cache"));
+    EXPECT_TRUE(fs::exists(fs::path(NIMBRA_TEST_CACHE_DIR) / "nimbra" / "repair-us-ua.cache"));
+    if (fs::exists("/usr/share/hunspell/ru_RU.dic")) {
+        const Result r = run({"layout", "-s", "--layouts=us,ru"}, "Привет, как дела? Z yt pyf./\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Привет, как дела? Я не знаю.\n");
+        EXPECT_TRUE(fs::exists(fs::path(NIMBRA_TEST_CACHE_DIR) / "nimbra" / "repair-us-ru.cache"));
+    }
     expect_one_line_error(run({"layout", "-s", "-r"}, "x"), 2, "--smart");
     expect_one_line_error(run({"layout", "-a", "--smart"}, "x"), 2, "--smart");
     ::unsetenv("XDG_CACHE_HOME");
@@ -604,12 +618,28 @@ TEST_F(NimbraText, SmartCutsALineLongerThanItHoldsBetweenCharacters) {
     EXPECT_EQ(r.out.back(), '\n');
 }
 
-TEST_F(NimbraText, SmartWithoutDictionariesSaysWhichPackagesToInstall) {
-    ::setenv("DICPATH", (dir_ / "none").c_str(), 1);
-    const Result r = run({"layout", "--smart"}, "ghbdsn\n");
+// A layout without its dictionary: each line is converted whole between the layouts, and one
+// line names the package that would add the word-by-word repair.
+TEST_F(NimbraText, SmartWithoutADictionaryConvertsEachLineWholeAndSaysWhichPackage) {
+    if (!fs::exists("/usr/share/hunspell/en_US.dic")) {
+        GTEST_SKIP() << "needs the Debian package hunspell-en-us";
+    }
+    fs::create_directory(dir_ / "dicts");
+    for (const char* part : {"en_US.aff", "en_US.dic"}) {
+        fs::create_symlink(fs::path("/usr/share/hunspell") / part, dir_ / "dicts" / part);
+    }
+    ::setenv("DICPATH", (dir_ / "dicts").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", NIMBRA_TEST_CACHE_DIR, 1);
+    const Result r = run({"layout", "--smart", "--layouts", "us,by"}, "ghsdbnfyyt\nРудз\n");
+    const Result none = run({"layout", "--smart", "--layouts", "us,ua"}, "ghbdsn\n");
+    ::unsetenv("XDG_CACHE_HOME");
     ::unsetenv("DICPATH");
-    expect_one_line_error(r, 1, "install the Debian packages hunspell-en-us hunspell-uk");
-    EXPECT_EQ(r.err.rfind("nimbra-text: ", 0), 0U) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "прывітанне\nHelp\n");
+    EXPECT_EQ(r.err, "nimbra-text: no hunspell dictionary be_BY; install the Debian packages "
+                     "hunspell-be for the word-by-word repair; each line is converted whole\n");
+    EXPECT_EQ(none.out, "привіт\n");
+    EXPECT_NE(none.err.find("hunspell-uk"), std::string::npos) << none.err;
 }
 
 } // namespace

@@ -18,7 +18,8 @@ expect() { # expect "WANTED REPLY" WORD...
 cd "$(mktemp -d)" && touch chat.txt
 expect "layout explain --help --version" ""
 expect "explain" ex
-expect "-r --reverse -a --auto -s --smart -- --help --version" layout -
+expect "-r --reverse -a --auto -s --smart --layouts -- --help --version" layout -
+expect "us,ru" layout -s --layouts us,r
 expect "--smart" layout --s
 expect "--auto" layout --a
 expect "-l --lang --rule -- --help --version" explain -

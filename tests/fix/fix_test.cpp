@@ -4,6 +4,7 @@
 // other programs run with their input and output carried byte for byte.
 
 #include "keys.h"
+#include "layout_names.h"
 #include "options.h"
 #include "process.h"
 #include "report.h"
@@ -110,16 +111,23 @@ TEST(ParseRejectsLanguage, WordedAsNimbraTextWordsIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseRejects,
-                         testing::Values(Args{"fix"}, Args{"-x"}, Args{"--lang", "eng"},
-                                         Args{"explain", "--lang", "de"}, Args{"explain", "--lang"},
-                                         Args{"layout", "explain"}, Args{"--keys"},
-                                         Args{"--keys", ""}, Args{"--keys", "ctrl+"},
-                                         Args{"--keys", "+v"}, Args{"--keys", "ctrl++v"},
-                                         Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"},
-                                         Args{"--keys", "ctrl+nosuchkey"}, Args{"--line", "--word"},
-                                         Args{"--word", "--clipboard"}, Args{"fix\nit"},
-                                         Args{"-x\ny"}, Args{"explain", "--lang", "d\ne"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseRejects,
+    testing::Values(Args{"fix"}, Args{"-x"}, Args{"--lang", "eng"}, Args{"explain", "--lang", "de"},
+                    Args{"explain", "--lang"}, Args{"layout", "explain"}, Args{"--keys"},
+                    Args{"--keys", ""}, Args{"--keys", "ctrl+"}, Args{"--keys", "+v"},
+                    Args{"--keys", "ctrl++v"}, Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"},
+                    Args{"--keys", "ctrl+nosuchkey"}, Args{"--line", "--word"},
+                    Args{"--word", "--clipboard"}, Args{"fix\nit"}, Args{"-x\ny"},
+                    Args{"explain", "--lang", "d\ne"}, Args{"--layouts"}, Args{"--layouts", "us"},
+                    Args{"--layouts", "us,Ua"}, Args{"--layouts", "us,,ua"},
+                    Args{"--layouts", "us,ua(x"}, Args{"--layouts", "us,us"},
+                    Args{"explain", "--layouts", "us,ru"}));
+
+TEST(Parse, LayoutsByTheirXkbNames) {
+    EXPECT_EQ(parse({"--layouts", "us,ua(legacy),ru"}).layouts, "us,ua(legacy),ru");
+    EXPECT_EQ(parse({}).layouts, "");
+}
 
 // --- key names
 
@@ -185,6 +193,28 @@ TEST_F(Convert, WithoutDictionariesConvertsTheWholeTextAndSaysSo) {
     EXPECT_EQ(result, "Ghbdsn? zr cghfdb& Lj?hbq ltym/"); // the whole text, one way
     EXPECT_EQ(said, "nimbra-fix: no hunspell dictionary en_US and uk_UA; install the Debian "
                     "packages hunspell-en-us hunspell-uk; the whole text was converted\n");
+}
+
+// The layouts given: the word-by-word repair between them, and the whole text between them when
+// a dictionary is missing (which names the package that would add it); an unknown one is a
+// wrong command line.
+TEST_F(Convert, BetweenTheLayoutsGiven) {
+    Options russian;
+    russian.layouts = "us,ru";
+    if (std::filesystem::exists("/usr/share/hunspell/ru_RU.dic") &&
+        std::filesystem::exists("/usr/share/hunspell/en_US.dic")) {
+        EXPECT_EQ(convert(russian, "Привет, как дела? Z yt pyf./"), "Привет, как дела? Я не знаю.");
+    }
+    ::setenv("DICPATH", "/nonexistent", 1);
+    testing::internal::CaptureStderr();
+    const std::string whole = convert(russian, "Ghbdtn? rfr ltkf&");
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::unsetenv("DICPATH");
+    EXPECT_EQ(whole, "Привет, как дела?");
+    EXPECT_NE(said.find("hunspell-ru"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    russian.layouts = "us,xx";
+    EXPECT_THROW(convert(russian, "ghbdtn"), nimbra::keyboard::LayoutError);
 }
 
 TEST_F(Convert, RepairsTheLayoutInTheDirectionTheLettersCallFor) {

@@ -37,7 +37,8 @@ id=io.github.nimbra.Nimbra
 
 # --- what the package declares and holds
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 qt6-qpa-plugins libxcb-xfixes0 libxcb-xtest0 hunspell-uk hunspell-en-us; do
+for needed in libqt6widgets6 qt6-qpa-plugins libxcb-xfixes0 libxcb-xtest0 libxkbcommon0 \
+    libxkbcommon-x11-0 xkb-data hunspell-uk hunspell-en-us; do
     check "depends on $needed" "yes" "$(grep -qw -- "$needed" <<<"$depends" && echo yes || echo no)"
 done
 # Qt's Wayland plug-in, so that the window runs natively on a Wayland desktop without XWayland.

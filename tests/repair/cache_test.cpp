@@ -3,8 +3,10 @@
 // build it at once.
 
 #include "compiled_cache.h"
+#include "layout_names.h"
 #include "layout_pair.h"
 #include "repairer.h"
+#include "xkb_keys.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,8 +22,18 @@ namespace {
 namespace fs = std::filesystem;
 using nimbra::repair::CompiledCache;
 using nimbra::repair::DictionaryMissing;
-using nimbra::repair::LayoutPair;
+using nimbra::repair::KeyboardLayouts;
+using nimbra::repair::Language;
 using nimbra::repair::Repairer;
+
+const KeyboardLayouts& us_ua() {
+    static const KeyboardLayouts layouts = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+    return layouts;
+}
+
+Repairer open(const Repairer::Places& places) {
+    return Repairer::open(places, us_ua());
+}
 
 class Cache : public testing::Test {
 protected:
@@ -41,16 +53,18 @@ protected:
         std::ofstream(dir_ / "dict" / name, std::ios::binary) << text;
     }
     Repairer::Places places() const { return {{(dir_ / "dict").string()}, (dir_ / "cache").string()}; }
-    fs::path cache_file() const { return dir_ / "cache" / "repair-en-uk.cache"; }
+    fs::path cache_file() const { return dir_ / "cache" / "repair-us-ua.cache"; }
     static ino_t inode(const fs::path& path) {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
     }
     // Whether the cache file is whole and made from the dictionaries as they are now.
     bool cache_valid() const {
-        const LayoutPair pair = LayoutPair::english_ukrainian();
-        const auto files = CompiledCache::locate(pair, {(dir_ / "dict").string()});
-        return CompiledCache::load(pair, cache_file().string(), CompiledCache::key_of(files))
+        const std::vector<Language> languages = {language_of_layout(us_ua(), 0),
+                                                 language_of_layout(us_ua(), 1)};
+        const auto files = CompiledCache::locate(languages, {(dir_ / "dict").string()});
+        return CompiledCache::load(languages, cache_file().string(),
+                                   CompiledCache::key_of("us,ua", files))
             .has_value();
     }
 
@@ -58,32 +72,65 @@ protected:
 };
 
 TEST_F(Cache, BuiltOnceThenUsedAsItIs) {
-    EXPECT_EQ(Repairer::open(places()).repair("ntcn hello"), "тест hello");
+    EXPECT_EQ(open(places()).repair("ntcn hello"), "тест hello");
     ASSERT_TRUE(cache_valid());
     const ino_t built = inode(cache_file());
-    EXPECT_EQ(Repairer::open(places()).repair("ntcn hello"), "тест hello");
+    EXPECT_EQ(open(places()).repair("ntcn hello"), "тест hello");
     EXPECT_EQ(inode(cache_file()), built);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "cache"), fs::directory_iterator()), 1);
 }
 
+// One cache for each set of layouts: two layouts and three, each its own file, and a file of
+// another set refused and rebuilt.
+TEST_F(Cache, OnePerSetOfLayouts) {
+    write("ru_RU.aff", "SET UTF-8\n");
+    write("ru_RU.dic", "1\nпривет\n");
+    const auto layouts = [](const char* list) {
+        return nimbra::keyboard::keys_of(nimbra::keyboard::parse_layout_list(list));
+    };
+    const fs::path cache = dir_ / "cache";
+    EXPECT_EQ(Repairer::open(places(), layouts("us,ua")).repair("ntcn"), "тест");
+    EXPECT_EQ(Repairer::open(places(), layouts("us,ru")).repair("ghbdtn"), "привет");
+    // Three layouts: each line is read by us with ua and by us with ru, and the reading with
+    // more words of a dictionary tells.
+    const Repairer three = Repairer::open(places(), layouts("us,ua,ru"));
+    EXPECT_EQ(three.repair("ntcn\nghbdtn\nRtcn"), "тест\nпривет\nRtcn");
+    EXPECT_EQ(three.pairs().size(), 2U);
+    const ino_t us_ua = inode(cache / "repair-us-ua.cache");
+    const ino_t us_ua_ru = inode(cache / "repair-us-ua-ru.cache");
+    EXPECT_NE(us_ua, 0U);
+    EXPECT_NE(us_ua_ru, 0U);
+    EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 3);
+
+    // The us,ua file in the place of the us,ru one is another set's: refused and rebuilt.
+    fs::copy_file(cache / "repair-us-ua.cache", cache / "repair-us-ru.cache",
+                  fs::copy_options::overwrite_existing);
+    const ino_t copied = inode(cache / "repair-us-ru.cache");
+    EXPECT_EQ(Repairer::open(places(), layouts("us,ru")).repair("ghbdtn"), "привет");
+    EXPECT_NE(inode(cache / "repair-us-ru.cache"), copied);
+    EXPECT_EQ(Repairer::open(places(), layouts("us,ua,ru")).repair("ntcn"), "тест");
+    EXPECT_EQ(inode(cache / "repair-us-ua-ru.cache"), us_ua_ru);
+    EXPECT_EQ(inode(cache / "repair-us-ua.cache"), us_ua);
+}
+
 TEST_F(Cache, RebuiltWhenADictionaryChanges) {
-    EXPECT_EQ(Repairer::open(places()).repair("ntcn"), "тест");
+    EXPECT_EQ(open(places()).repair("ntcn"), "тест");
     write("uk_UA.dic", "1\nінше\n");
     write("en_US.dic", "3\nhello\nworld\nntcn\n");
-    EXPECT_EQ(Repairer::open(places()).repair("ntcn"), "ntcn");
+    EXPECT_EQ(open(places()).repair("ntcn"), "ntcn");
     // The same bytes written again are a change too: the time of change is part of the key.
     const ino_t before = inode(cache_file());
     const fs::path uk = dir_ / "dict" / "uk_UA.dic";
     const utimbuf later{::time(nullptr) + 60, ::time(nullptr) + 60};
     ASSERT_EQ(::utime(uk.c_str(), &later), 0);
     EXPECT_FALSE(cache_valid());
-    Repairer::open(places());
+    open(places());
     EXPECT_NE(inode(cache_file()), before);
     EXPECT_TRUE(cache_valid());
 }
 
 TEST_F(Cache, DamagedOrForeignFileIsRefusedAndRebuilt) {
-    Repairer::open(places());
+    open(places());
     const std::uintmax_t size = fs::file_size(cache_file());
     struct Damage {
         const char* name;
@@ -113,7 +160,7 @@ TEST_F(Cache, DamagedOrForeignFileIsRefusedAndRebuilt) {
         SCOPED_TRACE(damage.name);
         damage.apply(cache_file());
         EXPECT_FALSE(cache_valid());
-        EXPECT_EQ(Repairer::open(places()).repair("ntcn"), "тест");
+        EXPECT_EQ(open(places()).repair("ntcn"), "тест");
         EXPECT_TRUE(cache_valid());
         EXPECT_EQ(fs::file_size(cache_file()), size);
     }
@@ -130,7 +177,7 @@ TEST_F(Cache, ProcessesBuildingAtOnceAllEndWithAValidCache) {
             if (pid == 0) {
                 bool right = false;
                 try {
-                    right = Repairer::open(places()).repair("ntcn") == "тест";
+                    right = open(places()).repair("ntcn") == "тест";
                 } catch (...) {
                 }
                 ::_exit(right ? 0 : 1);
@@ -152,9 +199,9 @@ TEST_F(Cache, ProcessesBuildingAtOnceAllEndWithAValidCache) {
 TEST_F(Cache, WithoutAWritableDirectoryItStillRepairs) {
     Repairer::Places here = places();
     here.cache_dir = (dir_ / "dict" / "en_US.aff" / "below-a-file").string();
-    EXPECT_EQ(Repairer::open(here).repair("ntcn"), "тест");
+    EXPECT_EQ(open(here).repair("ntcn"), "тест");
     here.cache_dir.clear();
-    EXPECT_EQ(Repairer::open(here).repair("ntcn"), "тест");
+    EXPECT_EQ(open(here).repair("ntcn"), "тест");
 }
 
 TEST_F(Cache, MissingDictionariesNameTheirPackagesInOneLine) {
@@ -175,7 +222,7 @@ TEST_F(Cache, MissingDictionariesNameTheirPackagesInOneLine) {
             fs::remove(dir_ / "dict" / name);
         }
         try {
-            Repairer::open(places());
+            open(places());
             ADD_FAILURE() << "opened without " << c.removed.front();
         } catch (const DictionaryMissing& e) {
             EXPECT_STREQ(e.what(), c.message);

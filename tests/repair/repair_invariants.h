@@ -4,6 +4,7 @@
 #include "layout_pair.h"
 #include "utf8.h"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,8 @@ inline std::vector<std::string_view> pieces(std::string_view text) {
 
 // Empty when `out` is a repair `text` may have: well-formed, every space and line break where it
 // was, and each word either left as it is or retyped from one layout, character for character,
-// some characters at its ends kept as typed. Otherwise what is wrong.
+// some characters at its ends kept as typed; the ASCII signs at its end may have been typed on
+// the other layout (with the stretch of words around it). Otherwise what is wrong.
 inline std::string broken(const LayoutPair& pair, std::string_view text, std::string_view out) {
     if (utf8::find_invalid(out) != utf8::npos) {
         return "the result is not well-formed";
@@ -51,11 +53,18 @@ inline std::string broken(const LayoutPair& pair, std::string_view text, std::st
         if (was.size() != is.size()) {
             return "a word changed its length: " + change;
         }
+        std::size_t signs = was.size();
+        while (signs > 0 && was[signs - 1] < 0x80 &&
+               !std::isalnum(static_cast<int>(was[signs - 1]))) {
+            --signs;
+        }
         bool from_one_layout = false;
         for (const auto side : {LayoutPair::Side::first, LayoutPair::Side::second}) {
             bool all = true;
             for (std::size_t k = 0; k < was.size(); ++k) {
-                all = all && (is[k] == was[k] || is[k] == pair.retype(side, was[k]));
+                all = all && (is[k] == was[k] || is[k] == pair.retype(side, was[k]) ||
+                              (k >= signs && signs > 0 &&
+                               is[k] == pair.retype(LayoutPair::other(side), was[k])));
             }
             from_one_layout = from_one_layout || all;
         }

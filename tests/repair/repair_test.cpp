@@ -4,6 +4,7 @@
 #include "repair_invariants.h"
 #include "repairer.h"
 #include "utf8.h"
+#include "xkb_keys.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ protected:
             !fs::exists("/usr/share/hunspell/en_US.dic")) {
             return;
         }
-        repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"});
+        repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
+                                   nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}}));
     }
     static void TearDownTestSuite() { repairer_.reset(); }
     void SetUp() override {
@@ -104,12 +106,68 @@ TEST_F(Repair, HardCases) {
     }
 }
 
+// What the real keyboard gives a user who types a stretch on the Latin layout and switches layout
+// for the Latin names in it: those come out Cyrillic, typed on the other layout, and the signs
+// after them were typed with the stretch.
+TEST_F(Repair, NamesTypedOnTheOtherLayoutInsideAGarbledStretch) {
+    const Case cases[] = {
+        {"an acronym", "Vjdf ФЗШ ckf,rf", "Мова API слабка"},
+        {"another acronym", "Pyfxtyyz ЩШВ db,hfyj", "Значення OID вибрано"},
+        {"options", "Dbrjhbcnfqnt --цшвер=ТГЬИУК nf -тз? lkz dbdjle",
+         "Використайте --width=NUMBER та -np, для виводу"},
+        {"an identifier", "Aeyrwsz зйЗгеШте gjdthnf'", "Функція pqPutInt повертає"},
+        {"names", "Gfrtn Вуирудзук lkz Вуишфт", "Пакет Debhelper для Debian"},
+        // Signs after a retyped or kept name follow the stretch they were typed in.
+        {"a sign after a retyped name", "Lkz Гигтег/ gjnhs,yf dthcsz",
+         "Для Ubuntu. потрібна версія"},
+        {"a sign after a kept name at the end", "Lbdbcm PPA/", "Дивись PPA."},
+        {"signs and numbers after a kept name", "Dthcsz Version^ 12/04", "Версія Version: 12.04"},
+        {"a sign after a kept name inside", "Ytvf yf Launchpad? fkt", "Нема на Launchpad, але"},
+        {"numbers with garbled separators", "Dthcsz 1/0/4/ ghjuhfvb", "Версія 1.0.4. програми"},
+        // A sign after correct words, before a garbled stretch, is theirs.
+        {"a sign before a garbled stretch", "Hello, how are you? Ljdsl",
+         "Hello, how are you? Довід"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
+    }
+}
+
+// Russian on its own layout, and with three layouts each line read between the Latin layout and
+// the one its words call for.
+TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
+    for (const char* dictionary : {"en_US", "uk_UA", "ru_RU"}) {
+        if (!fs::exists(fs::path("/usr/share/hunspell") / (std::string(dictionary) + ".dic"))) {
+            GTEST_SKIP() << "needs the Debian packages hunspell-en-us, hunspell-uk and hunspell-ru";
+        }
+    }
+    const Repairer::Places places{{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"};
+    const Repairer russian =
+        Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ru", ""}}));
+    const Case cases[] = {
+        {"garbled", "Ghbdtn? rfr ltkf/", "Привет, как дела."},
+        {"half garbled", "Привет, как дела? Z yt pyf./", "Привет, как дела? Я не знаю."},
+        {"a quote key is a letter", "Gjrf 'nb[ afqkjd", "Пока этих файлов"},
+        {"a dotted abbreviation", "Rjvfylf ЗЫ gjrfpsdftn ghjwtccs (n/ t/? dct)",
+         "Команда PS показывает процессы (т. е., все)"},
+        {"a name typed on the other layout", "Ecnfyjdbnt ПТГ ghjuhfvve/",
+         "Установите GNU программу."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(russian.repair(c.text), c.repaired) << c.name;
+    }
+    const Repairer three =
+        Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}, {"ru", ""}}));
+    EXPECT_EQ(three.repair("Ghbdsn? zr cghfdb?\nGjrf 'nb[ afqkjd\nNj ;t cfvjt\nРуддщ"),
+              "Привіт, як справи,\nПока этих файлов\nТо же самое\nHello");
+}
+
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
 // and each word is either left as it is or retyped from one layout, a few characters at its
 // ends aside, character for character.
 TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
     using nimbra::repair::LayoutPair;
-    const LayoutPair pair = LayoutPair::english_ukrainian();
+    const LayoutPair& pair = repairer_->pairs().front();
     const std::vector<std::string> parts = {
         "ghbdsn", "cdsn", ",kjre", "Lj,hbq", "ltym/", "z", "s", "'", "][", "hello", "World",
         "привіт", "руддщ", "Ще", "ж", "і", "GHBDSN", "TCB", "--delete", "-f", "x86", "my_var",

@@ -1,0 +1,22 @@
+#pragma once
+// What each key of a keymap gives, level by level, through libxkbcommon: from xkeyboard-config's
+// layouts by name, or from the running X server's keymap.
+
+#include "keyboard_layouts.h"
+#include "layout_names.h"
+
+#include <optional>
+#include <vector>
+
+namespace nimbra::keyboard {
+
+// Levels 1 and 2 of each key of each layout, compiled from xkeyboard-config (rules evdev, model
+// pc105). Throws LayoutError naming a layout it does not have.
+repair::KeyboardLayouts keys_of(const std::vector<LayoutName>& names);
+
+// Levels 1 and 2 of each key of each group of the X server's keymap on $DISPLAY, the groups named
+// by the server's rules names (the _XKB_RULES_NAMES property). None when there is no display, no
+// keyboard extension, or no name for each group.
+std::optional<repair::KeyboardLayouts> keys_of_x_server();
+
+} // namespace nimbra::keyboard
