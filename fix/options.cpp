@@ -113,8 +113,9 @@ layout               the default: repair the keyboard layout word by word. Only 
                      and emoji do not count; a tie, or a text without letters,
                      changes nothing.
   --keep-layout      leave the keyboard's layout as it is; without it, after a repair
-                     into Ukrainian the keyboard is locked to its Ukrainian layout,
-                     and after one into English to its US layout (on X11)
+                     the keyboard is locked to the layout the result is typed in
+                     (Ukrainian after a repair into Ukrainian, US after one into
+                     English; on X11)
 explain              replace every run of ")" by a bracketed phrase saying what it means
   -l, --lang LANG    language of the phrases: ua (the default), rus or eng
 
