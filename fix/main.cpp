@@ -95,7 +95,7 @@ std::optional<std::string> layout_of(const fix::Options& options, std::string_vi
         return std::nullopt;
     }
     try {
-        const repair::KeyboardLayouts layouts = keyboard::layouts_for(options.layouts);
+        const repair::KeyboardLayouts& layouts = fix::keyboard_layouts(options);
         const std::u32string text = utf8::decode(after);
         std::size_t best = layouts.names.size();
         std::size_t best_count = 0;

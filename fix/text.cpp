@@ -21,6 +21,17 @@ std::function<void()>& dictionary_build_notice() {
     return notice;
 }
 
+// The layouts of `options`, read once (from the X server's keymap when it names none).
+const repair::KeyboardLayouts& layouts_of(const Options& options) {
+    static std::string asked;
+    static std::optional<repair::KeyboardLayouts> layouts;
+    if (!layouts || asked != options.layouts) {
+        layouts = keyboard::layouts_for(options.layouts);
+        asked = options.layouts;
+    }
+    return *layouts;
+}
+
 // The repair opened by prepare_repair(); nullopt until then, and when the dictionaries are
 // missing.
 std::optional<repair::Repairer>& prepared() {
@@ -48,10 +59,14 @@ void set_dictionary_build_notice(std::function<void()> notice) {
     dictionary_build_notice() = std::move(notice);
 }
 
+const repair::KeyboardLayouts& keyboard_layouts(const Options& options) {
+    return layouts_of(options);
+}
+
 void prepare_repair(const Options& options) {
     try {
         prepared() = repair::Repairer::open(repair::Repairer::default_places(),
-                                            keyboard::layouts_for(options.layouts),
+                                            layouts_of(options),
                                             dictionary_build_notice());
     } catch (const repair::DictionaryMissing&) {
         // convert() says so when it comes to the repair
@@ -62,7 +77,7 @@ std::string convert(const Options& options, std::string_view text) {
     if (options.command == Command::explain) {
         return sorvandine_text_convertor::convert_utf8(text, options.lang, "default");
     }
-    const repair::KeyboardLayouts layouts = keyboard::layouts_for(options.layouts);
+    const repair::KeyboardLayouts& layouts = layouts_of(options);
     if (!options.whole) {
         // The shortcut was pressed, so a text with letters changes: when no single word
         // needs repair, the whole text is converted.
@@ -118,7 +133,7 @@ std::size_t last_lettered_begin(std::string_view line) {
 }
 
 std::string convert_whole(const Options& options, std::string_view text) {
-    return repair::retype_whole(keyboard::layouts_for(options.layouts), text);
+    return repair::retype_whole(layouts_of(options), text);
 }
 
 } // namespace
@@ -140,7 +155,7 @@ std::optional<Replacement> repair_before_cursor(const Options& options, std::str
         const std::size_t begin = options.scope == Scope::word ? word : 0;
         return changed(begin, convert_whole(options, line.substr(begin)));
     }
-    const std::string repaired = repair_words(keyboard::layouts_for(options.layouts), line);
+    const std::string repaired = repair_words(layouts_of(options), line);
     if (repaired == line) {
         const std::size_t begin = last_lettered_begin(line);
         return changed(begin, convert_whole(options, line.substr(begin)));

@@ -2,6 +2,7 @@
 // The parts of nimbra-fix that need no display: the conversion itself, reading what the
 // clipboard tools print, and telling the kinds of clipboard targets and windows apart.
 
+#include "keyboard_layouts.h"
 #include "options.h"
 
 #include <functional>
@@ -21,6 +22,10 @@ std::string convert(const Options& options, std::string_view text);
 // Called before the repair compiles the dictionaries into its cache (on the first use), which
 // takes a second or so.
 void set_dictionary_build_notice(std::function<void()> notice);
+// The keyboard layouts of `options` (--layouts, else the system's), read once per process;
+// throws keyboard::LayoutError as keyboard::layouts_for() does.
+const repair::KeyboardLayouts& keyboard_layouts(const Options& options);
+
 // Opens the repair between the layouts of `options` (compiling the dictionaries on the first
 // use) ahead of convert() and repair_before_cursor().
 void prepare_repair(const Options& options);
