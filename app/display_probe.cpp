@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -144,9 +145,19 @@ std::string problem_of(const DisplayProbe& probe) {
     return line;
 }
 
-DisplayProbe probe_display(const std::vector<std::string>& plugin_dirs) {
+namespace {
+
+// The probe, with the plug-in folders asked for by `dirs` only when they are needed, and then
+// once.
+template <class Dirs> DisplayProbe probe_with(Dirs&& dirs) {
+    std::optional<bool> plugin;
+    const auto wayland_plugin = [&] {
+        if (!plugin) {
+            plugin = wayland_plugin_installed(dirs());
+        }
+        return *plugin;
+    };
     DisplayProbe probe;
-    const bool wayland_plugin = wayland_plugin_installed(plugin_dirs);
     for (const std::string& platform : platform_candidates()) {
         std::string tried;
         if (platform == "xcb") {
@@ -154,7 +165,7 @@ DisplayProbe probe_display(const std::vector<std::string>& plugin_dirs) {
                 return {true, {}, {}, std::move(connection)};
             }
         } else if (platform.rfind("wayland", 0) == 0) {
-            if (wayland_display_opens(tried) && wayland_plugin) {
+            if (wayland_display_opens(tried) && wayland_plugin()) {
                 return {};
             }
         } else {
@@ -165,11 +176,27 @@ DisplayProbe probe_display(const std::vector<std::string>& plugin_dirs) {
         }
     }
     probe.usable = false;
-    if (!wayland_plugin && wayland_session()) {
+    if (wayland_session() && !wayland_plugin()) {
         probe.missing =
             "Qt's Wayland platform plug-in is not installed (Debian package qt6-wayland)";
     }
     return probe;
+}
+
+} // namespace
+
+DisplayProbe probe_display() {
+    std::optional<std::vector<std::string>> dirs;
+    return probe_with([&]() -> const std::vector<std::string>& {
+        if (!dirs) {
+            dirs = platform_plugin_dirs();
+        }
+        return *dirs;
+    });
+}
+
+DisplayProbe probe_display(const std::vector<std::string>& plugin_dirs) {
+    return probe_with([&]() -> const std::vector<std::string>& { return plugin_dirs; });
 }
 
 } // namespace nimbra

@@ -32,7 +32,10 @@ std::vector<std::string> platform_plugin_dirs();
 // Tries the platforms Qt will try, in Qt's order (QT_QPA_PLATFORM, else the desktop session's
 // type, then X), and stops at the first that works. Platforms other than X and Wayland are
 // taken as usable: they need no display server. Qt's Wayland plug-in is looked for in
-// `plugin_dirs`.
-DisplayProbe probe_display(const std::vector<std::string>& plugin_dirs = platform_plugin_dirs());
+// `plugin_dirs` (by default platform_plugin_dirs()), and only when the answer matters: when a
+// Wayland display opens, or when none does on a Wayland desktop. An X session that opens its
+// display lists no folder.
+DisplayProbe probe_display();
+DisplayProbe probe_display(const std::vector<std::string>& plugin_dirs);
 
 } // namespace nimbra

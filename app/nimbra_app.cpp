@@ -1,5 +1,6 @@
 #include "nimbra_app.h"
 
+#include "widgets/accessible_events.h"
 #include "widgets/accessible_factory.h"
 #include "widgets/focus_ring.h"
 
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QPixmap>
 #include <QResizeEvent>
 #include <cstdio>
 #include <vector>
@@ -20,13 +20,15 @@ namespace {
 // it, and falls back to the embedded copy so the icon shows wherever the program is started from.
 QIcon window_icon() {
     const QString shipped = QStringLiteral("img/logo.png");
-    return QIcon(QPixmap(QFileInfo::exists(shipped) ? shipped : QStringLiteral(":/img/logo.png")));
+    return QIcon(
+        read_picture(QFileInfo::exists(shipped) ? shipped : QStringLiteral(":/img/logo.png")));
 }
 
 // The top-level window, made once the program's widgets are known to assistive technology, which
 // may ask about the window as soon as it exists.
 std::unique_ptr<QWidget> make_window() {
     install_accessible_factory();
+    install_accessible_event_order();
     return std::make_unique<QWidget>();
 }
 
@@ -84,6 +86,7 @@ FreeContainer* NIMBRAApp::build() {
     }
     root->put_back(varnolite_main_screen);
     build_keyboard_access();
+    announcer = new Announcer(window_.get());
     return root;
 }
 
@@ -130,6 +133,11 @@ void NIMBRAApp::build_keyboard_access() {
             previous = widget;
         }
     }
+}
+
+void NIMBRAApp::announce_result(const TextField* result) {
+    const QString text = result->text();
+    announcer->say(text.isEmpty() ? result->accessibleName() + QStringLiteral(": empty") : text);
 }
 
 void NIMBRAApp::focus_entry(QWidget* entry, const FlatButton* trigger) {

@@ -2,6 +2,7 @@
 // The application object: owns the window, every widget of the three screens, the four state
 // fields and every handler.
 
+#include "widgets/announcer.h"
 #include "widgets/caption.h"
 #include "widgets/flat_button.h"
 #include "widgets/free_container.h"
@@ -56,6 +57,9 @@ public:
     int varnolite_replace_languages_counter = 0;
     std::string sorvandine_current_lang = "ua";
     std::string sorvandine_current_rule = "default";
+
+    // What the window says to a screen reader without moving the focus (never drawn).
+    Announcer* announcer = nullptr;
 
     // ---- root and backgrounds
     FreeContainer* root = nullptr;
@@ -159,8 +163,11 @@ private:
     void build_keyboard_access();
     // After a switch: focus on `entry`, shown as keyboard focus when a key made the switch.
     void focus_entry(QWidget* entry, const FlatButton* trigger);
-    // Tells screen readers which layout the text is typed in.
-    void describe_direction();
+    // Tells screen readers which layout the text is typed in; says it at once when `say` is set.
+    void describe_direction(bool say);
+    // Says the new text of a result field (its start) to a screen reader, leaving the focus where
+    // it is.
+    void announce_result(const TextField* result);
     void select_lang(FlatButton* chosen, const char* code, const QString& caption);
     void select_rule(FlatButton* chosen, FlatButton* other, const char* code,
                      const QString& caption);

@@ -66,9 +66,10 @@ private:
 
 } // namespace
 
-FreeContainer* make_screen(const char* name) {
+FreeContainer* make_screen(const char* name, const QString& title) {
     auto* screen = new FreeContainer;
     screen->setObjectName(QLatin1String(name));
+    screen->setAccessibleName(title);
     return screen;
 }
 

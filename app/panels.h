@@ -16,8 +16,10 @@ namespace nimbra {
 
 class NIMBRAApp;
 
-// An empty screen: a free-placement container named `name`.
-FreeContainer* make_screen(const char* name);
+// An empty screen: a free-placement container named `name`. Assistive technology reads it as a
+// pane called `title`, the title it shows, so that a screen reader says where the focus went when
+// the screen changes.
+FreeContainer* make_screen(const char* name, const QString& title);
 
 // The longest text, in characters, that the converter panels take in or show: each is laid out
 // and shown in well under a second. A longer text, pasted or converted, is refused at once with

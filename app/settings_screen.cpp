@@ -37,7 +37,8 @@ FlatButton* NIMBRAApp::add_option(FreeContainer* screen, const QString& text, do
 }
 
 void NIMBRAApp::build_settings_screen() {
-    auto* screen = sorvandine_settings_screen = make_screen("sorvandine_settings_screen");
+    auto* screen = sorvandine_settings_screen =
+        make_screen("sorvandine_settings_screen", QStringLiteral("SETTINGS"));
 
     sorvandine_settings_screen_settings_label =
         screen->add_named(new Caption(QStringLiteral("SETTINGS"), text_size::title, white()),
@@ -72,20 +73,23 @@ void NIMBRAApp::build_settings_screen() {
                    "sorvandine_settings_screen_custom_rule_button",
                    &NIMBRAApp::sorvandine_select_custom_rule, Box{0.77, 0.71, 0.2, 0.07});
 
-    // The options read as two sets of radio buttons, each with one checked.
-    const auto one_of = [screen](std::initializer_list<FlatButton*> options) {
+    // The options read as two sets of radio buttons, each with one checked, named by the caption
+    // before them.
+    const auto one_of = [screen](Caption* caption, std::initializer_list<FlatButton*> options) {
         auto* group = new QButtonGroup(screen);
         for (FlatButton* option : options) {
             option->setCheckable(true);
             option->setAutoExclusive(true);
+            option->set_group_caption(caption);
             group->addButton(option);
         }
         options.begin()[0]->setChecked(true);
     };
-    one_of({sorvandine_settings_screen_ua_lang_button, sorvandine_settings_screen_rus_lang_button,
+    one_of(sorvandine_settings_screen_expl_lang_label,
+           {sorvandine_settings_screen_ua_lang_button, sorvandine_settings_screen_rus_lang_button,
             sorvandine_settings_screen_eng_lang_button});
-    one_of({sorvandine_settings_screen_default_rule_button,
-            sorvandine_settings_screen_custom_rule_button});
+    one_of(sorvandine_settings_screen_rule_label, {sorvandine_settings_screen_default_rule_button,
+                                                   sorvandine_settings_screen_custom_rule_button});
 
     // The credits go in around SAVE & QUIT, in the screen's drawing order: two captions before
     // it, one after it, then the links above all three.
@@ -116,6 +120,10 @@ void NIMBRAApp::build_settings_screen() {
         const QString rule = QStringLiteral("Rule %1: ").arg(row + 1);
         fields.from->setAccessibleName(rule + QStringLiteral("from"));
         fields.to->setAccessibleName(rule + QStringLiteral("to"));
+        // Without a description Qt gives the hint ("from...") as one, and screen readers read it
+        // after the name. The name stands in: a description the name already says is not read.
+        fields.from->setAccessibleDescription(fields.from->accessibleName());
+        fields.to->setAccessibleDescription(fields.to->accessibleName());
         update_rect_light(fields.from);
         update_rect_light(fields.to);
         screen->attach_hidden(fields.from, Box{from_x, row_y[row], field_w, field_h});

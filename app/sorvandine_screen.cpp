@@ -14,7 +14,8 @@ QColor resting() {
 } // namespace
 
 void NIMBRAApp::build_sorvandine_screen() {
-    auto* screen = sorvandine_main_screen = make_screen("sorvandine_main_screen");
+    auto* screen = sorvandine_main_screen =
+        make_screen("sorvandine_main_screen", QStringLiteral("SORVANDINE"));
 
     sorvandine_main_screen_rule_label = screen->add_named(
         new Caption(QStringLiteral("RULE: OFFICIAL 2025"), text_size::status, white()),
@@ -85,6 +86,7 @@ void NIMBRAApp::sorvandine_convert(FlatButton* button) {
     }
     sorvandine_main_screen_translated_text_textinput->set_text(explained);
     button->set_fill(resting());
+    announce_result(sorvandine_main_screen_translated_text_textinput);
 }
 
 void NIMBRAApp::sorvandine_release_elsewhere(FlatButton* button) {

@@ -1,8 +1,10 @@
 #include "theme.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 #include <cmath>
 
@@ -43,7 +45,14 @@ QString resource_path(QStringView relative_path) {
 
 QString field_font_family() {
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
+        // Embedded uncompressed, the font is handed over where it lies, not read into a copy.
+        const QString path = QStringLiteral(":/fonts/Roboto-Bold.ttf");
+        const QResource embedded(path);
+        const int id =
+            embedded.isValid() && embedded.compressionAlgorithm() == QResource::NoCompression
+                ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                      reinterpret_cast<const char*>(embedded.data()), embedded.size()))
+                : QFontDatabase::addApplicationFont(path);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QStringLiteral("Roboto") : families.front();
     }();

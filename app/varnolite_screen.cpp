@@ -19,7 +19,8 @@ QColor resting() {
 } // namespace
 
 void NIMBRAApp::build_varnolite_screen() {
-    auto* screen = varnolite_main_screen = make_screen("varnolite_main_screen");
+    auto* screen = varnolite_main_screen =
+        make_screen("varnolite_main_screen", QStringLiteral("VARNOLITE"));
 
     const ConverterPanel panel = add_converter_panel(
         screen, {
@@ -48,7 +49,7 @@ void NIMBRAApp::build_varnolite_screen() {
             &NIMBRAApp::varnolite_nothing);
     connect(varnolite_main_screen_replace_button, &FlatButton::release, this,
             &NIMBRAApp::varnolite_replace_languages);
-    describe_direction();
+    describe_direction(false);
 
     varnolite_main_screen_eng_label =
         screen->add_named(new Caption(QStringLiteral("ENG"), text_size::side, black()),
@@ -91,6 +92,7 @@ void NIMBRAApp::varnolite_convert(FlatButton* button) {
     varnolite_main_screen_converted_text_textinput->set_text(
         source.size() > text_limit ? QString::fromLatin1(text_too_long_message)
                                    : from_u32(varnolite_convertor::get_text(source, mode)));
+    announce_result(varnolite_main_screen_converted_text_textinput);
 }
 
 void NIMBRAApp::varnolite_release_elsewhere(FlatButton* button) {
@@ -119,16 +121,21 @@ void NIMBRAApp::varnolite_replace_languages(FlatButton* button) {
         varnolite_mode = 0;
     }
     ++varnolite_replace_languages_counter;
-    describe_direction();
+    describe_direction(true);
 }
 
-void NIMBRAApp::describe_direction() {
-    varnolite_main_screen_replace_button->setAccessibleDescription(
+void NIMBRAApp::describe_direction(bool say) {
+    const QString direction =
         varnolite_mode == 0
             ? QStringLiteral("The text is typed in the English layout (ENG on top) and becomes "
                              "Ukrainian")
             : QStringLiteral("The text is typed in the Ukrainian layout (UA on top) and becomes "
-                             "English"));
+                             "English");
+    varnolite_main_screen_replace_button->setAccessibleDescription(direction);
+    // A screen reader does not read a new description of the focused button by itself.
+    if (say) {
+        announcer->say(direction);
+    }
 }
 
 } // namespace nimbra

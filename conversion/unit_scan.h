@@ -13,6 +13,13 @@
 
 namespace nimbra::unit_scan {
 
+// What utf8_classes16 gives: three masks of sixteen bytes.
+struct Utf8Classes16 {
+    std::uint32_t high = 0;
+    std::uint32_t continuation = 0;
+    std::uint32_t lead2 = 0;
+};
+
 #if defined(__SSE2__)
 
 // Bit i is set when p[i] == c, for i in 0..15.
@@ -45,6 +52,19 @@ inline std::uint32_t range_mask16(const unsigned char* p, unsigned char low,
         _mm_movemask_epi8(_mm_cmpeq_epi8(beyond, _mm_setzero_si128())));
 }
 
+// Bit i of each is set when p[i] is 0x80 or above, a continuation byte (0x80 to 0xBF), and a lead
+// byte of a two-byte character (0xC2 to 0xDF), for i in 0..15: one load for all three. As signed
+// bytes, continuation bytes are -128 to -65 and those leads -62 to -33.
+inline Utf8Classes16 utf8_classes16(const unsigned char* p) noexcept {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i continuation = _mm_cmplt_epi8(block, _mm_set1_epi8(-64));
+    const __m128i lead2 = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-63)),
+                                        _mm_cmplt_epi8(block, _mm_set1_epi8(-32)));
+    return {static_cast<std::uint32_t>(_mm_movemask_epi8(block)),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(continuation)),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(lead2))};
+}
+
 #else
 
 template <class CharT> inline std::uint32_t equal_mask16(const CharT* p, CharT c) noexcept {
@@ -62,6 +82,11 @@ inline std::uint32_t range_mask16(const unsigned char* p, unsigned char low,
         mask |= static_cast<std::uint32_t>(p[i] >= low && p[i] <= high) << i;
     }
     return mask;
+}
+
+inline Utf8Classes16 utf8_classes16(const unsigned char* p) noexcept {
+    return {range_mask16(p, 0x80U, 0xFFU), range_mask16(p, 0x80U, 0xBFU),
+            range_mask16(p, 0xC2U, 0xDFU)};
 }
 
 #endif

@@ -42,8 +42,14 @@ struct Classes {
 };
 
 inline Classes classify64(const unsigned char* p) noexcept {
-    return {unit_scan::range_mask64(p, 0x80U, 0xFFU), unit_scan::range_mask64(p, 0x80U, 0xBFU),
-            unit_scan::range_mask64(p, 0xC2U, 0xDFU)};
+    Classes classes;
+    for (int k = 0; k < 4; ++k) {
+        const unit_scan::Utf8Classes16 part = unit_scan::utf8_classes16(p + 16 * k);
+        classes.high |= std::uint64_t{part.high} << 16 * k;
+        classes.continuation |= std::uint64_t{part.continuation} << 16 * k;
+        classes.lead2 |= std::uint64_t{part.lead2} << 16 * k;
+    }
+    return classes;
 }
 
 } // namespace

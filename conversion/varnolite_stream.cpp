@@ -12,6 +12,30 @@ namespace {
 // Where the last of a pair entry's eight bytes (their length) sits in it as a number.
 constexpr int pair_length_shift = std::endian::native == std::endian::little ? 56 : 0;
 
+// Bytes that one step of the pair loop takes: four pairs.
+constexpr std::size_t pair_block = 8;
+
+// The pair table's index of the two bytes at `p`: the first byte low, as the table is built.
+inline unsigned pair_index(const unsigned char* p) noexcept {
+    return p[0] | static_cast<unsigned>(p[1]) << 8;
+}
+
+// Writes the result of the two bytes at `p` (one fixed-size copy of their entry) and returns the
+// end of what it wrote.
+inline char* put_pair(const std::uint64_t* pairs, const unsigned char* p, char* out) noexcept {
+    const std::uint64_t pair = pairs[pair_index(p)];
+    std::memcpy(out, &pair, sizeof pair);
+    return out + (pair >> pair_length_shift & 0xFFU);
+}
+
+// The result of the eight bytes at `p`, as four pairs.
+inline char* put_block(const std::uint64_t* pairs, const unsigned char* p, char* out) noexcept {
+    out = put_pair(pairs, p, out);
+    out = put_pair(pairs, p + 2, out);
+    out = put_pair(pairs, p + 4, out);
+    return put_pair(pairs, p + 6, out);
+}
+
 } // namespace
 
 // The results come from the convertor's own lookup, built at compile time, so the two cannot
@@ -62,11 +86,32 @@ LayoutMapper::Step LayoutMapper::map_other(const unsigned char* p, const unsigne
     return {p, out};
 }
 
-// Fast path: one pass over the bytes into a buffer sized for the longest result (three bytes
-// for every byte, plus room for one fixed-size copy), where each character of one or two bytes is
-// a table entry written with one fixed-size copy. When only ASCII characters change (English to
-// Ukrainian), no character needs decoding: the bytes go two at a time through a table of all
-// byte pairs, one eight-byte copy for both, without a branch.
+// Fast path for a table whose keys are all ASCII (English to Ukrainian): no character is
+// decoded. The bytes go eight at a time as four byte pairs, each pair's result one entry of the
+// table of all byte pairs written with one eight-byte copy, with no branch on the text; a pair
+// may hold the ends of two characters, since every byte maps alone. The last bytes go in pairs,
+// and an odd last byte alone.
+char* LayoutMapper::map_ascii_keys(const unsigned char* p, const unsigned char* end,
+                                   char* out) const {
+    // A local copy of the table's address: the writes through `out` cannot change it.
+    const std::uint64_t* const pairs = pairs_.data();
+    for (; static_cast<std::size_t>(end - p) >= pair_block; p += pair_block) {
+        out = put_block(pairs, p, out);
+    }
+    for (; end - p >= 2; p += 2) {
+        out = put_pair(pairs, p, out);
+    }
+    if (p != end) {
+        const auto& entry = lookup_->byte_utf8(*p);
+        std::memcpy(out, &entry, sizeof entry);
+        out += entry.length;
+    }
+    return out;
+}
+
+// One pass over the bytes into a buffer sized for the longest result (three bytes for every
+// byte, plus room for one fixed-size copy), where each character of one or two bytes is a table
+// entry written with one fixed-size copy.
 std::string_view LayoutMapper::map(std::string_view text) {
     if (lookup_ == nullptr) {
         return text;
@@ -76,16 +121,7 @@ std::string_view LayoutMapper::map(std::string_view text) {
     const auto* const end = p + text.size();
     char* out = out_.get();
     if (!pairs_.empty()) {
-        for (; end - p >= 2; p += 2) {
-            const std::uint64_t pair = pairs_[p[0] | p[1] << 8];
-            std::memcpy(out, &pair, sizeof pair);
-            out += pair >> pair_length_shift & 0xFFU;
-        }
-        if (p != end) {
-            const auto& entry = lookup_->byte_utf8(*p);
-            std::memcpy(out, &entry, sizeof entry);
-            out += entry.length;
-        }
+        out = map_ascii_keys(p, end, out);
         return {out_.get(), static_cast<std::size_t>(out - out_.get())};
     }
     // Each step reads a character of one or two bytes (the ASCII ones and U+0080-U+07FF: nearly

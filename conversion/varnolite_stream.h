@@ -30,6 +30,8 @@ private:
 
     void reserve(std::size_t size);
     Step map_other(const unsigned char* p, const unsigned char* end, char* out) const;
+    // All of [p, end) through the table of byte pairs; returns the end of the result.
+    char* map_ascii_keys(const unsigned char* p, const unsigned char* end, char* out) const;
 
     const varnolite_convertor::Lookup* lookup_; // nullptr: the text stays as it is
     // With ASCII keys only: two bytes' results side by side in eight bytes, the last of which

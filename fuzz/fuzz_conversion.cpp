@@ -13,6 +13,7 @@
 #include "varnolite_rules.h"
 #include "varnolite_stream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -321,7 +322,27 @@ void check_layout(FuzzedDataProvider& in) {
     require(varnolite_convertor::get_text_utf8(utf8::encode(text), mode) == utf8::encode(expected),
             "get_text_utf8");
     varnolite_stream::LayoutMapper mapper(mode);
-    require(mapper.map(utf8::encode(text)) == utf8::encode(expected), "LayoutMapper");
+    const std::string bytes = utf8::encode(text);
+    require(mapper.map(bytes) == utf8::encode(expected), "LayoutMapper");
+    // The same mapper over the text in drawn pieces, its buffer kept from piece to piece: cut
+    // anywhere when only ASCII characters are keys (each byte maps alone), else between
+    // characters, as the filter cuts.
+    const bool bytes_alone = mode == varnolite_convertor::english_to_ukrainian;
+    std::string pieces;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t cut = at + in.ConsumeIntegralInRange<std::size_t>(1, 24);
+        if (!bytes_alone) {
+            cut = std::max(utf8::boundary_before(bytes, cut), at + 1);
+            while (cut < bytes.size() &&
+                   utf8::is_continuation(static_cast<unsigned char>(bytes[cut]))) {
+                ++cut;
+            }
+        }
+        cut = std::min(cut, bytes.size());
+        pieces += mapper.map(std::string_view(bytes).substr(at, cut - at));
+        at = cut;
+    }
+    require(pieces == utf8::encode(expected), "LayoutMapper in pieces");
     const varnolite_convertor::LetterCounts counts = varnolite_convertor::count_letters(text);
     const varnolite_convertor::LetterCounts whole =
         varnolite_convertor::count_letters_utf8(utf8::encode(text));
@@ -502,7 +523,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             bytes[in.ConsumeIntegralInRange<std::size_t>(0, bytes.size() - 1)] =
                 static_cast<char>(in.ConsumeIntegral<unsigned char>());
         }
-        check_codec(bytes + in.ConsumeRemainingBytesAsString());
+        bytes += in.ConsumeRemainingBytesAsString();
+        check_codec(bytes);
+        // Bytes that form no character go through the filter's mapper as through the
+        // whole-text engine.
+        for (const std::string_view mode : {varnolite_convertor::english_to_ukrainian,
+                                            varnolite_convertor::ukrainian_to_english}) {
+            require(varnolite_stream::LayoutMapper(mode).map(bytes) ==
+                        varnolite_convertor::get_text_utf8(bytes, mode),
+                    "LayoutMapper on bad bytes");
+        }
         break;
     }
     }

@@ -1,5 +1,6 @@
 #include "widgets/accessible_factory.h"
 
+#include "widgets/announcer.h"
 #include "widgets/caption.h"
 #include "widgets/flat_button.h"
 #include "widgets/flat_button_accessible.h"
@@ -19,6 +20,9 @@ QAccessibleInterface* accessible_for(const QString& class_name, QObject* object)
     }
     if (class_name == QLatin1String("nimbra::FlatButton")) {
         return new FlatButtonAccessible(static_cast<FlatButton*>(object));
+    }
+    if (class_name == QLatin1String("nimbra::Announcer")) {
+        return new QAccessibleWidget(static_cast<Announcer*>(object), QAccessible::Notification);
     }
     if (class_name == QLatin1String("nimbra::FreeContainer")) {
         return new FreeContainerAccessible(static_cast<FreeContainer*>(object));

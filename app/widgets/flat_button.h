@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPointer>
 #include <QString>
 
 namespace nimbra {
@@ -40,6 +41,11 @@ public:
     // True while the release handlers run for a key that came up.
     bool releasing_by_key() const { return releasing_by_key_; }
 
+    // The caption that names the set an option belongs to: assistive technology reads the option
+    // as labelled by it, and with its place in the set.
+    void set_group_caption(QWidget* caption) { group_caption_ = caption; }
+    QWidget* group_caption() const { return group_caption_; }
+
 signals:
     void press(nimbra::FlatButton* button);
     void release(nimbra::FlatButton* button);
@@ -58,6 +64,7 @@ private:
     QString label_;
     QColor fill_;
     QColor text_color_;
+    QPointer<QWidget> group_caption_;
     bool key_held_ = false;
     bool releasing_by_key_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include "widgets/flat_button.h"
 
+#include <QButtonGroup>
+
 namespace nimbra {
 
 FlatButtonAccessible::FlatButtonAccessible(FlatButton* button)
@@ -27,6 +29,30 @@ QAccessible::State FlatButtonAccessible::state() const {
         state.checked = button()->isChecked();
     }
     return state;
+}
+
+QString FlatButtonAccessible::text(QAccessible::Text t) const {
+    QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Description && text.isEmpty() && button()->isCheckable()) {
+        if (const QButtonGroup* set = button()->group()) {
+            const QList<QAbstractButton*> options = set->buttons();
+            text =
+                QStringLiteral("%1 of %2").arg(options.indexOf(button()) + 1).arg(options.size());
+        }
+    }
+    return text;
+}
+
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+FlatButtonAccessible::relations(QAccessible::Relation match) const {
+    auto found = QAccessibleWidget::relations(match);
+    if ((match & QAccessible::Label) && button()->group_caption() != nullptr) {
+        if (QAccessibleInterface* caption =
+                QAccessible::queryAccessibleInterface(button()->group_caption())) {
+            found.append({caption, QAccessible::Label});
+        }
+    }
+    return found;
 }
 
 QStringList FlatButtonAccessible::actionNames() const {

@@ -1,5 +1,6 @@
 #include "widgets/free_container.h"
 
+#include "widgets/accessible_events.h"
 #include "widgets/accessible_factory.h"
 
 #include <QChildEvent>
@@ -53,6 +54,7 @@ void FreeContainer::put_back(QWidget* widget) {
         return;
     }
     shown_.push_back(widget);
+    renew_accessible_objects(widget);
     place(*item);
     widget->raise();
     widget->show();
@@ -76,6 +78,15 @@ void FreeContainer::set_box(QWidget* widget, const Box& box) {
 
 bool FreeContainer::contains(const QWidget* widget) const {
     return std::find(shown_.begin(), shown_.end(), widget) != shown_.end();
+}
+
+std::vector<QWidget*> FreeContainer::attached() const {
+    std::vector<QWidget*> widgets;
+    widgets.reserve(attached_.size());
+    for (const Item& item : attached_) {
+        widgets.push_back(item.widget);
+    }
+    return widgets;
 }
 
 std::optional<Box> FreeContainer::box_of(const QWidget* widget) const {

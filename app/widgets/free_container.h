@@ -40,6 +40,8 @@ public:
     bool contains(const QWidget* widget) const;
     // The widgets on the screen, bottom first.
     const std::vector<QWidget*>& items() const { return shown_; }
+    // Every attached widget, on the screen or not, in the order first attached.
+    std::vector<QWidget*> attached() const;
     // The box of an attached widget, on the screen or not.
     std::optional<Box> box_of(const QWidget* widget) const;
 

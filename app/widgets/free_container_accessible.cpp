@@ -22,11 +22,15 @@ bool is_decoration(const QWidget* widget) {
 FreeContainerAccessible::FreeContainerAccessible(FreeContainer* container)
     : QAccessibleWidget(container) {}
 
+QAccessible::Role FreeContainerAccessible::role() const {
+    return widget()->accessibleName().isEmpty() ? QAccessible::Client : QAccessible::Pane;
+}
+
 QWidgetList FreeContainerAccessible::readable_children() const {
+    // In the order attached, which stays as it is when a widget is shown on top of the others.
     QWidgetList readable;
-    for (QObject* object : widget()->children()) {
-        auto* child = qobject_cast<QWidget*>(object);
-        if (child != nullptr && !child->isWindow() && !is_decoration(child)) {
+    for (QWidget* child : static_cast<FreeContainer*>(widget())->attached()) {
+        if (!child->isWindow() && !is_decoration(child)) {
             readable << child;
         }
     }

@@ -39,7 +39,7 @@ QString role_name(QAccessible::Role role) {
         return QStringLiteral("caption");
     case QAccessible::EditableText:
         return QStringLiteral("field");
-    case QAccessible::Client:
+    case QAccessible::Pane:
         return QStringLiteral("screen");
     default:
         return QStringLiteral("role %1").arg(role);
@@ -209,8 +209,9 @@ private slots:
         QAccessibleInterface* window = accessible(app->window());
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QGuiApplication::applicationDisplayName());
+        // Each screen is read by its title (no backgrounds).
         QCOMPARE(readable(app->root),
-                 QStringList({"screen: ", "screen: ", "screen: "})); // no backgrounds
+                 QStringList({"screen: SETTINGS", "screen: SORVANDINE", "screen: VARNOLITE"}));
         QCOMPARE(
             readable(app->varnolite_main_screen),
             QStringList({"button: CONVERT", "button: Go to SORVANDINE", "button: Swap direction",
@@ -241,6 +242,103 @@ private slots:
 
         for (FlatButton* button : app->window()->findChildren<FlatButton*>()) {
             QVERIFY2(accessible(button)->childCount() == 0, qPrintable(button->objectName()));
+        }
+
+        // The screens keep their places among the root's children whichever is shown on top: a
+        // screen reader that knows the order is not misled by a switch.
+        const auto in_order = [this] {
+            QAccessibleInterface* root = accessible(app->root);
+            QStringList names;
+            for (int i = 0; i < root->childCount(); ++i) {
+                names << root->child(i)->text(QAccessible::Name);
+            }
+            return names;
+        };
+        const QStringList order{"VARNOLITE", "SORVANDINE", "SETTINGS"};
+        QCOMPARE(in_order(), order);
+        click(*app, app->varnolite_main_screen_go_to_sorvandine_button);
+        click(*app, app->sorvandine_main_screen_change_settings_button);
+        QCOMPARE(in_order(), order);
+    }
+
+    // CONVERT and the swap button say what they did without moving the focus: the result's start,
+    // the result field's name when it is empty, and the new direction. (That a screen reader hears
+    // it is checked with one: tests/e2e/screen_reader.sh.)
+    void results_and_direction_are_said() {
+        TextField* source = app->varnolite_main_screen_base_text_textinput;
+        source->setFocus();
+        struct Step {
+            QString text; // in the source; none for the swap button
+            QString said;
+        };
+        const Step steps[] = {
+            {"Ghbdsn? cdsn!", "Привіт, світ!"},
+            {QString(300, u';'), QString(200, u'ж')}, // the start of a long result
+            {"", "Converted text: empty"},
+            {{}, "The text is typed in the Ukrainian layout (UA on top) and becomes English"},
+            {{}, "The text is typed in the English layout (ENG on top) and becomes Ukrainian"},
+        };
+        for (const Step& step : steps) {
+            if (step.text.isNull()) {
+                act(app->varnolite_main_screen_replace_button, press);
+            } else {
+                source->set_text(step.text);
+                act(app->varnolite_main_screen_convert_button, press);
+            }
+            QCOMPARE(app->announcer->accessibleName(), step.said);
+            QCOMPARE(QApplication::focusWidget(), source);
+        }
+
+        // A character is never cut in two.
+        app->announcer->say(QString(199, u'a') + QStringLiteral("😀b"));
+        QCOMPARE(app->announcer->accessibleName(), QString(199, u'a') + QStringLiteral("😀"));
+
+        // The explainer says its result too; the announcer itself is never drawn.
+        act(app->varnolite_main_screen_go_to_sorvandine_button, press);
+        app->sorvandine_main_screen_original_text_textinput->set_text("дякую)))");
+        act(app->sorvandine_main_screen_convert_button, press);
+        QCOMPARE(app->announcer->accessibleName(), QString("дякую[хочу тебе]"));
+        QVERIFY(!app->announcer->isVisible());
+        QCOMPARE(accessible(app->announcer)->role(), QAccessible::Notification);
+    }
+
+    // Each option is read with its set, the caption before it, and its place in the set.
+    void options_are_read_with_their_set() {
+        struct Case {
+            FlatButton* option;
+            Caption* set;
+            const char* place;
+        };
+        const Case cases[] = {
+            {app->sorvandine_settings_screen_ua_lang_button,
+             app->sorvandine_settings_screen_expl_lang_label, "1 of 3"},
+            {app->sorvandine_settings_screen_rus_lang_button,
+             app->sorvandine_settings_screen_expl_lang_label, "2 of 3"},
+            {app->sorvandine_settings_screen_eng_lang_button,
+             app->sorvandine_settings_screen_expl_lang_label, "3 of 3"},
+            {app->sorvandine_settings_screen_default_rule_button,
+             app->sorvandine_settings_screen_rule_label, "1 of 2"},
+            {app->sorvandine_settings_screen_custom_rule_button,
+             app->sorvandine_settings_screen_rule_label, "2 of 2"},
+        };
+        for (const Case& c : cases) {
+            const QByteArray what = c.option->objectName().toLatin1();
+            QAccessibleInterface* option = accessible(c.option);
+            const auto labels = option->relations(QAccessible::Label);
+            QVERIFY2(labels.size() == 1 && labels.first().first->object() == c.set, what);
+            QCOMPARE(option->text(QAccessible::Description), QString(c.place));
+        }
+        // Buttons that are no options have neither.
+        QAccessibleInterface* save = accessible(app->sorvandine_settings_screen_save_button);
+        QVERIFY(save->relations(QAccessible::Label).isEmpty());
+        QVERIFY(save->text(QAccessible::Description).isEmpty());
+        // The rule fields are read by their names, without their hints.
+        for (const auto& row : app->sorvandine_settings_screen_rule_rows) {
+            for (LineField* field : {row.from, row.to}) {
+                QAccessibleInterface* access = accessible(field);
+                QVERIFY(access->text(QAccessible::Description)
+                            .contains(access->text(QAccessible::Name)));
+            }
         }
     }
 

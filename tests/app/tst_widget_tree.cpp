@@ -3,6 +3,8 @@
 #include "app_test_support.h"
 #include "panels.h"
 
+#include <QImage>
+#include <QResource>
 #include <QSignalSpy>
 
 using namespace nimbra;
@@ -468,6 +470,30 @@ private slots:
     void pictures_are_embedded() {
         QCOMPARE(app->main_bg_image->geometry(), QRect(0, 0, 800, 600));
         QVERIFY(resource_path(u"img/arrow.png").startsWith(QLatin1String(":/")));
+    }
+
+    // The pictures read from their embedded Netpbm copies hold the same pixels, in the same
+    // format, as the PNG files decoded; the opaque ones lie in the embedded bytes, not in a copy.
+    void embedded_pictures_match_their_png_files() {
+        for (const char* file : {"img/background.png", "img/background_dark.png", "img/arrow.png",
+                                 "img/wheel.png", "img/logo.png"}) {
+            const QString path = resource_path(QString::fromLatin1(file));
+            const QImage shown = read_picture(path).toImage();
+            const QImage decoded = read_png(path).toImage();
+            QVERIFY2(!decoded.isNull(), file);
+            QCOMPARE(shown.size(), decoded.size());
+            const bool opaque = !decoded.hasAlphaChannel();
+            QCOMPARE(shown.format(), opaque ? QImage::Format_RGB888 : decoded.format());
+            QCOMPARE(shown.convertToFormat(decoded.format()), decoded);
+            if (opaque) {
+                QString ppm = path;
+                ppm.replace(QLatin1String(".png"), QLatin1String(".ppm"));
+                const QResource embedded(ppm);
+                const auto* bytes = embedded.data();
+                QVERIFY(shown.constBits() > bytes && shown.constBits() < bytes + embedded.size());
+            }
+        }
+        QVERIFY(read_picture(QStringLiteral(":/img/none.png")).isNull());
     }
 
     void container_ignores_repeated_add_and_absent_remove() {

@@ -184,4 +184,33 @@ TEST(LayoutMapperTest, MapsAsTheWholeTextEngineDoes) {
     }
 }
 
+// The pair loop takes eight bytes a step, then pairs, then an odd last byte: every length and
+// start around those steps, with characters of two, three and four bytes and bytes that form
+// nothing on either side of a step's edge. With ASCII keys only every byte maps alone, so the
+// text cut in two anywhere, inside a character too, maps to the same bytes; with other tables a
+// character cut in two is bytes that form nothing, so the filter cuts between characters.
+TEST(LayoutMapperTest, EveryLengthAndCutGivesTheWholeResult) {
+    const std::string base = "ghbdsn, ghbdsn?Руддщ #1 😀₴Ї\xD0 q\xFFw[];'<>№ ok";
+    for (const std::string_view mode :
+         {varnolite_convertor::english_to_ukrainian, varnolite_convertor::ukrainian_to_english}) {
+        const bool bytes_alone = mode == varnolite_convertor::english_to_ukrainian;
+        varnolite_stream::LayoutMapper mapper(mode);
+        for (std::size_t start = 0; start < 10; ++start) {
+            for (std::size_t end = start; end <= base.size(); ++end) {
+                const std::string_view text = std::string_view(base).substr(start, end - start);
+                const std::string whole = varnolite_convertor::get_text_utf8(text, mode);
+                ASSERT_EQ(mapper.map(text), whole) << mode << " " << start << " " << end;
+                if (!bytes_alone) {
+                    continue;
+                }
+                for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+                    std::string pieces(mapper.map(text.substr(0, cut)));
+                    pieces += mapper.map(text.substr(cut));
+                    ASSERT_EQ(pieces, whole) << start << " " << end << " cut " << cut;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

@@ -148,6 +148,21 @@ TEST(UnitScan, RangeMaskSetsTheBitsOfBytesInTheRange) {
     }
 }
 
+// The three classes of the UTF-8 check, read with signed comparisons, against plain ranges.
+TEST(UnitScan, Utf8ClassesMatchTheirRangesForEveryByte) {
+    unsigned char bytes[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+    }
+    for (unsigned block = 0; block < 256; block += 16) {
+        const unit_scan::Utf8Classes16 classes = unit_scan::utf8_classes16(bytes + block);
+        EXPECT_EQ(classes.high, unit_scan::range_mask16(bytes + block, 0x80, 0xFF)) << block;
+        EXPECT_EQ(classes.continuation, unit_scan::range_mask16(bytes + block, 0x80, 0xBF))
+            << block;
+        EXPECT_EQ(classes.lead2, unit_scan::range_mask16(bytes + block, 0xC2, 0xDF)) << block;
+    }
+}
+
 TEST(Utf8, EncodesNonScalarsAsReplacementCharacter) {
     EXPECT_EQ(utf8::encode(std::u32string{0xD800, U'a', 0x110000}), "\xEF\xBF\xBD"
                                                                     "a\xEF\xBF\xBD");
