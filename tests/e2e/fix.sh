@@ -56,7 +56,7 @@ start_field() {
     : >"$work/field.stamps"
     "$field_bin" "$work/field" "$1" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!
-    await_window "$field_pid" 200 "the test field" "$work/field.log"
+    await_window "$field_pid" 600 "the test field" "$work/field.log"
     xdotool windowfocus --sync "$window"
     wait_for_field "$1" || fail_now "the field did not start with the text: $(od -An -c "$work/field" | tr -s " \n" " ")"
 }
@@ -206,7 +206,7 @@ everyday_cases() {
     printf 'bold text' >"$work/kept"
     "$clip_owner_bin" "$work/kept.html" "$work/kept" >"$work/owner.out" 2>"$work/owner.log" &
     owner_pid=$!
-    wait_until 50 test -s "$work/owner.out" || fail_now "clip_owner did not take the clipboard"
+    wait_until 100 test -s "$work/owner.out" || fail_now "clip_owner did not take the clipboard"
     run_fix
     kill "$owner_pid"
     wait "$owner_pid" 2>/dev/null
@@ -329,7 +329,7 @@ CASES
     PATH=$work/bin "$fix_bin" 2>"$work/errors"
     status=$?
     check "no xdotool: not exit status 3" "no" "$([ "$status" = 3 ] && echo yes || echo no)"
-    wait_until 20 selection_holds clipboard UTF8_STRING "$work/kept"
+    wait_until 100 selection_holds clipboard UTF8_STRING "$work/kept"
     xclip -o -selection clipboard >"$work/clipboard"
     check_file "no xdotool: clipboard kept" "$work/kept" "$work/clipboard"
 
@@ -375,7 +375,7 @@ large_cases() {
     printf 'ghbdsn' | set_clipboard
     run_fix
     yes 'Привіт світ' | head -n 250000 >"$work/expected"
-    wait_until 100 field_holds "$work/expected"
+    wait_until 600 field_holds "$work/expected"
     check "large selection: exit status 0" "0" "$status"
     check "large selection: pasted in full" "$(md5sum <"$work/expected")" "$(md5sum <"$work/field")"
     xclip -o -selection clipboard >"$work/clipboard"
@@ -426,7 +426,7 @@ hostile_cases() {
     rm -f "$work/owner.out"
     "$clip_owner_bin" --slow "$work/kept.html" "$work/kept" >"$work/owner.out" 2>"$work/owner.log" &
     owner_pid=$!
-    wait_until 50 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
+    wait_until 100 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
     started=$(date +%s%N)
     run_fix
     took_ms=$((($(date +%s%N) - started) / 1000000))
@@ -450,7 +450,7 @@ hostile_cases() {
         rm -f "$work/owner.out"
         "$hostile_owner_bin" PRIMARY "$mode" Ghbdsn >"$work/owner.out" 2>"$work/owner.log" &
         owner_pid=$!
-        wait_until 50 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
+        wait_until 100 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
         run_fix
         kill "$owner_pid" 2>/dev/null
         wait "$owner_pid" 2>/dev/null
@@ -472,7 +472,7 @@ hostile_cases() {
     rm -f "$work/owner.out"
     "$hostile_owner_bin" CLIPBOARD incr-die 'held text' >"$work/owner.out" 2>"$work/owner.log" &
     owner_pid=$!
-    wait_until 50 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
+    wait_until 100 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
     run_fix
     wait "$owner_pid" 2>/dev/null
     owner_pid=

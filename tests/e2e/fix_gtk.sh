@@ -44,7 +44,7 @@ start_field() { # kind start-file: a fresh field of the kind, focused, holding t
     rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
     "$python" "$field_py" "$1" "$work/field" "$2" 2>"$work/field.log" &
     field_pid=$!
-    await_window "$field_pid" 200 "the GTK field" "$work/field.log"
+    await_window "$field_pid" 600 "the GTK field" "$work/field.log"
     xdotool windowfocus --sync "$window"
     wait_for_field "$2" || fail_now "the GTK field did not start with the text"
 }

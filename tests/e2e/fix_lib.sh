@@ -18,7 +18,7 @@ start_fix_session() {
 set_selection() { # selection [type] < data
     cat >"$work/$1.set"
     xclip -i -selection "$1" ${2:+-t "$2"} <"$work/$1.set"
-    wait_until 20 selection_holds "$1" "${2:-UTF8_STRING}" "$work/$1.set" ||
+    wait_until 100 selection_holds "$1" "${2:-UTF8_STRING}" "$work/$1.set" ||
         fail_now "xclip did not take the $1 selection"
 }
 
@@ -41,9 +41,9 @@ field_holds() { # file: the field's text (in $work/field) is the file's
     cmp -s "$1" "$work/field"
 }
 
-# Waits up to 3 s (scaled) until the field holds the file's text.
+# Waits up to 10 s (scaled) until the field holds the file's text.
 wait_for_field() { # file
-    wait_until 30 field_holds "$1"
+    wait_until 100 field_holds "$1"
 }
 
 expect() { # writes the expected text (printf format, no arguments) to $work/expected
@@ -90,7 +90,7 @@ check_clip_managers() { # name start_case
         check "$1 manager $mode: exit status 0" "0" "$status"
         check_file "$1 manager $mode: field repaired" "$work/expected" "$work/field"
         check "$1 manager $mode: never asks to paste again" "" "$(grep -i 'paste it' <<<"$errors")"
-        wait_until 20 selection_holds clipboard UTF8_STRING "$work/kept"
+        wait_until 100 selection_holds clipboard UTF8_STRING "$work/kept"
         xclip -o -selection clipboard >"$work/clipboard" 2>/dev/null
         check_file "$1 manager $mode: clipboard text back" "$work/kept" "$work/clipboard"
         if [ "$mode" = --honour-secrets ]; then

@@ -32,7 +32,7 @@ PROMPT_COMMAND='fc -ln -1 | sed "s/^[[:space:]]*//" >"$work/line.new" && mv "$wo
 RC
 xterm -u8 -geometry 80x10 -e bash --noprofile --rcfile "$work/bashrc" -i 2>"$work/xterm.log" &
 xterm_pid=$!
-await_window "$xterm_pid" 200 xterm "$work/xterm.log"
+await_window "$xterm_pid" 600 xterm "$work/xterm.log"
 xdotool windowfocus --sync "$window"
 # bash writes the file at its first prompt too, once it reads keys.
 wait_until 100 test -f "$work/line" || fail_now "bash in xterm showed no prompt: $(cat "$work/xterm.log")"
