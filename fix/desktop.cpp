@@ -108,8 +108,7 @@ public:
         if (!kept) {
             return clipboard;
         }
-        std::optional<std::string> data =
-            read_tool({"wl-paste", "--no-newline", "--type", *kept});
+        std::optional<std::string> data = read_tool({"wl-paste", "--no-newline", "--type", *kept});
         if (!data) {
             clipboard.lost = types;
             return clipboard;
@@ -127,20 +126,37 @@ public:
 
     std::string select(const std::string& keys) override {
         if (const auto failed = send_keys(wtype_keys(keys))) {
-            throw DesktopError(*failed + "; select the text and run nimbra-fix without --line "
-                                         "or --word");
+            throw DesktopError(*failed + "; select the text and press again");
         }
         std::this_thread::sleep_for(wayland_select_time);
         return selection();
     }
 
+    std::optional<std::string> reselect(std::size_t steps, const std::string& expected) override {
+        (void)expected;
+        Args args{"wtype", "-M", "shift"};
+        for (std::size_t i = 0; i < steps; ++i) {
+            args.insert(args.end(), {"-k", "Left"});
+        }
+        args.insert(args.end(), {"-m", "shift"});
+        if (const auto failed = send_keys(args)) {
+            throw DesktopError(*failed + "; nothing was changed");
+        }
+        std::this_thread::sleep_for(wayland_select_time);
+        return selection();
+    }
+
+    void collapse() override { send_keys(wtype_keys("Right")); }
+
     // Wayland tells no program which window has the keyboard.
     bool in_terminal() override { return false; }
+    std::string focus() override { return {}; }
 
     // wl-copy returns once the selection is set. No Wayland program can see when another has
     // read the clipboard (a clipboard manager, weston's own among them, reads and keeps every
     // new selection at once), so the window gets a fixed time to paste after the keys.
     Pasted paste(const std::string& text, const std::string& keys) override {
+        // wl-copy offers no second type beside the text, so no mark for clipboard managers.
         if (const auto failed = run_tool({"wl-copy", "--type", utf8_mime}, text)) {
             throw DesktopError(*failed);
         }
@@ -156,9 +172,9 @@ public:
 
     void restore(const Kept& kept) override {
         std::optional<std::string> failed =
-            !kept.offers.empty()
-                ? run_tool({"wl-copy", "--type", kept.offers.front().type}, kept.offers.front().data)
-                : run_tool({"wl-copy", "--clear"});
+            !kept.offers.empty() ? run_tool({"wl-copy", "--type", kept.offers.front().type},
+                                            kept.offers.front().data)
+                                 : run_tool({"wl-copy", "--clear"});
         clear_primary();
         if (failed) {
             throw DesktopError(*failed);
@@ -167,6 +183,15 @@ public:
 
     void leave(const std::string& text) override {
         restore(Kept{{{utf8_mime, utf8_mime, 8, text}}, {}});
+    }
+
+    // Wayland gives programs no way to switch the keyboard's layout.
+    bool lock_layout(const std::string&) override { return false; }
+
+    void offer_primary(const std::string& text) override {
+        if (const auto failed = run_tool({"wl-copy", "--primary", "--type", utf8_mime}, text)) {
+            throw DesktopError(*failed);
+        }
     }
 
 private:
@@ -197,7 +222,7 @@ bool on_path(const std::string& program) {
 
 std::optional<std::string> text_of(const Kept& clipboard) {
     for (const Offer& offer : clipboard.offers) {
-        if (text_type({offer.target})) {
+        if (text_type({offer.target}) && offer.format == 8) {
             return offer.data;
         }
     }

@@ -29,9 +29,11 @@ struct Kept {
 
 struct Pasted {
     enum class Outcome {
-        taken,     // the focused window read the result
-        not_taken, // the keys went out but no window read the result in time
-        no_typing, // the keys could not be sent (the desktop refuses)
+        taken,      // the focused window read the result
+        not_taken,  // the keys went out but no window read the result in time
+        taken_over, // another program (a clipboard manager) took the clipboard in between, and
+                    // the window may have pasted from it
+        no_typing,  // the keys could not be sent (the desktop refuses)
     };
     Outcome outcome = Outcome::taken;
     std::string reason; // for no_typing: one line
@@ -52,20 +54,38 @@ public:
     // Sends `keys` that select text in the focused window and returns the text they selected,
     // empty when they selected nothing.
     virtual std::string select(const std::string& keys) = 0;
+    // With nothing selected: selects `steps` characters before the cursor (Shift+Left) and waits
+    // for the selection to read `expected`. Returns what it selected last: `expected`, other
+    // text when the text before the cursor is not that (the selection is left as it is), nullopt
+    // when nothing was selected.
+    virtual std::optional<std::string> reselect(std::size_t steps, const std::string& expected) = 0;
+    // Ends a selection that select() or reselect() made, the cursor back where it was: Right
+    // ends a selection at its far end in every toolkit.
+    virtual void collapse() = 0;
+    // What tells the focused window from others for as long as it lives (empty when the desktop
+    // does not say which window has the focus).
+    virtual std::string focus() = 0;
     // Everything the clipboard holds.
     virtual Kept clipboard() = 0;
     // Whether the focused window is a terminal, which pastes at its cursor, not over a selection.
     virtual bool in_terminal() = 0;
     // Puts `text` on the clipboard (and, for a terminal, the primary selection) and sends `keys`
-    // to the focused window; returns once the window has read it, or when it has not within a bounded time.
+    // to the focused window; returns once the window has read it, or when it has not within a
+    // bounded time.
     virtual Pasted paste(const std::string& text, const std::string& keys) = 0;
     // After paste(): the clipboard gets `kept` back, or is emptied when it was empty.
     virtual void restore(const Kept& kept) = 0;
     // After paste(): `text` stays on the clipboard for the user to paste.
     virtual void leave(const std::string& text) = 0;
+    // Locks the keyboard to the group of the layout (its XKB name: "ua", "us"), so that what is
+    // typed next is typed in it; false when the desktop does not let it, or has no such group.
+    virtual bool lock_layout(const std::string& layout) = 0;
+    // `text` becomes the primary selection (what Shift+Insert and a middle click paste in a
+    // terminal), the clipboard left as it is.
+    virtual void offer_primary(const std::string& text) = 0;
 };
 
-// The clipboard's text, if it offers text.
+// The clipboard's text, if it offers text (in bytes: data in larger units is no text).
 std::optional<std::string> text_of(const Kept& clipboard);
 
 // The Wayland desktop of this session; throws SpawnError naming a tool that is not installed,

@@ -20,6 +20,7 @@ inline constexpr std::uint32_t shift = 0xffe1;
 inline constexpr std::uint32_t control = 0xffe3;
 inline constexpr std::uint32_t home = 0xff50;
 inline constexpr std::uint32_t left = 0xff51;
+inline constexpr std::uint32_t right = 0xff53;
 inline constexpr std::uint32_t backspace = 0xff08;
 } // namespace keysym
 

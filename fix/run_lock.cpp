@@ -1,5 +1,6 @@
 #include "run_lock.h"
 
+#include "runtime_dir.h"
 #include "text.h"
 
 #include <cerrno>
@@ -11,19 +12,8 @@
 
 namespace nimbra::fix {
 
-namespace {
-
-// A directory of this user's own for small run-time files: $XDG_RUNTIME_DIR, else /tmp.
-std::string runtime_dir() {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    return dir != nullptr && *dir == '/' ? dir : "/tmp";
-}
-
-} // namespace
-
 std::string RunLock::path(const std::string& display) {
-    return runtime_dir() + "/nimbra-fix-" + std::to_string(::getuid()) + "-" +
-           file_name_part(display) + ".lock";
+    return private_runtime_dir() + "/nimbra-fix-" + file_name_part(display) + ".lock";
 }
 
 std::optional<RunLock> RunLock::take(const std::string& display) {
@@ -33,14 +23,14 @@ std::optional<RunLock> RunLock::take(const std::string& display) {
         throw std::system_error(errno, std::generic_category(), "cannot open " + file);
     }
     // In a directory others may write to (/tmp), a file someone else made could be held by them.
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_uid != ::getuid()) {
         ::close(fd);
         throw std::system_error(EPERM, std::generic_category(), file + " is not this user's own");
     }
-        // A record lock, not flock(): it belongs to this process alone, so the child that goes on
+    // A record lock, not flock(): it belongs to this process alone, so the child that goes on
     // serving the clipboard does not hold it.
-    struct flock lock{};
+    struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     if (::fcntl(fd, F_SETLK, &lock) != 0) {

@@ -10,7 +10,7 @@ namespace nimbra::fix {
 class RunLock {
 public:
     // Takes the lock of `display`; nullopt when another run holds it. The lock file lives in
-    // $XDG_RUNTIME_DIR (in /tmp when that is not set). Throws std::system_error when the file
+    // this user's private folder (private_runtime_dir()). Throws std::system_error when the file
     // cannot be opened. A forked child does not hold the lock.
     static std::optional<RunLock> take(const std::string& display);
 

@@ -4,6 +4,8 @@
 #include "report.h"
 #include "sorvandine_text_convertor.h"
 #include "system_layouts.h"
+#include "utf8.h"
+#include "varnolite_convertor.h"
 #include "whole_text.h"
 
 #include <algorithm>
@@ -14,10 +16,36 @@ namespace nimbra::fix {
 
 namespace {
 
+std::function<void()>& dictionary_build_notice() {
+    static std::function<void()> notice;
+    return notice;
+}
+
+// The layouts of `options`, read once (from the X server's keymap when it names none).
+const repair::KeyboardLayouts& layouts_of(const Options& options) {
+    static std::string asked;
+    static std::optional<repair::KeyboardLayouts> layouts;
+    if (!layouts || asked != options.layouts) {
+        layouts = keyboard::layouts_for(options.layouts);
+        asked = options.layouts;
+    }
+    return *layouts;
+}
+
+// The repair opened by prepare_repair(); nullopt until then, and when the dictionaries are
+// missing.
+std::optional<repair::Repairer>& prepared() {
+    static std::optional<repair::Repairer> repairer;
+    return repairer;
+}
+
 // Only the words typed in the wrong layout; the text itself when none is, or when the
 // dictionaries are missing (which is said on standard error).
 std::string repair_words(const repair::KeyboardLayouts& layouts, std::string_view text) {
     try {
+        if (const auto& opened = prepared()) {
+            return opened->repair(text);
+        }
         return repair::Repairer::open(layouts).repair(text);
     } catch (const repair::DictionaryMissing& e) {
         report::say(std::string(e.what()) + "; the whole text was converted");
@@ -27,11 +55,29 @@ std::string repair_words(const repair::KeyboardLayouts& layouts, std::string_vie
 
 } // namespace
 
+void set_dictionary_build_notice(std::function<void()> notice) {
+    dictionary_build_notice() = std::move(notice);
+}
+
+const repair::KeyboardLayouts& keyboard_layouts(const Options& options) {
+    return layouts_of(options);
+}
+
+void prepare_repair(const Options& options) {
+    try {
+        prepared() = repair::Repairer::open(repair::Repairer::default_places(),
+                                            layouts_of(options),
+                                            dictionary_build_notice());
+    } catch (const repair::DictionaryMissing&) {
+        // convert() says so when it comes to the repair
+    }
+}
+
 std::string convert(const Options& options, std::string_view text) {
     if (options.command == Command::explain) {
         return sorvandine_text_convertor::convert_utf8(text, options.lang, "default");
     }
-    const repair::KeyboardLayouts layouts = keyboard::layouts_for(options.layouts);
+    const repair::KeyboardLayouts& layouts = layouts_of(options);
     if (!options.whole) {
         // The shortcut was pressed, so a text with letters changes: when no single word
         // needs repair, the whole text is converted.
@@ -40,6 +86,137 @@ std::string convert(const Options& options, std::string_view text) {
         }
     }
     return repair::retype_whole(layouts, text);
+}
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Where the last word of `line` begins (the line's size when it holds only white space).
+std::size_t last_word_begin(std::string_view line) {
+    std::size_t end = line.size();
+    while (end > 0 && is_blank(line[end - 1])) {
+        --end;
+    }
+    std::size_t begin = end;
+    while (begin > 0 && !is_blank(line[begin - 1])) {
+        --begin;
+    }
+    return begin == end ? line.size() : begin;
+}
+
+// Whether the word holds a letter, or a key that is a letter on the other layout (";bnnz").
+bool has_letters(std::string_view word) {
+    const varnolite_convertor::LetterCounts counts = varnolite_convertor::count_letters_utf8(word);
+    return counts.latin + counts.cyrillic > 0 ||
+           word.find_first_of(";:'\"[]{},<.>`~") != std::string_view::npos;
+}
+
+// Where the last word with letters begins; the line's size when no word has any.
+std::size_t last_lettered_begin(std::string_view line) {
+    std::size_t end = line.size();
+    while (end > 0) {
+        const std::size_t begin = last_word_begin(line.substr(0, end));
+        if (begin == end) {
+            break;
+        }
+        const std::string_view word = line.substr(begin, end - begin);
+        const std::size_t word_end = begin + std::min(word.size(), word.find_first_of(" \t\r\f\v"));
+        if (has_letters(line.substr(begin, word_end - begin))) {
+            return begin;
+        }
+        end = begin;
+    }
+    return line.size();
+}
+
+std::string convert_whole(const Options& options, std::string_view text) {
+    return repair::retype_whole(layouts_of(options), text);
+}
+
+} // namespace
+
+std::optional<Replacement> repair_before_cursor(const Options& options, std::string_view line) {
+    const std::size_t word = last_word_begin(line);
+    const auto changed = [&](std::size_t begin, std::string text) -> std::optional<Replacement> {
+        if (text == line.substr(begin)) {
+            return std::nullopt;
+        }
+        return Replacement{begin, std::move(text)};
+    };
+    if (options.command == Command::explain) {
+        const std::size_t begin = options.scope == Scope::word ? word : 0;
+        return changed(begin, sorvandine_text_convertor::convert_utf8(line.substr(begin),
+                                                                      options.lang, "default"));
+    }
+    if (options.whole) {
+        const std::size_t begin = options.scope == Scope::word ? word : 0;
+        return changed(begin, convert_whole(options, line.substr(begin)));
+    }
+    const std::string repaired = repair_words(layouts_of(options), line);
+    if (repaired == line) {
+        const std::size_t begin = last_lettered_begin(line);
+        return changed(begin, convert_whole(options, line.substr(begin)));
+    }
+    if (options.scope == Scope::word) {
+        // The repair keeps every space, so the last word of the one is that of the other.
+        return changed(word, repaired.substr(last_word_begin(repaired)));
+    }
+    // From the first word that changed on: the words before it stay as they are in the field.
+    std::size_t differs = 0;
+    while (differs < line.size() && differs < repaired.size() &&
+           line[differs] == repaired[differs]) {
+        ++differs;
+    }
+    std::size_t begin = differs;
+    while (begin > 0 && !is_blank(line[begin - 1])) {
+        --begin;
+    }
+    return changed(begin, repaired.substr(begin));
+}
+
+std::string_view last_line(std::string_view before_cursor) {
+    const std::size_t newline = before_cursor.rfind('\n');
+    return newline == std::string_view::npos ? before_cursor : before_cursor.substr(newline + 1);
+}
+
+namespace {
+
+// Code points that join the character before them rather than start one of their own.
+bool joins_previous(char32_t c) {
+    return (c >= 0x300 && c <= 0x36f) || (c >= 0x483 && c <= 0x489) ||
+           (c >= 0x1ab0 && c <= 0x1aff) || (c >= 0x1dc0 && c <= 0x1dff) ||
+           (c >= 0x20d0 && c <= 0x20ff) || (c >= 0xfe00 && c <= 0xfe0f) ||
+           (c >= 0xfe20 && c <= 0xfe2f) || c == 0x200d || (c >= 0x1f3fb && c <= 0x1f3ff) ||
+           (c >= 0xe0020 && c <= 0xe007f) || (c >= 0xe0100 && c <= 0xe01ef);
+}
+
+bool regional_indicator(char32_t c) {
+    return c >= 0x1f1e6 && c <= 0x1f1ff;
+}
+
+} // namespace
+
+std::size_t cursor_steps(std::string_view text) {
+    const std::u32string points = utf8::decode(text);
+    std::size_t steps = 0;
+    bool pending_flag = false; // a regional indicator waiting for its pair
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        const bool after_joiner = i > 0 && points[i - 1] == 0x200d;
+        const bool crlf = c == '\n' && i > 0 && points[i - 1] == '\r';
+        if (regional_indicator(c) && pending_flag) {
+            pending_flag = false;
+            continue;
+        }
+        pending_flag = regional_indicator(c);
+        if (!(i > 0 && (joins_previous(c) || after_joiner || crlf))) {
+            ++steps;
+        }
+    }
+    return steps;
 }
 
 std::vector<std::string> split_lines(std::string_view list) {
@@ -79,8 +256,8 @@ std::optional<std::string> text_type(const std::vector<std::string>& types) {
 
 bool bookkeeping_target(std::string_view target) {
     constexpr std::array<std::string_view, 9> bookkeeping = {
-        "TARGETS", "TIMESTAMP",    "MULTIPLE",       "SAVE_TARGETS",   "DELETE",
-        "INCR",    "ATOM_PAIR",    "INSERT_SELECTION", "INSERT_PROPERTY"};
+        "TARGETS", "TIMESTAMP", "MULTIPLE",         "SAVE_TARGETS",   "DELETE",
+        "INCR",    "ATOM_PAIR", "INSERT_SELECTION", "INSERT_PROPERTY"};
     return std::find(bookkeeping.begin(), bookkeeping.end(), target) != bookkeeping.end();
 }
 
@@ -94,8 +271,9 @@ std::optional<std::string> kept_type(const std::vector<std::string>& types) {
     if (mime != types.end()) {
         return *mime;
     }
-    const auto data = std::find_if(types.begin(), types.end(),
-                                   [](const std::string& type) { return !bookkeeping_target(type); });
+    const auto data = std::find_if(types.begin(), types.end(), [](const std::string& type) {
+        return !bookkeeping_target(type);
+    });
     if (data != types.end()) {
         return *data;
     }
@@ -105,8 +283,10 @@ std::optional<std::string> kept_type(const std::vector<std::string>& types) {
 bool terminal_class(std::string_view name) {
     // xterm, GNOME Terminal, Konsole, Xfce Terminal, kitty, Alacritty, foot, urxvt
     constexpr std::array<std::string_view, 12> terminals = {
-        "xterm",   "gnome-terminal", "gnome-terminal-server", "konsole", "xfce4-terminal", "kitty",
-        "alacritty", "foot",         "footclient",            "urxvt",   "rxvt",           "urxvt-unicode"};
+        "xterm",     "gnome-terminal", "gnome-terminal-server",
+        "konsole",   "xfce4-terminal", "kitty",
+        "alacritty", "foot",           "footclient",
+        "urxvt",     "rxvt",           "urxvt-unicode"};
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

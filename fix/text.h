@@ -2,8 +2,10 @@
 // The parts of nimbra-fix that need no display: the conversion itself, reading what the
 // clipboard tools print, and telling the kinds of clipboard targets and windows apart.
 
+#include "keyboard_layouts.h"
 #include "options.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,40 @@ namespace nimbra::fix {
 // its letters call for; or the smileys explained in options.lang. Without the dictionaries the
 // whole text is converted, and a line on standard error says so.
 std::string convert(const Options& options, std::string_view text);
+
+// Called before the repair compiles the dictionaries into its cache (on the first use), which
+// takes a second or so.
+void set_dictionary_build_notice(std::function<void()> notice);
+// The keyboard layouts of `options` (--layouts, else the system's), read once per process;
+// throws keyboard::LayoutError as keyboard::layouts_for() does.
+const repair::KeyboardLayouts& keyboard_layouts(const Options& options);
+
+// Opens the repair between the layouts of `options` (compiling the dictionaries on the first
+// use) ahead of convert() and repair_before_cursor().
+void prepare_repair(const Options& options);
+
+// What goes in place of the end of a line typed before the cursor: `line` from byte `begin` on
+// becomes `text`.
+struct Replacement {
+    std::size_t begin = 0;
+    std::string text;
+};
+
+// The repair of the text before the cursor on its line (well-formed UTF-8, no newline), for
+// --line and --word and for a press with nothing selected: words are those between white space,
+// and a word the repair judges correct is never converted. With Scope::word only the last word
+// (and the spaces after it) is replaced. When the repair finds nothing to change on the whole
+// line, the last word with letters (the one just typed) and what follows it are converted whole.
+// nullopt when nothing changes. The smileys are explained on the whole line, or in the last word.
+std::optional<Replacement> repair_before_cursor(const Options& options, std::string_view line);
+
+// The line the cursor is on, of the text from the start of the field to the cursor.
+std::string_view last_line(std::string_view before_cursor);
+
+// How many presses of the Left key cross `text` (well-formed UTF-8): one for each character as
+// the user sees it, however many code points it is made of (an accent, an emoji's joined parts
+// and its skin tone, a flag's pair, a carriage return with its newline).
+std::size_t cursor_steps(std::string_view text);
 
 // The lines of a list a tool printed (one name a line), without empty ones.
 std::vector<std::string> split_lines(std::string_view list);

@@ -1,6 +1,7 @@
 #include "undo_memory.h"
 
 #include "report.h"
+#include "runtime_dir.h"
 #include "text.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace nimbra::fix {
 
 namespace {
 
-constexpr std::string_view header = "nimbra-fix undo 1\n";
+constexpr std::string_view header = "nimbra-fix undo 2\n";
 
 long long now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -21,23 +22,25 @@ long long now_seconds() {
         .count();
 }
 
-// The whole file, if it is a regular file of this user that no one else may read or write.
+// The whole file, if it is a regular file of this user that no one else may read or write, and
+// no larger than the memory keeps.
 std::optional<std::string> read_private(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         return std::nullopt;
     }
-    struct stat info{};
+    struct stat info {};
     std::optional<std::string> content;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
-        (info.st_mode & 077) == 0) {
+        (info.st_mode & 077) == 0 && info.st_size <= static_cast<off_t>(UndoMemory::max_bytes)) {
         content.emplace();
         char buffer[65536];
         ssize_t got = 0;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        while (content->size() <= UndoMemory::max_bytes &&
+               (got = ::read(fd, buffer, sizeof buffer)) > 0) {
             content->append(buffer, static_cast<std::size_t>(got));
         }
-        if (got < 0) {
+        if (got < 0 || content->size() > UndoMemory::max_bytes) {
             content.reset();
         }
     }
@@ -66,15 +69,10 @@ std::optional<long long> take_number(std::string_view& rest) {
 } // namespace
 
 UndoMemory UndoMemory::for_display(const std::string& display) {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (dir == nullptr || *dir != '/') {
-        return UndoMemory(std::string());
-    }
-    return UndoMemory(std::string(dir) + "/nimbra-fix-undo-" + file_name_part(display));
+    return UndoMemory(private_runtime_dir() + "/nimbra-fix-undo-" + file_name_part(display));
 }
 
-std::optional<std::string> UndoMemory::original_of(std::string_view text,
-                                                   std::chrono::seconds within) const {
+std::optional<UndoMemory::Paste> UndoMemory::last(std::chrono::seconds within) const {
     if (path_.empty()) {
         return std::nullopt;
     }
@@ -85,37 +83,63 @@ std::optional<std::string> UndoMemory::original_of(std::string_view text,
     std::string_view rest(*content);
     rest.remove_prefix(header.size());
     const auto time = take_number(rest);
+    const auto window_size = take_number(rest);
     const auto original_size = take_number(rest);
     const auto pasted_size = take_number(rest);
-    if (!time || !original_size || !pasted_size ||
-        rest.size() != static_cast<std::size_t>(*original_size + *pasted_size)) {
+    if (!time || !window_size || !original_size || !pasted_size ||
+        rest.size() != static_cast<std::size_t>(*window_size + *original_size + *pasted_size)) {
         return std::nullopt;
     }
     const long long age = now_seconds() - *time;
-    if (age < 0 || age > within.count() ||
-        rest.substr(static_cast<std::size_t>(*original_size)) != text) {
+    if (age < 0 || age > within.count()) {
         return std::nullopt;
     }
-    return std::string(rest.substr(0, static_cast<std::size_t>(*original_size)));
+    Paste paste;
+    paste.window = rest.substr(0, static_cast<std::size_t>(*window_size));
+    rest.remove_prefix(static_cast<std::size_t>(*window_size));
+    paste.original = rest.substr(0, static_cast<std::size_t>(*original_size));
+    paste.pasted = rest.substr(static_cast<std::size_t>(*original_size));
+    return paste;
 }
 
-void UndoMemory::remember(std::string_view original, std::string_view pasted) const {
+std::optional<std::string> UndoMemory::original_of(std::string_view text,
+                                                   std::chrono::seconds within) const {
+    std::optional<Paste> paste = last(within);
+    if (!paste || paste->pasted != text) {
+        return std::nullopt;
+    }
+    return std::move(paste->original);
+}
+
+void UndoMemory::forget() const {
+    if (!path_.empty()) {
+        ::unlink(path_.c_str());
+    }
+}
+
+void UndoMemory::remember(std::string_view original, std::string_view pasted,
+                          std::string_view window) const {
     if (path_.empty()) {
+        return;
+    }
+    if (original.size() + pasted.size() + window.size() + 256 > max_bytes) {
+        forget(); // too large to be put back: the paste before it is not either
         return;
     }
     // Written whole beside the old file and then put in its place, so a reader never sees half.
     const std::string partial = path_ + ".new";
     ::unlink(partial.c_str());
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd =
+        ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return;
     }
-    const std::string head = std::string(header) + std::to_string(now_seconds()) + "\n" +
-                             std::to_string(original.size()) + "\n" +
-                             std::to_string(pasted.size()) + "\n";
+    const std::string head =
+        std::string(header) + std::to_string(now_seconds()) + "\n" + std::to_string(window.size()) +
+        "\n" + std::to_string(original.size()) + "\n" + std::to_string(pasted.size()) + "\n";
     const bool written = ::fchmod(fd, 0600) == 0 && report::write_all(fd, head) &&
-                         report::write_all(fd, original) && report::write_all(fd, pasted);
+                         report::write_all(fd, window) && report::write_all(fd, original) &&
+                         report::write_all(fd, pasted);
     ::close(fd);
     if (!written || std::rename(partial.c_str(), path_.c_str()) != 0) {
         ::unlink(partial.c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // What nimbra-fix pasted last and what it replaced, so that pressing the shortcut again on the
 // pasted text puts the original back. Only those two texts are kept, in a file of mode 0600
-// under $XDG_RUNTIME_DIR (which the login session owns and ends), replaced on every paste.
+// in this user's private folder (private_runtime_dir()), replaced on every paste; a paste larger
+// than max_bytes is not kept, and a larger file is not read.
 
 #include <chrono>
 #include <optional>
@@ -12,17 +13,32 @@ namespace nimbra::fix {
 
 class UndoMemory {
 public:
-    // The memory of `display` in $XDG_RUNTIME_DIR; one that remembers nothing when that is not set.
+    static constexpr std::size_t max_bytes = std::size_t{32} << 20;
+
+    // The memory of `display` in this user's private folder; throws std::system_error as
+    // private_runtime_dir() does.
     static UndoMemory for_display(const std::string& display);
     // path: the file; empty for a memory that remembers nothing.
     explicit UndoMemory(std::string path) : path_(std::move(path)) {}
 
+    struct Paste {
+        std::string original;
+        std::string pasted;
+        std::string window; // the window pasted into (Desktop::focus())
+    };
+
+    // The last paste, no longer than `within` ago; nullopt when there is none (also when the
+    // file is missing, damaged or not this user's alone).
+    std::optional<Paste> last(std::chrono::seconds within) const;
     // The original of `text` when `text` is exactly what was pasted last, no longer than `within`
-    // ago; nullopt otherwise (also when the file is missing, damaged or not this user's alone).
+    // ago.
     std::optional<std::string> original_of(std::string_view text,
                                            std::chrono::seconds within) const;
-    // Keeps the pair in place of the one before. Failing to write it only loses the undo.
-    void remember(std::string_view original, std::string_view pasted) const;
+    // Keeps the paste in place of the one before. Failing to write it only loses the undo.
+    void remember(std::string_view original, std::string_view pasted,
+                  std::string_view window = {}) const;
+    // Forgets the last paste.
+    void forget() const;
 
 private:
     std::string path_;

@@ -162,7 +162,8 @@ std::string file_name_of(const std::string& layouts) {
 
 } // namespace
 
-Repairer Repairer::open(const Places& places, const KeyboardLayouts& layouts) {
+Repairer Repairer::open(const Places& places, const KeyboardLayouts& layouts,
+                        const std::function<void()>& before_building) {
     // Each layout's language, each language once.
     std::vector<Language> languages;
     std::vector<std::size_t> language_of(layouts.names.size());
@@ -219,6 +220,9 @@ Repairer Repairer::open(const Places& places, const KeyboardLayouts& layouts) {
         cache = CompiledCache::load(languages, path, key);
     }
     if (!cache) {
+        if (before_building) {
+            before_building();
+        }
         cache = CompiledCache::build(languages, files, key);
         if (!path.empty()) {
             make_dirs(places.cache_dir);

@@ -7,6 +7,7 @@
 #include "layout_pair.h"
 #include "word_judge.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,7 +32,10 @@ public:
     // stale, corrupt or foreign. Throws DictionaryMissing, naming the Debian packages to install,
     // when a layout's dictionary is not installed or no dictionary is known for it.
     static Repairer open(const KeyboardLayouts& layouts);
-    static Repairer open(const Places& places, const KeyboardLayouts& layouts);
+    // before_building: called once the cache is found unusable, before the dictionaries are
+    // compiled (which takes a second or so), for a program to tell its user.
+    static Repairer open(const Places& places, const KeyboardLayouts& layouts,
+                         const std::function<void()>& before_building = {});
 
     // The layout pairs it judges each line by: the Latin layout with each of the others.
     const std::vector<LayoutPair>& pairs() const noexcept;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # How fast nimbra-fix replaces a selection: the time from its start to the last change of a Qt
-# text field of another process (tests/e2e/fix_field), in a private Xvfb. Two builds can be run
-# side by side, in turn, so both meet the same machine; prints the median, the fastest and the
-# slowest run of each, in milliseconds.
+# text field of another process (tests/e2e/fix_field), and to the end of the process, in a
+# private Xvfb. Two builds can be run side by side, in turn, so both meet the same machine;
+# prints the median, the fastest and the slowest run of each, in milliseconds.
 # Usage: fix_latency.sh FIX_FIELD RUNS NIMBRA_FIX [OTHER_NIMBRA_FIX]
 set -uo pipefail
 
@@ -32,34 +32,41 @@ xdotool windowfocus --sync "$window"
 printf 'kept' | xclip -i -selection clipboard
 sleep 0.5
 
-# One run: selects the field's text and repairs it (each run turns it the other way); prints the
-# milliseconds from the start to the field's last change, or "-" when it did not change.
-one_run() { # nimbra-fix
+# One run: selects the field's text and repairs it (each run turns it the other way); appends
+# the milliseconds from the start to the field's last change ("-" when it did not change) to
+# the file of times, and those to the end of the process to the file of exits.
+one_run() { # nimbra-fix times-file exits-file
     xdotool key ctrl+a
     sleep 0.2
-    local before start
+    local before start ended
     before=$(wc -l <"$work/field.stamps")
     start=$(date +%s%N)
     "$1" 2>/dev/null
+    ended=$(date +%s%N)
+    echo $(((ended - start) / 1000000)) >>"$3"
     sleep 0.2
     if [ "$(wc -l <"$work/field.stamps")" -gt "$before" ]; then
-        echo $((($(tail -n 1 "$work/field.stamps" | cut -d ' ' -f 2) - start) / 1000000))
+        echo $((($(tail -n 1 "$work/field.stamps" | cut -d ' ' -f 2) - start) / 1000000)) >>"$2"
     else
-        echo "-"
+        echo "-" >>"$2"
     fi
+}
+
+summary() { # file: median, fastest and slowest of its numbers
+    local sorted count
+    sorted=$(grep -v -x -- - "$1" | sort -n)
+    count=$(grep -c . <<<"$sorted")
+    echo "median $(sed -n "$(((count + 1) / 2))p" <<<"$sorted") ms, fastest $(head -n 1 <<<"$sorted") ms, slowest $(tail -n 1 <<<"$sorted") ms over $count runs"
 }
 
 for _ in $(seq "$runs"); do
     for i in $(seq "$#"); do
-        one_run "${!i}" >>"$work/times.$i"
+        one_run "${!i}" "$work/times.$i" "$work/exits.$i"
     done
 done
 
 for i in $(seq "$#"); do
-    sorted=$(grep -v -x -- - "$work/times.$i" | sort -n)
-    count=$(grep -c . <<<"$sorted")
-    missed=$(grep -c -x -- - "$work/times.$i")
-    median=$(sed -n "$(((count + 1) / 2))p" <<<"$sorted")
-    echo "${!i}: median ${median} ms, fastest $(head -n 1 <<<"$sorted") ms, slowest $(tail -n 1 <<<"$sorted") ms over $count runs ($missed without a change)"
+    echo "${!i}: replaced text: $(summary "$work/times.$i") ($(grep -c -x -- - "$work/times.$i") without a change)"
+    echo "${!i}: process ended: $(summary "$work/exits.$i")"
 done
 exit 0

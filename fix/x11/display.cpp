@@ -111,9 +111,12 @@ std::string Display::atom_name(xcb_atom_t atom) {
     return name;
 }
 
-void Display::flush() { xcb_flush(connection_); }
+void Display::flush() {
+    xcb_flush(connection_);
+}
 
 Event Display::next_event(Clock::time_point deadline) {
+    deadline = std::min(deadline, limit_);
     for (;;) {
         if (Event event{xcb_poll_for_event(connection_)}) {
             return event;
@@ -151,8 +154,8 @@ xcb_timestamp_t Display::server_time() {
     // Appending nothing to a property of our own window changes nothing, yet the server still
     // reports the change with its time.
     const xcb_atom_t property = atom("NIMBRA_TIME");
-    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, property, XCB_ATOM_STRING, 8,
-                        0, nullptr);
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, property, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
     const Event event =
         wait_for(Clock::now() + std::chrono::seconds(2), [&](const xcb_generic_event_t& event) {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);

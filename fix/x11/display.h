@@ -2,8 +2,6 @@
 // One connection to an X server, with a window of our own (never shown) that reads selections
 // and owns them, the atoms by name, and events waited for with a deadline.
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace nimbra::fix::x11 {
 
@@ -46,8 +45,11 @@ public:
     std::string atom_name(xcb_atom_t atom);
 
     void flush();
-    // The next event, nullptr when none comes before the deadline. Throws DesktopError when the
-    // connection breaks.
+    // No wait goes past `limit` (a run's whole time), whatever deadline it is given.
+    void set_limit(Clock::time_point limit) noexcept { limit_ = limit; }
+    Clock::time_point limit() const noexcept { return limit_; }
+    // The next event, nullptr when none comes before the deadline (or the limit). Throws
+    // DesktopError when the connection breaks.
     Event next_event(Clock::time_point deadline);
     // Waits for the event `wanted` accepts, until the deadline; the others go to the bystander.
     Event wait_for(Clock::time_point deadline,
@@ -71,6 +73,7 @@ private:
     std::size_t max_request_bytes_ = 0;
     std::unordered_map<std::string, xcb_atom_t> atoms_;
     std::function<void(const xcb_generic_event_t&)> bystander_;
+    Clock::time_point limit_ = Clock::time_point::max();
     bool handed_over_ = false;
 };
 

@@ -2,10 +2,10 @@
 
 #include "desktop.h"
 
-#include <xcb/xtest.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <thread>
+#include <xcb/xtest.h>
 
 namespace nimbra::fix::x11 {
 
@@ -39,7 +39,9 @@ KeySender::KeySender(Display& display) : display_(display) {
     keysyms_.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(mapping.get()));
 }
 
-KeySender::~KeySender() { release_all(); }
+KeySender::~KeySender() {
+    release_all();
+}
 
 xcb_keycode_t KeySender::keycode(std::uint32_t keysym) const {
     if (per_keycode_ == 0) {
@@ -91,11 +93,48 @@ std::vector<xcb_keycode_t> KeySender::keycodes(const std::vector<std::uint32_t>&
     return codes;
 }
 
-void KeySender::send(const std::vector<xcb_keycode_t>& keys) {
+void KeySender::send(const std::vector<xcb_keycode_t>& keys, std::size_t times) {
+    if (keys.empty() || times == 0) {
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+        press(keys[i]);
+    }
+    xcb_connection_t* c = display_.connection();
+    for (std::size_t i = 1; i < times; ++i) {
+        xcb_test_fake_input(c, XCB_KEY_PRESS, keys.back(), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
+                            0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, keys.back(), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
+                            0, 0);
+    }
+    press(keys.back());
+    release_all();
+}
+
+void KeySender::send_and_settle(const std::vector<xcb_keycode_t>& keys) {
+    if (keys.empty()) {
+        return;
+    }
     for (const xcb_keycode_t key : keys) {
         press(key);
     }
+    xcb_flush(display_.connection());
+    wait_for_key(keys.back(), true);
     release_all();
+    wait_for_key(keys.back(), false);
+}
+
+void KeySender::wait_for_key(xcb_keycode_t key, bool down) {
+    xcb_connection_t* c = display_.connection();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(100);
+    do {
+        ReplyPtr<xcb_query_keymap_reply_t> keymap(
+            xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        if (!keymap || (((keymap->keys[key / 8] >> (key % 8)) & 1) != 0) == down) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (Clock::now() < deadline);
 }
 
 void KeySender::press(xcb_keycode_t key) {

@@ -23,11 +23,18 @@ public:
     void release_held_modifiers();
     // The keys of the keysyms; throws DesktopError for a key the keyboard does not have.
     std::vector<xcb_keycode_t> keycodes(const std::vector<std::uint32_t>& keysyms) const;
-    // Presses the keys in order and releases them in reverse (modifiers first, then the key).
-    void send(const std::vector<xcb_keycode_t>& keys);
+    // Presses the keys in order and releases them in reverse (modifiers first, then the key);
+    // the last key is pressed and released `times` times while the others are held.
+    void send(const std::vector<xcb_keycode_t>& keys, std::size_t times = 1);
+
+    // As send(), then waits (at most a tenth of a second) until the server has taken the keys
+    // in: a key sent just before the program ends is otherwise sometimes dropped.
+    void send_and_settle(const std::vector<xcb_keycode_t>& keys);
 
 private:
     xcb_keycode_t keycode(std::uint32_t keysym) const;
+    // Waits until the server shows `key` down (or up).
+    void wait_for_key(xcb_keycode_t key, bool down);
     void press(xcb_keycode_t key);
     void release_all() noexcept;
 

@@ -6,7 +6,9 @@ namespace nimbra::fix::x11 {
 
 namespace {
 
-std::uint8_t kind(const xcb_generic_event_t& event) { return event.response_type & 0x7f; }
+std::uint8_t kind(const xcb_generic_event_t& event) {
+    return event.response_type & 0x7f;
+}
 
 std::uint32_t units(const std::string& data, int format) {
     return static_cast<std::uint32_t>(data.size() / static_cast<std::size_t>(format / 8));
@@ -16,8 +18,8 @@ std::uint32_t units(const std::string& data, int format) {
 
 SelectionOwner::SelectionOwner(Display& display)
     // Pieces of at most 256 KiB, so any window can take each in one request.
-    : display_(display), piece_bytes_(std::min<std::size_t>(display.max_request_bytes() - 1024,
-                                                           256 * 1024)) {
+    : display_(display),
+      piece_bytes_(std::min<std::size_t>(display.max_request_bytes() - 1024, 256 * 1024)) {
     display_.intern({"TARGETS", "TIMESTAMP", "INCR", "MULTIPLE"});
 }
 
@@ -75,9 +77,9 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
         request.property == XCB_ATOM_NONE ? request.target : request.property;
     const auto owned = owned_.find(request.selection);
     bool answered = false;
-    if (owned != owned_.end() && (request.time == XCB_CURRENT_TIME ||
-                                  owned->second.time == XCB_CURRENT_TIME ||
-                                  request.time >= owned->second.time)) {
+    if (owned != owned_.end() &&
+        (request.time == XCB_CURRENT_TIME || owned->second.time == XCB_CURRENT_TIME ||
+         request.time >= owned->second.time)) {
         const std::vector<Item>& items = owned->second.items;
         if (request.target == display_.atom("TARGETS")) {
             std::vector<xcb_atom_t> targets{display_.atom("TARGETS"), display_.atom("TIMESTAMP")};
@@ -124,10 +126,10 @@ void SelectionOwner::put(xcb_window_t requestor, xcb_atom_t property, const Item
     // The requestor deletes the property for each next piece; its deletions come to us.
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, requestor, XCB_CW_EVENT_MASK, &events);
-    const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(item.data->size(),
-                                                                        UINT32_MAX));
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, display_.atom("INCR"), 32,
-                        1, &size);
+    const auto size =
+        static_cast<std::uint32_t>(std::min<std::size_t>(item.data->size(), UINT32_MAX));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, display_.atom("INCR"), 32, 1,
+                        &size);
     sends_[{requestor, property}] = Send{item};
 }
 

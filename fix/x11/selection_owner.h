@@ -28,6 +28,7 @@ public:
     // Gives the selection up, leaving it without an owner.
     void release(xcb_atom_t selection, xcb_timestamp_t time);
     bool owns_any() const { return !owned_.empty(); }
+    bool owns(xcb_atom_t selection) const { return owned_.contains(selection); }
 
     // Deals with the event if it is about what this owns: a request, the loss of a selection, the
     // progress of an incremental transfer.

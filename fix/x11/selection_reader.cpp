@@ -108,6 +108,11 @@ void SelectionReader::read_increments(Transfer& transfer) {
             transfer = failed(piece.status);
             return;
         }
+        // A piece that announces another transfer is no piece of this one.
+        if (piece.type == display_.atom("INCR")) {
+            transfer = failed(Transfer::Status::malformed);
+            return;
+        }
         if (piece.data.empty()) {
             transfer.type = piece.type;
             transfer.format = piece.format;

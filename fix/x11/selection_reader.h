@@ -14,6 +14,7 @@ struct Transfer {
         refused,   // the owner cannot give it in this target (or there is no owner)
         silent,    // the owner did not answer in time
         too_large, // larger than the limit; what came is dropped
+        malformed, // the owner broke the transfer (a piece that announces another transfer)
     };
     Status status = Status::refused;
     xcb_atom_t type = XCB_ATOM_NONE;

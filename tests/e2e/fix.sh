@@ -3,24 +3,27 @@
 # garbled text, which is selected with the keyboard, nimbra-fix runs as a keyboard shortcut would
 # start it, and the field must then hold the repaired text while the clipboard holds exactly what
 # it held before. The cases come in two parts, run as two tests: everyday selections and
-# clipboards, and large selections and owners that do not answer.
-# Usage: fix.sh NIMBRA_FIX FIX_FIELD CLIP_OWNER everyday|large
+# clipboards; large selections and owners that do not answer; and hostile owners, clipboard
+# managers, the keyboard's layout and the notifications.
+# Usage: fix.sh NIMBRA_FIX FIX_FIELD CLIP_OWNER HOSTILE_OWNER XKB_GROUP everyday|large|hostile
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or ImageMagick's convert is missing.
 set -uo pipefail
 
 fix_bin=$1
 field_bin=$2
 clip_owner_bin=$3
-part=$4
+hostile_owner_bin=$4
+xkb_group_bin=$5
+part=$6
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=fix_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/fix_lib.sh"
 require_tools Xvfb xdotool xclip convert
 case $part in
-everyday | large) ;;
+everyday | large | hostile) ;;
 *)
-    echo "fix.sh: unknown part '$part' (everyday or large)" >&2
+    echo "fix.sh: unknown part '$part' (everyday, large or hostile)" >&2
     exit 2
     ;;
 esac
@@ -28,6 +31,9 @@ begin_test "fix e2e ($part)"
 
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
+    [ -n "${service_pid:-}" ] && kill "$service_pid" 2>/dev/null
+    [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
+    [ -n "${manager_pid:-}" ] && kill "$manager_pid" 2>/dev/null
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
     [ -n "${owner_pid:-}" ] && kill "$owner_pid" 2>/dev/null
 }
@@ -45,10 +51,12 @@ start_field() {
         wait "$field_pid" 2>/dev/null
     fi
     rm -f "$work/field"
+    # A new field may get the window id of the one before, and so its undo.
+    rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
     : >"$work/field.stamps"
     "$field_bin" "$work/field" "$1" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!
-    await_window "$field_pid" 200 "the test field" "$work/field.log"
+    await_window "$field_pid" 600 "the test field" "$work/field.log"
     xdotool windowfocus --sync "$window"
     wait_for_field "$1" || fail_now "the field did not start with the text: $(od -An -c "$work/field" | tr -s " \n" " ")"
 }
@@ -76,16 +84,28 @@ change_ms() {
 }
 
 everyday_cases() {
-    # --- nothing selected and an empty clipboard: one line, exit status 1, nothing changes.
-    # (A fresh server: no program owns a selection yet.)
-    printf 'ghbdsn' >"$work/start"
+    # --- nothing selected (a fresh server: no program owns a selection yet): the line before the
+    # cursor is repaired word by word; the clipboard is never read as the text to repair
+    printf 'Привіт, як справи? Lj,hbq ltym/' >"$work/start"
+    start_field "$work/start"
+    printf 'ghbdsn' >"$work/kept"
+    set_clipboard <"$work/kept"
+    run_fix
+    expect 'Привіт, як справи? Добрий день.'
+    wait_for_field "$work/expected"
+    check "nothing selected: exit status 0" "0" "$status"
+    check "nothing selected: nothing said" "" "$errors"
+    check_file "nothing selected: the line repaired" "$work/expected" "$work/field"
+    xclip -o -selection clipboard >"$work/clipboard"
+    check_file "nothing selected: clipboard text back" "$work/kept" "$work/clipboard"
+
+    # --- an empty field: one line, exit status 1, nothing changes
+    printf '' >"$work/start"
     start_field "$work/start"
     run_fix
     check "empty: exit status 1" "1" "$status"
-    check "empty: one line" "nimbra-fix: nothing is selected and the clipboard holds no text" "$errors"
+    check "empty: one line" "nimbra-fix: the line holds no text before the cursor" "$errors"
     check_file "empty: field unchanged" "$work/start" "$work/field"
-    xclip -o -selection clipboard >/dev/null 2>&1
-    check "empty: clipboard still empty" "1" "$?"
 
     # --- one line, selected; the clipboard holds text with quotes, a backslash, a leading "-" and
     # trailing newlines, which must come back byte for byte
@@ -120,13 +140,13 @@ everyday_cases() {
     check_file "several lines: clipboard image back" "$work/kept.png" "$work/clipboard.png"
     echo "time from start to replaced text: $(change_ms) ms"
 
-    # --- nothing selected: the clipboard's text is explained and pasted at the cursor (with Ctrl+V
-    # this time), and the clipboard keeps it
+    # --- --clipboard: the clipboard's text is explained and pasted at the cursor (with Ctrl+V this
+    # time), and the clipboard keeps it
     printf 'ok ' >"$work/start"
     start_field "$work/start"
     printf 'дякую)))' >"$work/kept"
     set_clipboard <"$work/kept"
-    run_fix explain --keys ctrl+v
+    run_fix explain --clipboard --keys ctrl+v
     expect 'ok дякую[хочу тебе]'
     wait_for_field "$work/expected"
     check "from the clipboard: exit status 0" "0" "$status"
@@ -186,7 +206,7 @@ everyday_cases() {
     printf 'bold text' >"$work/kept"
     "$clip_owner_bin" "$work/kept.html" "$work/kept" >"$work/owner.out" 2>"$work/owner.log" &
     owner_pid=$!
-    wait_until 50 test -s "$work/owner.out" || fail_now "clip_owner did not take the clipboard"
+    wait_until 100 test -s "$work/owner.out" || fail_now "clip_owner did not take the clipboard"
     run_fix
     kill "$owner_pid"
     wait "$owner_pid" 2>/dev/null
@@ -201,7 +221,9 @@ everyday_cases() {
     xclip -o -selection clipboard -t UTF8_STRING >"$work/clipboard"
     check_file "rich clipboard: text back" "$work/kept" "$work/clipboard"
 
-    # --- --line: the line before the cursor is selected, repaired and pasted; --word: the last word
+    # --- --line: the line before the cursor is selected, repaired and pasted; --word: the last word,
+    # found between spaces (the keys of б ю ж є х ї are letters); a word the repair judges correct is
+    # never converted, and when nothing needs repair only the last word is
     printf 'ok\nGhbdsn? cdsn!' >"$work/start"
     start_field "$work/start"
     printf 'mine' >"$work/kept"
@@ -214,13 +236,33 @@ everyday_cases() {
     xclip -o -selection clipboard >"$work/clipboard"
     check_file "line: clipboard text back" "$work/kept" "$work/clipboard"
     echo "time from start to replaced text (--line): $(change_ms) ms"
-    printf 'Hello ghbdsn' >"$work/start"
+    while IFS='|' read -r name option start expected; do
+        expect "$start"
+        mv "$work/expected" "$work/start"
+        start_field "$work/start"
+        if [ "$option" = - ]; then run_fix; else run_fix "$option"; fi
+        expect "$expected"
+        wait_for_field "$work/expected"
+        check "$name: exit status 0" "0" "$status"
+        check_file "$name" "$work/expected" "$work/field"
+    done <<'CASES'
+word: the last word repaired|--word|Hello ghbdsn|Hello привіт
+word: a sign key ends the word|--word|Ghbdsn? zr cghfdb&|Ghbdsn? zr справи?
+word: a letter key starts the word|--word|Ghbdsn? ;bnnz|Ghbdsn? життя
+word: on the last of several lines|--word|ok\nyes ghbdsn|ok\nyes привіт
+line: a correct line keeps all but its last word|--line|Існують кілька груп метасимволів.|Існують кілька груп vtnfcbvdjksd/
+nothing selected: a half-garbled line nothing repairs|-|Перший розділ, wt Vjdf /|Перший розділ, wt Мова .
+nothing selected: on the last of several lines|-|ok\nGhbdsn? cdsn!|ok\nПривіт, світ!
+CASES
+    printf 'Hello ghbdsn\n' >"$work/start"
     start_field "$work/start"
     run_fix --word
-    expect 'Hello привіт'
+    check "word, empty line: exit status 1" "1" "$status"
+    check "word, empty line: one line" "nimbra-fix: there is no word before the cursor" "$errors"
+    xdotool type x
+    expect 'Hello ghbdsn\nx'
     wait_for_field "$work/expected"
-    check "word: exit status 0" "0" "$status"
-    check_file "word: the last word repaired" "$work/expected" "$work/field"
+    check_file "word, empty line: the cursor where it was" "$work/expected" "$work/field"
     printf 'Hello\n' >"$work/start"
     start_field "$work/start"
     run_fix --line
@@ -242,6 +284,39 @@ everyday_cases() {
     wait_for_field "$work/start"
     check_file "undo: the original back" "$work/start" "$work/field"
 
+    # --- pressed again right after a repair, with nothing selected again: the text pasted is selected
+    # back, checked and replaced by the original; once more, and the repair is back. Typed on after
+    # it, the text before the cursor is no longer what was pasted: nothing changes, and one line says so
+    printf 'ghbdsn cdsn' >"$work/start"
+    start_field "$work/start"
+    printf 'ORIGINAL' >"$work/kept"
+    set_clipboard <"$work/kept"
+    xdotool key ctrl+a
+    run_fix
+    expect 'привіт світ'
+    wait_for_field "$work/expected"
+    check_file "press again: repaired first" "$work/expected" "$work/field"
+    run_fix
+    wait_for_field "$work/start"
+    check "press again: exit status 0" "0" "$status"
+    check "press again: nothing said" "" "$errors"
+    check_file "press again: the original back" "$work/start" "$work/field"
+    xclip -o -selection clipboard >"$work/clipboard"
+    check_file "press again: clipboard as it was" "$work/kept" "$work/clipboard"
+    run_fix
+    wait_for_field "$work/expected"
+    check_file "press a third time: the repair back" "$work/expected" "$work/field"
+    xdotool type ' x'
+    expect 'привіт світ x'
+    wait_for_field "$work/expected"
+    run_fix
+    check "typed on: exit status 1" "1" "$status"
+    check "typed on: one line" "nimbra-fix: the text before the cursor is not what nimbra-fix pasted last, so it was not put back; nothing was changed (press again to repair it)" "$errors"
+    xdotool type y
+    expect 'привіт світ xy'
+    wait_for_field "$work/expected"
+    check_file "typed on: field unchanged, the cursor where it was" "$work/expected" "$work/field"
+
     # --- without xdotool on the PATH: either it is not needed, or nothing changes and the exit
     # status is 1; the clipboard never ends up replaced
     printf 'Ghbdsn' >"$work/start"
@@ -254,7 +329,7 @@ everyday_cases() {
     PATH=$work/bin "$fix_bin" 2>"$work/errors"
     status=$?
     check "no xdotool: not exit status 3" "no" "$([ "$status" = 3 ] && echo yes || echo no)"
-    wait_until 20 selection_holds clipboard UTF8_STRING "$work/kept"
+    wait_until 100 selection_holds clipboard UTF8_STRING "$work/kept"
     xclip -o -selection clipboard >"$work/clipboard"
     check_file "no xdotool: clipboard kept" "$work/kept" "$work/clipboard"
 
@@ -266,7 +341,7 @@ everyday_cases() {
     start_field "$work/start"
     xclip -i -selection primary </dev/null
     printf 'ghbdsn\377' | set_clipboard
-    run_fix
+    run_fix --clipboard
     check "invalid clipboard text: exit status 1" "1" "$status"
     check "invalid clipboard text: names the clipboard" \
         "nimbra-fix: the clipboard's text is not valid UTF-8; nothing was changed" "$errors"
@@ -300,7 +375,7 @@ large_cases() {
     printf 'ghbdsn' | set_clipboard
     run_fix
     yes 'Привіт світ' | head -n 250000 >"$work/expected"
-    wait_until 100 field_holds "$work/expected"
+    wait_until 600 field_holds "$work/expected"
     check "large selection: exit status 0" "0" "$status"
     check "large selection: pasted in full" "$(md5sum <"$work/expected")" "$(md5sum <"$work/field")"
     xclip -o -selection clipboard >"$work/clipboard"
@@ -339,11 +414,153 @@ large_cases() {
     check_file "huge selection: field unchanged" "$work/start" "$work/field"
 }
 
+hostile_cases() {
+    # --- hostile owners. A clipboard of eight types more, each given only after 0.9 s: the run is
+    # capped (the clipboard gets a second of it), the field is repaired and the types that could not
+    # be read are named
+    printf 'Ghbdsn' >"$work/start"
+    start_field "$work/start"
+    xdotool key ctrl+a
+    printf '<b>bold</b>' >"$work/kept.html"
+    printf 'bold' >"$work/kept"
+    rm -f "$work/owner.out"
+    "$clip_owner_bin" --slow "$work/kept.html" "$work/kept" >"$work/owner.out" 2>"$work/owner.log" &
+    owner_pid=$!
+    wait_until 100 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
+    started=$(date +%s%N)
+    run_fix
+    took_ms=$((($(date +%s%N) - started) / 1000000))
+    kill "$owner_pid"
+    wait "$owner_pid" 2>/dev/null
+    owner_pid=
+    expect 'Привіт'
+    wait_for_field "$work/expected"
+    check "slow clipboard: exit status 0" "0" "$status"
+    check_file "slow clipboard: field repaired" "$work/expected" "$work/field"
+    check "slow clipboard: names what it could not keep" "yes" \
+        "$(grep -q '^nimbra-fix: the clipboard could not keep what it held as .*application/x-slow-8; the rest is back$' <<<"$errors" && echo yes)"
+    # (Eight answers of 0.9 s each would take over 7 s; the bound is generous for a busy machine.)
+    check "slow clipboard: the run is capped" "yes" "$([ "$took_ms" -lt 5000 ] && echo yes || echo "no: $took_ms ms")"
+
+    # Selected text offered in 32-bit units, and an incremental transfer whose piece is another
+    # one: refused, nothing changed
+    for mode in format32 incr-incr; do
+        printf 'Ghbdsn' >"$work/start"
+        start_field "$work/start"
+        rm -f "$work/owner.out"
+        "$hostile_owner_bin" PRIMARY "$mode" Ghbdsn >"$work/owner.out" 2>"$work/owner.log" &
+        owner_pid=$!
+        wait_until 100 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
+        run_fix
+        kill "$owner_pid" 2>/dev/null
+        wait "$owner_pid" 2>/dev/null
+        owner_pid=
+        check "$mode selection: exit status 1" "1" "$status"
+        case $mode in
+        format32) said="nimbra-fix: the selection's owner gives no text but data in 32-bit units; nothing was changed" ;;
+        *) said="nimbra-fix: the selection's owner broke off its transfer; nothing was changed" ;;
+        esac
+        check "$mode selection: one line" "$said" "$errors"
+        check_file "$mode selection: field unchanged" "$work/start" "$work/field"
+    done
+
+    # A clipboard owner that ends in the middle of handing over its text: the field is repaired, and
+    # the line says the clipboard is empty now, as it is
+    printf 'Ghbdsn' >"$work/start"
+    start_field "$work/start"
+    xdotool key ctrl+a
+    rm -f "$work/owner.out"
+    "$hostile_owner_bin" CLIPBOARD incr-die 'held text' >"$work/owner.out" 2>"$work/owner.log" &
+    owner_pid=$!
+    wait_until 100 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
+    run_fix
+    wait "$owner_pid" 2>/dev/null
+    owner_pid=
+    expect 'Привіт'
+    wait_for_field "$work/expected"
+    check "owner gone mid-transfer: exit status 0" "0" "$status"
+    check_file "owner gone mid-transfer: field repaired" "$work/expected" "$work/field"
+    check "owner gone mid-transfer: one true line" \
+        "nimbra-fix: the clipboard could not keep what it held as UTF8_STRING; it is empty now" "$errors"
+    xclip -o -selection clipboard >/dev/null 2>&1
+    check "owner gone mid-transfer: the clipboard is empty" "1" "$?"
+
+    # A runtime folder that does not exist: nimbra-fix keeps its lock and undo in a folder of its own
+    # (whose undo of this display an earlier run may have left)
+    printf 'Ghbdsn' >"$work/start"
+    start_field "$work/start"
+    rm -f "/tmp/nimbra-fix-$(id -u)/nimbra-fix-undo-$DISPLAY"
+    xdotool key ctrl+a
+    XDG_RUNTIME_DIR=/nonexistent run_fix
+    expect 'Привіт'
+    wait_for_field "$work/expected"
+    check "no runtime folder: exit status 0" "0" "$status${errors:+ ($errors)}"
+    check_file "no runtime folder: field repaired" "$work/expected" "$work/field"
+
+    # --- clipboard managers: one that takes every clipboard at once, and one that leaves a clipboard
+    # marked as a secret alone
+    selected_ghbdsn() {
+        printf 'Ghbdsn' >"$work/start"
+        start_field "$work/start"
+        xdotool key ctrl+a
+    }
+    check_clip_managers "Qt" selected_ghbdsn
+
+    # --- the keyboard's layout: locked to the layout the text was repaired into, read back through
+    # XKB; left alone with --keep-layout
+    check_layout_lock "Qt" start_field
+
+    # --- notifications, on a private session bus with a stand-in notification service: run as a
+    # shortcut runs it (standard error not a terminal), every outcome but a plain success is shown,
+    # and so is the first use's compiling of the dictionaries; without the service nothing changes
+    if /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null && command -v dbus-daemon >/dev/null; then
+        dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
+        bus_pid=$(cat "$work/bus.pid")
+        bus_address=$(cat "$work/bus.address")
+        : >"$work/notifications"
+        DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 \
+            "$(dirname "${BASH_SOURCE[0]}")/notify_service.py" "$work/notifications" \
+            >"$work/service.out" 2>"$work/service.log" &
+        service_pid=$!
+        wait_until 30 grep -q '^ready$' "$work/service.out" ||
+            fail_now "the notification service did not start: $(cat "$work/service.log")"
+        printf '12:30 ?!' >"$work/start"
+        start_field "$work/start"
+        DBUS_SESSION_BUS_ADDRESS=$bus_address run_fix
+        check "notification: exit status 0" "0" "$status"
+        check "notification: needs no change" "nimbra-fix: the text needs no change" "$(cat "$work/notifications")"
+        printf 'Ghbdsn' >"$work/start"
+        start_field "$work/start"
+        : >"$work/notifications"
+        DBUS_SESSION_BUS_ADDRESS=$bus_address XDG_CACHE_HOME=$work/fresh-cache run_fix
+        expect 'Привіт'
+        wait_for_field "$work/expected"
+        check_file "notification, first use: field repaired" "$work/expected" "$work/field"
+        check "notification, first use: the dictionaries, and nothing for the success" \
+            "nimbra-fix: preparing the dictionaries (first use)…" "$(cat "$work/notifications")"
+        kill "$service_pid"
+        wait "$service_pid" 2>/dev/null
+        service_pid=
+        printf '12:30 ?!' >"$work/start"
+        start_field "$work/start"
+        DBUS_SESSION_BUS_ADDRESS=$bus_address run_fix
+        check "no notification service: exit status 0" "0" "$status"
+        check "no notification service: the line still said" "nimbra-fix: the text needs no change" "$errors"
+        kill "$bus_pid"
+        bus_pid=
+    else
+        echo "SKIP  notifications: python3-gi or dbus-daemon is not installed"
+    fi
+
+}
+
 # A fresh server for each part: no program owns a selection yet.
-if [ "$part" = everyday ]; then
+case $part in
+everyday)
     everyday_cases
     echo "time from start to replaced text (one line): $one_line_ms ms"
-else
-    large_cases
-fi
+    ;;
+large) large_cases ;;
+hostile) hostile_cases ;;
+esac
 finish

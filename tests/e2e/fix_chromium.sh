@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # nimbra-fix in a browser: Chromium showing a local page with a <textarea> (fix_page.html), in a
 # real X server. One line and several lines with emoji repaired, a repair undone by pressing
-# again, --line, and a paste at the cursor when nothing is selected; the clipboard must end as it
-# was. The text area is read by selecting all of it and reading the primary selection.
+# again (with nothing selected again), --line, the line before the cursor when nothing is
+# selected, and the clipboard's text pasted at the cursor with --clipboard; the clipboard must end
+# as it was. The text area is read by selecting all of it and reading the primary selection.
 # Usage: fix_chromium.sh NIMBRA_FIX
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or chromium is missing.
 set -uo pipefail
@@ -39,28 +40,29 @@ start_page() { # start-file: a fresh browser window whose text area holds the fi
     chromium --no-sandbox --no-first-run --disable-gpu --password-store=basic \
         --user-data-dir="$work/profile" --app="file://$page#$text" >"$work/browser.log" 2>&1 &
     browser_pid=$!
+    # A new window may get the window id of the one before, and so its undo.
+    rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
     wait_until 300 page_shown ||
         fail_now "the browser showed no page within $((30 * time_scale)) s: $(tail -n 3 "$work/browser.log")"
-    local window
     window=$(xdotool search --onlyvisible --name "nimbra-fix test page" 2>/dev/null | head -n 1)
     xdotool windowfocus --sync "$window"
     read_field "$1" >/dev/null || fail_now "the text area did not start with the text"
-    # Back to the end, with nothing selected.
-    xdotool key ctrl+End
 }
 
-# Prints the text area's text once it is the file's (waiting up to 3 s); status 1 if never.
+# shellcheck disable=SC2317 # called through wait_until
+title_holds() { # file: the text area's text, read from the window's title, is the file's
+    xdotool getwindowname "$window" 2>/dev/null |
+        /usr/bin/python3 -c 'import sys, urllib.parse; sys.stdout.write(urllib.parse.unquote(sys.stdin.read().rstrip("\n").split(" ", 3)[3]))' \
+            >"$work/field" 2>/dev/null
+    cmp -s "$1" "$work/field"
+}
+
+# Prints the text area's text once it is the file's (waiting up to 3 s, scaled); status 1 if never.
 read_field() { # expected-file
-    for _ in $(seq 30); do
-        xdotool key ctrl+a
-        sleep 0.1
-        if xclip -o -selection primary 2>/dev/null >"$work/field" && cmp -s "$1" "$work/field"; then
-            cat "$work/field"
-            return 0
-        fi
-    done
+    wait_until 30 title_holds "$1"
+    local held=$?
     cat "$work/field"
-    return 1
+    return "$held"
 }
 
 check_case() { # name: the text area holds the expected text, the clipboard its old one
@@ -97,19 +99,35 @@ start_page "$work/start"
 run_fix explain --line
 expect 'дякую[хочу тебе]'
 check_case "--line"
-xdotool key ctrl+End
 run_fix explain --line
 cp "$work/start" "$work/expected"
 check_case "undo"
 
-# --- nothing selected: the clipboard's text, repaired, is pasted at the cursor
+# --- one line selected and repaired, then pressed again with nothing selected: the original back
+printf 'ghbdsn cdsn' >"$work/start"
+start_page "$work/start"
+xdotool key ctrl+a
+run_fix
+expect 'привіт світ'
+check_case "repaired"
+run_fix
+cp "$work/start" "$work/expected"
+check_case "pressed again"
+
+# --- nothing selected: the line before the cursor, word by word; the clipboard's text is not taken
+printf 'ok\nПривіт, як справи? Lj,hbq ltym/' >"$work/start"
+start_page "$work/start"
+run_fix
+expect 'ok\nПривіт, як справи? Добрий день.'
+check_case "nothing selected"
+
+# --- --clipboard: the clipboard's text, repaired, is pasted at the cursor
 printf 'ok ' >"$work/start"
 start_page "$work/start"
 printf 'ghbdsn' >"$work/kept"
 set_clipboard <"$work/kept"
-xclip -i -selection primary </dev/null
-run_fix
+run_fix --clipboard
 expect 'ok привіт'
-check_case "nothing selected"
+check_case "--clipboard"
 
 finish

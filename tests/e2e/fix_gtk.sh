@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # nimbra-fix in GTK 3 fields of another process in a real X server: a one-line entry and a text
 # view (tests/e2e/fix_gtk_field.py). Each gets one line (and the view several lines with emoji)
-# repaired, a repair undone by pressing again, --line, and a paste at the cursor when nothing is
-# selected; the clipboard must end as it was.
-# Usage: fix_gtk.sh NIMBRA_FIX
+# repaired, a repair undone by pressing again with nothing selected, --line and --word, the line
+# before the cursor repaired when nothing is selected (never the clipboard's text), and a paste
+# of the clipboard's text at the cursor with --clipboard; the clipboard must end as it was.
+# Usage: fix_gtk.sh NIMBRA_FIX XKB_GROUP
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip or python3's GTK 3 bindings are missing.
 set -uo pipefail
 
 fix_bin=$1
+xkb_group_bin=$2
 field_py=$(dirname "${BASH_SOURCE[0]}")/fix_gtk_field.py
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -24,6 +26,7 @@ begin_test "fix GTK e2e"
 
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
+    [ -n "${manager_pid:-}" ] && kill "$manager_pid" 2>/dev/null
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
 }
 
@@ -37,9 +40,11 @@ start_field() { # kind start-file: a fresh field of the kind, focused, holding t
         wait "$field_pid" 2>/dev/null
     fi
     rm -f "$work/field"
+    # A new field may get the window id of the one before, and so its undo.
+    rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
     "$python" "$field_py" "$1" "$work/field" "$2" 2>"$work/field.log" &
     field_pid=$!
-    await_window "$field_pid" 200 "the GTK field" "$work/field.log"
+    await_window "$field_pid" 600 "the GTK field" "$work/field.log"
     xdotool windowfocus --sync "$window"
     wait_for_field "$2" || fail_now "the GTK field did not start with the text"
 }
@@ -84,16 +89,67 @@ for kind in entry view; do
     cp "$work/start" "$work/expected"
     check_case "$kind, undo"
 
-    # --- nothing selected: the clipboard's text, repaired, is pasted at the cursor
+    # --- pressed again right after a repair, nothing selected: the original back
+    printf 'ghbdsn cdsn' >"$work/start"
+    start_field "$kind" "$work/start"
+    xdotool key ctrl+a
+    run_fix
+    expect 'привіт світ'
+    check_case "$kind, repaired"
+    run_fix
+    cp "$work/start" "$work/expected"
+    check_case "$kind, pressed again"
+
+    # --- nothing selected: the line before the cursor, word by word; a correct line keeps all but
+    # its last word; --word takes the word between spaces
+    while IFS='|' read -r name option start expected; do
+        expect "$start"
+        mv "$work/expected" "$work/start"
+        start_field "$kind" "$work/start"
+        if [ "$option" = - ]; then run_fix; else run_fix "$option"; fi
+        expect "$expected"
+        check_case "$kind, $name"
+    done <<'CASES'
+nothing selected|-|Привіт, як справи? Lj,hbq ltym/|Привіт, як справи? Добрий день.
+correct line|--line|Існують кілька груп метасимволів.|Існують кілька груп vtnfcbvdjksd/
+word after a sign key|--word|Ghbdsn? zr cghfdb&|Ghbdsn? zr справи?
+word starting with a letter key|--word|Ghbdsn? ;bnnz|Ghbdsn? життя
+CASES
+
+    # --- --clipboard: the clipboard's text, repaired, is pasted at the cursor
     printf 'ok ' >"$work/start"
     start_field "$kind" "$work/start"
     printf 'ghbdsn' >"$work/kept"
     set_clipboard <"$work/kept"
-    xclip -i -selection primary </dev/null
-    run_fix
+    run_fix --clipboard
     expect 'ok привіт'
-    check_case "$kind, nothing selected"
+    check_case "$kind, --clipboard"
     printf 'keep me 😀\n' >"$work/kept"
 done
+
+# --- clipboard managers: one that takes every clipboard at once, and one that leaves a clipboard
+# marked as a secret alone
+selected_ghbdsn() {
+    printf 'Ghbdsn' >"$work/start"
+    start_field entry "$work/start"
+    xdotool key ctrl+a
+}
+check_clip_managers "GTK" selected_ghbdsn
+
+# --- a line the view wraps over many rows: the whole line is repaired, from its start, not only
+# its last row; on its own, and after another line
+set_clipboard <"$work/kept"
+for before in "" "ok\n"; do
+    { printf "$before"; yes 'ghbdsn' | head -n 60 | tr '\n' ' ' | sed 's/ $//'; } >"$work/start"
+    start_field wrap "$work/start"
+    run_fix --line
+    { printf "$before"; yes 'привіт' | head -n 60 | tr '\n' ' ' | sed 's/ $//'; } >"$work/expected"
+    check_case "wrapped line${before:+ after another}"
+done
+
+# --- the keyboard's layout: locked to the layout the text was repaired into, read back through
+# XKB; left alone with --keep-layout
+entry_field() { start_field entry "$1"; }
+check_layout_lock "GTK" entry_field
 
 finish

@@ -3,7 +3,9 @@
 entry or a text view. Every change of its text is written whole to the file named on the command
 line. It starts with the text of the second file, the cursor at its end.
 
-Usage: fix_gtk_field.py entry|view TEXT_FILE START_TEXT_FILE
+A "wrap" view breaks long lines at the window's edge, as chat and mail programs do.
+
+Usage: fix_gtk_field.py entry|view|wrap TEXT_FILE START_TEXT_FILE
 """
 import os
 import sys
@@ -40,6 +42,8 @@ def main():
             return False
     else:
         field = Gtk.TextView()
+        if kind == "wrap":
+            field.set_wrap_mode(Gtk.WrapMode.WORD)
         buffer = field.get_buffer()
         buffer.set_text(start_text)
 

@@ -41,11 +41,10 @@ clipboard_clears() {
 }
 wait_until 50 clipboard_clears
 
-# --- nothing selected and an empty clipboard: one line, exit status 1, nothing changes
-"$fix_bin" 2>"$work/errors"
+# --- --clipboard with an empty clipboard: one line, exit status 1, nothing changes
+"$fix_bin" --clipboard 2>"$work/errors"
 check "empty: exit status 1" "1" "$?"
-check "empty: one line" "nimbra-fix: nothing is selected and the clipboard holds no text" \
-    "$(cat "$work/errors")"
+check "empty: one line" "nimbra-fix: the clipboard holds no text" "$(cat "$work/errors")"
 wl-paste --list-types >/dev/null 2>&1
 check "empty: clipboard still empty" "1" "$?"
 
@@ -53,8 +52,16 @@ if wtype -k Shift_L 2>/dev/null; then
     echo "SKIP: this compositor lets programs type; the paste itself is not tested here"
 else
     # --- the keys cannot be sent: the result stays in the clipboard, and one line says so
+    # nothing selected: the line before the cursor cannot be selected either; the clipboard's
+    # text is never taken instead
     printf 'Ghbdsn? cdsn!' | wl-copy
     "$fix_bin" 2>"$work/errors"
+    check "nothing selected, refused: exit status 1" "1" "$?"
+    check "nothing selected, refused: says to select" "yes" \
+        "$(grep -q 'select the text and press again$' "$work/errors" && echo yes)"
+    check "nothing selected, refused: clipboard unchanged" "Ghbdsn? cdsn!" "$(wl-paste --no-newline)"
+
+    "$fix_bin" --clipboard 2>"$work/errors"
     check "refused: exit status 3" "3" "$?"
     check "refused: one line" "1" "$(wc -l <"$work/errors")"
     check "refused: says where the result is" "yes" \
@@ -65,7 +72,7 @@ else
 
     # several lines, emoji, quotes, a backslash, a leading "-" and trailing newlines
     printf -- '-Руддщ "цщкдв" \\ 😀\nрщц фку нщг?\n\n' | wl-copy
-    "$fix_bin" 2>"$work/errors"
+    "$fix_bin" --clipboard 2>"$work/errors"
     check "refused, several lines: exit status 3" "3" "$?"
     wl-paste --no-newline >"$work/clipboard"
     printf -- '-Hello @world@ \\ 😀\nhow are you&\n\n' >"$work/expected"
@@ -83,7 +90,7 @@ STUB
 chmod +x "$work/bin/wtype"
 printf 'Ghbdsn? cdsn!\n' >"$work/kept"
 wl-copy <"$work/kept"
-NIMBRA_FIX_TEST_DIR=$work PATH=$work/bin:$PATH "$fix_bin" 2>"$work/errors"
+NIMBRA_FIX_TEST_DIR=$work PATH=$work/bin:$PATH "$fix_bin" --clipboard 2>"$work/errors"
 check "pasted: exit status 0" "0" "$?"
 check "pasted: nothing said" "" "$(cat "$work/errors")"
 check "pasted: the keys" "-M shift -k Insert -m shift" "$(tr '\n' ' ' <"$work/wtype.args" | sed 's/ $//')"

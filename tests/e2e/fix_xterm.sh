@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # nimbra-fix in xterm running bash, in a real X server. A terminal pastes at its cursor, not over
-# the selection: a repaired selection is left in the clipboard (exit status 3, one line) and the
-# command line keeps what it had; --line is refused; with nothing selected the clipboard's text,
-# repaired, is pasted at the cursor. After each case Return runs the command line, and bash
+# the selection: a repaired selection becomes the primary selection (exit status 3, one line), so
+# that Shift+Insert pastes it, the clipboard keeps what it held, and the command line keeps what
+# it had; --line, and a press with nothing selected, are refused (a terminal
+# cannot be made to select); with --clipboard the clipboard's text, repaired, is pasted at the cursor. After each case Return runs the command line, and bash
 # writes it to a file for the test to read.
 # Usage: fix_xterm.sh NIMBRA_FIX
 # Exit status 77 (skipped) when Xvfb, xdotool, xclip, xterm or bash is missing.
@@ -31,7 +32,7 @@ PROMPT_COMMAND='fc -ln -1 | sed "s/^[[:space:]]*//" >"$work/line.new" && mv "$wo
 RC
 xterm -u8 -geometry 80x10 -e bash --noprofile --rcfile "$work/bashrc" -i 2>"$work/xterm.log" &
 xterm_pid=$!
-await_window "$xterm_pid" 200 xterm "$work/xterm.log"
+await_window "$xterm_pid" 600 xterm "$work/xterm.log"
 xdotool windowfocus --sync "$window"
 # bash writes the file at its first prompt too, once it reads keys.
 wait_until 100 test -f "$work/line" || fail_now "bash in xterm showed no prompt: $(cat "$work/xterm.log")"
@@ -45,19 +46,26 @@ command_line() {
 }
 
 # --- one line selected (the terminal's own selection stands in for one made with the mouse): the
-# result is left in the clipboard, and the command line keeps the text beside which a paste would
-# have landed
+# result is the primary selection, the clipboard keeps its text, the command line keeps the text
+# beside which a paste would have landed, and Shift+Insert pastes the result
+printf 'mine' >"$work/kept"
+set_selection clipboard <"$work/kept"
 xdotool type ': Ghbdsn? cdsn!'
 printf 'Ghbdsn? cdsn!' | set_selection primary
 run_fix
 check "selection: exit status 3" "3" "$status"
 check "selection: one line" \
-    "nimbra-fix: a terminal pastes beside the selection, not over it: the result is in the clipboard, paste it in place of the selected text" \
+    "nimbra-fix: a terminal pastes beside the selection, not over it: the result is the selected text now (paste it with Shift+Insert or a middle click in place of the old one); the clipboard is as it was" \
     "$errors"
 expect 'Привіт, світ!'
+xclip -o -selection primary >"$work/primary"
+check_file "selection: result as the primary selection" "$work/expected" "$work/primary"
 xclip -o -selection clipboard >"$work/clipboard"
-check_file "selection: result in the clipboard" "$work/expected" "$work/clipboard"
+check_file "selection: clipboard as it was" "$work/kept" "$work/clipboard"
 check "selection: command line unchanged" ": Ghbdsn? cdsn!" "$(command_line)"
+xdotool type ': '
+xdotool key shift+Insert
+check "selection: Shift+Insert pastes the result" ": Привіт, світ!" "$(command_line)"
 
 # --- several lines with emoji, selected: the same
 xdotool type ': x'
@@ -65,27 +73,33 @@ printf -- '-Ghbdsn "lheu" 😀\nzr cghfdb?\n' | set_selection primary
 run_fix
 check "several lines: exit status 3" "3" "$status"
 expect '-Привіт "друг" 😀\nяк справи,\n'
+xclip -o -selection primary >"$work/primary"
+check_file "several lines: result as the primary selection" "$work/expected" "$work/primary"
 xclip -o -selection clipboard >"$work/clipboard"
-check_file "several lines: result in the clipboard" "$work/expected" "$work/clipboard"
+check_file "several lines: clipboard as it was" "$work/kept" "$work/clipboard"
 check "several lines: command line unchanged" ": x" "$(command_line)"
 
-# --- --line cannot select in a terminal: refused, nothing changed
-xdotool type ': ghbdsn'
-printf 'mine' | set_selection clipboard
-run_fix --line
-check "line: exit status 1" "1" "$status"
-check "line: one line" \
-    "nimbra-fix: a terminal does not let nimbra-fix select its line; select the text and run nimbra-fix without --line or --word" \
-    "$errors"
-check "line: clipboard unchanged" "mine" "$(xclip -o -selection clipboard)"
-check "line: command line unchanged" ": ghbdsn" "$(command_line)"
+# --- --line, and nothing selected, cannot select in a terminal: refused, nothing changed; the
+# clipboard's text is never taken instead
+for option in --line ""; do
+    xdotool type ': ghbdsn'
+    printf 'mine' | set_selection clipboard
+    xclip -i -selection primary </dev/null
+    run_fix ${option:+"$option"}
+    check "refused ${option:-nothing selected}: exit status 1" "1" "$status"
+    check "refused ${option:-nothing selected}: one line" \
+        "nimbra-fix: a terminal does not let nimbra-fix select the text before its cursor; select the text and press again" \
+        "$errors"
+    check "refused ${option:-nothing selected}: clipboard unchanged" "mine" "$(xclip -o -selection clipboard)"
+    check "refused ${option:-nothing selected}: command line unchanged" ": ghbdsn" "$(command_line)"
+done
 
-# --- nothing selected: the clipboard's text, repaired, is pasted at the cursor, and the clipboard
-# keeps its text
+# --- --clipboard: the clipboard's text, repaired, is pasted at the cursor, and the clipboard keeps
+# its text
 xdotool type ': ok '
 printf 'ghbdsn 😀' | set_selection clipboard
 xclip -i -selection primary </dev/null
-run_fix
+run_fix --clipboard
 check "nothing selected: exit status 0" "0" "$status"
 check "nothing selected: nothing said" "" "$errors"
 check "nothing selected: pasted at the cursor" ": ok привіт 😀" "$(command_line)"

@@ -44,7 +44,7 @@ for _ in $(seq 200); do
 done
 kill -0 "$app_pid" 2>/dev/null || fail_now "nimbra exited at start"
 check "prints the window width first" "800" "$(head -n 1 "$work/stdout")"
-await_window "$app_pid" 100 nimbra
+await_window "$app_pid" 300 nimbra
 eval "$(xdotool getwindowgeometry --shell "$window")"
 check "window size" "800x600" "${WIDTH}x${HEIGHT}"
 
@@ -246,7 +246,7 @@ app_pid=""
 # --- the same road with the keyboard alone: a fresh window, key presses only
 (cd "$work" && exec "$nimbra_bin") >"$work/kb_stdout" 2>"$work/stderr" &
 kb_pid=$!
-await_window "$kb_pid" 100 nimbra
+await_window "$kb_pid" 300 nimbra
 # With no window manager running, give the new window the keyboard as a desktop would.
 xdotool windowfocus --sync "$window"
 sleep 0.3

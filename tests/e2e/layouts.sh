@@ -42,7 +42,7 @@ type_keys() { # layout variant name
     rm -f "$work/field"
     "$field_bin" "$work/field" "$work/empty" >/dev/null 2>"$work/field.log" &
     field_pid=$!
-    await_window "$field_pid" 200 "the test field" "$work/field.log"
+    await_window "$field_pid" 600 "the test field" "$work/field.log"
     xdotool windowfocus --sync "$window"
     # shellcheck disable=SC2086 # one argument a key
     xdotool key --delay 10 $keys $(for key in $keys; do echo "shift+$key"; done)

@@ -9,11 +9,13 @@
 #include "process.h"
 #include "report.h"
 #include "run_lock.h"
+#include "runtime_dir.h"
 #include "text.h"
 #include "undo_memory.h"
 #include "varnolite_convertor.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -39,7 +42,7 @@ struct ParseCase {
     Command command;
     std::string lang;
     std::string keys;
-    Scope scope = Scope::selection;
+    Scope scope = Scope::automatic;
 };
 
 // Readable case names in test listings and failure messages.
@@ -75,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "ctrl+v"},
         ParseCase{"Keys", {"--keys", "ctrl+shift+v"}, Command::layout, "ua", "ctrl+shift+v"},
         ParseCase{"Line", {"--line"}, Command::layout, "ua", "shift+Insert", Scope::line},
+        ParseCase{
+            "Clipboard", {"--clipboard"}, Command::layout, "ua", "shift+Insert", Scope::clipboard},
         ParseCase{"WordTwiceAndKeys",
                   {"explain", "--word", "--keys", "ctrl+v", "--word"},
                   Command::explain,
@@ -112,11 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Args{"explain", "--lang"}, Args{"layout", "explain"}, Args{"--keys"},
                     Args{"--keys", ""}, Args{"--keys", "ctrl+"}, Args{"--keys", "+v"},
                     Args{"--keys", "ctrl++v"}, Args{"--keys", "ctrl v"}, Args{"--keys", "ctrl;v"},
-                    Args{"--keys", "ctrl+nosuchkey"}, Args{"--line", "--word"}, Args{"fix\nit"},
-                    Args{"-x\ny"}, Args{"explain", "--lang", "d\ne"}, Args{"--layouts"},
-                    Args{"--layouts", "us"}, Args{"--layouts", "us,Ua"},
-                    Args{"--layouts", "us,,ua"}, Args{"--layouts", "us,ua(x"},
-                    Args{"--layouts", "us,us"}, Args{"explain", "--layouts", "us,ru"}));
+                    Args{"--keys", "ctrl+nosuchkey"}, Args{"--line", "--word"},
+                    Args{"--word", "--clipboard"}, Args{"fix\nit"}, Args{"-x\ny"},
+                    Args{"explain", "--lang", "d\ne"}, Args{"--layouts"}, Args{"--layouts", "us"},
+                    Args{"--layouts", "us,Ua"}, Args{"--layouts", "us,,ua"},
+                    Args{"--layouts", "us,ua(x"}, Args{"--layouts", "us,us"},
+                    Args{"explain", "--layouts", "us,ru"}));
 
 TEST(Parse, LayoutsByTheirXkbNames) {
     EXPECT_EQ(parse({"--layouts", "us,ua(legacy),ru"}).layouts, "us,ua(legacy),ru");
@@ -142,6 +148,9 @@ TEST(Parse, WholeIsForTheLayoutOnly) {
     EXPECT_TRUE(parse({"--whole"}).whole);
     EXPECT_TRUE(parse({"layout", "--keys", "ctrl+v", "--whole"}).whole);
     EXPECT_THROW(parse({"explain", "--whole"}), UsageError);
+    EXPECT_FALSE(parse({}).keep_layout);
+    EXPECT_TRUE(parse({"--keep-layout", "--word"}).keep_layout);
+    EXPECT_THROW(parse({"explain", "--keep-layout"}), UsageError);
 }
 
 // --- the conversion
@@ -215,6 +224,66 @@ TEST_F(Convert, RepairsTheLayoutInTheDirectionTheLettersCallFor) {
     EXPECT_EQ(convert(layout, "-Ghbdsn \"lheu\" \\ 😀\nzr cghfdb?\n\n"),
               "-Привіт \"друг\" \\ 😀\nяк справи,\n\n");
     EXPECT_EQ(convert(layout, "12:30 ?!"), "12:30 ?!"); // no letters: unchanged
+}
+
+// The text before the cursor with what replaces its end: "begin|replacement", or "" for none.
+std::string at_cursor(const Options& options, std::string_view line) {
+    const std::optional<Replacement> r = repair_before_cursor(options, line);
+    return r ? std::to_string(r->begin) + "|" + r->text : std::string();
+}
+
+TEST_F(Convert, BeforeTheCursorConvertsNoWordTheRepairJudgesCorrect) {
+    if (!have_dictionaries()) {
+        GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+    }
+    const Options line{.scope = Scope::line};
+    const Options word{.scope = Scope::word};
+    const Options automatic;
+    struct Case {
+        const Options& options;
+        std::string_view text;
+        std::string replaced;
+    };
+    const std::string correct = "Існують кілька груп метасимволів.";
+    const Case cases[] = {
+        // Only from the first word that needs repair on.
+        {line, "Привіт, як справи? Lj,hbq ltym/", "33|Добрий день."},
+        {automatic, "Ghbdsn? cdsn!", "0|Привіт, світ!"},
+        // Nothing needs repair: the last word with letters (and what follows it) only.
+        {line, correct, "37|vtnfcbvdjksd/"},
+        {automatic, "Перший розділ, wt Vjdf /", "30|Мова ."},
+        {line, "12:30 ?!", ""},
+        // --word: the word between spaces, keys that are letters on the other layout included.
+        {word, "Ghbdsn? zr cghfdb&", "11|справи?"},
+        {word, "Ghbdsn? ;bnnz", "8|життя"},
+        {word, "Hello ghbdsn ", "6|привіт "},
+        // A correct last word among words that need repair stays.
+        {word, "ghbdsn cdsn Lenovo", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(at_cursor(c.options, c.text), c.replaced) << c.text;
+    }
+    EXPECT_EQ(at_cursor(Options{.command = Command::explain, .scope = Scope::word}, "ok дякую)))"),
+              "3|дякую[хочу тебе]");
+    EXPECT_EQ(at_cursor(Options{.whole = true, .scope = Scope::line}, "Hello world"),
+              "0|Руддщ цщкдв");
+}
+
+TEST(CursorSteps, OnePerCharacterAsSeen) {
+    EXPECT_EQ(cursor_steps(""), 0u);
+    EXPECT_EQ(cursor_steps("привіт світ"), 11u);
+    EXPECT_EQ(cursor_steps("a😀b"), 3u);
+    EXPECT_EQ(cursor_steps("e\u0301"), 1u);              // e and a combining accent
+    EXPECT_EQ(cursor_steps("\U0001F44D\U0001F3FD"), 1u); // a thumb with a skin tone
+    EXPECT_EQ(cursor_steps("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1u); // a family
+    EXPECT_EQ(cursor_steps("\U0001F1FA\U0001F1E6\U0001F1FA\U0001F1F8"), 2u);   // two flags
+    EXPECT_EQ(cursor_steps("a\r\nb"), 3u);
+}
+
+TEST(LastLine, IsWhatFollowsTheLastNewline) {
+    EXPECT_EQ(last_line("abc"), "abc");
+    EXPECT_EQ(last_line("abc\nde f"), "de f");
+    EXPECT_EQ(last_line("abc\n"), "");
 }
 
 TEST_F(Convert, ExplainsInTheChosenLanguage) {
@@ -326,22 +395,32 @@ TEST_F(UndoMemoryTest, GivesTheOriginalOnlyForExactlyWhatWasPasted) {
     EXPECT_EQ(memory.original_of(pasted + " ", 300s), std::nullopt);
     EXPECT_EQ(memory.original_of(original, 300s), std::nullopt);
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(path_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    // Replaced on every paste: only the last pair is kept.
-    memory.remember("a", "b");
+    // Replaced on every paste: only the last pair is kept, with the window it went into.
+    memory.remember("a", "b", "4194313");
     EXPECT_EQ(memory.original_of(pasted, 300s), std::nullopt);
     EXPECT_EQ(memory.original_of("b", 300s), "a");
+    const std::optional<UndoMemory::Paste> last = memory.last(300s);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->original, "a");
+    EXPECT_EQ(last->pasted, "b");
+    EXPECT_EQ(last->window, "4194313");
+    memory.forget();
+    EXPECT_FALSE(memory.last(300s));
 }
 
 TEST_F(UndoMemoryTest, ForgetsOldDamagedAndSharedFiles) {
     const UndoMemory memory(path_);
-    write_file("nimbra-fix undo 1\n1000\n1\n1\nab"); // long ago
+    write_file("nimbra-fix undo 2\n1000\n0\n1\n1\nab"); // long ago
     EXPECT_EQ(memory.original_of("b", 300s), std::nullopt);
-    for (const char* damaged : {"nimbra-fix undo 1\n", "nimbra-fix undo 1\nx\n1\n1\nab",
-                                "nimbra-fix undo 2\n1\n1\n1\nab", "nimbra-fix undo 1\n1\n5\n1\nab"}) {
+    EXPECT_EQ(memory.original_of("b", std::chrono::seconds(1LL << 40)), "a");
+    for (const char* damaged :
+         {"nimbra-fix undo 2\n", "nimbra-fix undo 2\nx\n0\n1\n1\nab",
+          "nimbra-fix undo 1\n1\n1\n1\nab", "nimbra-fix undo 2\n1\n0\n5\n1\nab",
+          "nimbra-fix undo 2\n1\n3\n1\n1\nab"}) {
         write_file(damaged);
         EXPECT_EQ(memory.original_of("b", std::chrono::seconds(1LL << 40)), std::nullopt)
             << damaged;
@@ -352,7 +431,59 @@ TEST_F(UndoMemoryTest, ForgetsOldDamagedAndSharedFiles) {
     EXPECT_EQ(UndoMemory("").original_of("b", 300s), std::nullopt);
 }
 
+TEST_F(UndoMemoryTest, NeitherKeepsNorReadsMoreThanItsLimit) {
+    const UndoMemory memory(path_);
+    memory.remember("a", "b");
+    memory.remember(std::string(UndoMemory::max_bytes, 'x'), "b");
+    EXPECT_FALSE(memory.last(300s)); // not kept, and the paste before it not either
+    // A file grown past the limit is not read at all.
+    write_file("nimbra-fix undo 2\n" + std::to_string(std::time(nullptr)) + "\n0\n1\n" +
+               std::to_string(UndoMemory::max_bytes) + "\na" +
+               std::string(UndoMemory::max_bytes, 'b'));
+    EXPECT_FALSE(memory.last(300s));
+}
+
 // --- one run at a time
+
+// The private folder falls back from a runtime folder others may enter, or one that is missing,
+// to one of its own in the shared folder, and refuses one there that is not its own.
+TEST(PrivateRuntimeDir, IsThisUsersAloneOrRefused) {
+    char pattern[] = "/tmp/nimbra-fix-shared-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string shared = pattern;
+    const std::string own = shared + "/nimbra-fix-" + std::to_string(getuid());
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_value = saved != nullptr ? saved : "";
+
+    ::setenv("XDG_RUNTIME_DIR", shared.c_str(), 1); // mode 0700 from mkdtemp: private
+    EXPECT_EQ(private_runtime_dir(shared), shared);
+    chmod(shared.c_str(), 0755);
+    EXPECT_EQ(private_runtime_dir(shared), own);
+    struct stat info {};
+    ASSERT_EQ(lstat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ::setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+    EXPECT_EQ(private_runtime_dir(shared), own);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(private_runtime_dir(shared), own);
+
+    chmod(own.c_str(), 0777); // planted open to all
+    EXPECT_THROW(private_runtime_dir(shared), std::system_error);
+    rmdir(own.c_str());
+    ASSERT_EQ(symlink("/", own.c_str()), 0); // a link to a folder elsewhere
+    EXPECT_THROW(private_runtime_dir(shared), std::system_error);
+    unlink(own.c_str());
+    if (getuid() == 0) { // another user's folder
+        ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+        ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+        EXPECT_THROW(private_runtime_dir(shared), std::system_error);
+        rmdir(own.c_str());
+    }
+    rmdir(shared.c_str());
+    if (saved != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+    }
+}
 
 TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
     const std::string display = ":nimbra-test-" + std::to_string(getpid());

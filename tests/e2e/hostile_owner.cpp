@@ -1,0 +1,125 @@
+// Owns a selection and answers as a broken or hostile program may: with the text in units of 32
+// bits ("format32"), with an incremental transfer whose piece is itself typed INCR ("incr-incr"),
+// or with an incremental transfer it leaves halfway by ending ("incr-die"). It prints "owned"
+// once it owns the selection and runs until ended (or, for incr-die, until it has begun a
+// transfer).
+// Usage: hostile_owner PRIMARY|CLIPBOARD format32|incr-incr|incr-die TEXT
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fputs("usage: hostile_owner PRIMARY|CLIPBOARD format32|incr-incr|incr-die TEXT\n",
+                   stderr);
+        return 2;
+    }
+    const std::string mode = argv[2];
+    const std::string text = argv[3];
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+        std::fputs("hostile_owner: cannot open the display\n", stderr);
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t selection = atom(c, argv[1]);
+    const xcb_atom_t targets = atom(c, "TARGETS");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t incr = atom(c, "INCR");
+    xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    std::puts("owned");
+    std::fflush(stdout);
+
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+        if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) {
+            continue;
+        }
+        const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
+        bool answered = true;
+        bool ending = false;
+        if (request->target == targets) {
+            const xcb_atom_t list[] = {targets, utf8};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                                XCB_ATOM_ATOM, 32, 2, list);
+        } else if (request->target == utf8 && mode == "format32") {
+            std::string padded = text;
+            padded.resize((text.size() + 3) / 4 * 4);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                                utf8, 32, static_cast<std::uint32_t>(padded.size() / 4),
+                                padded.data());
+        } else if (request->target == utf8) {
+            // The transfer is announced; the requestor deletes the property to ask for a piece.
+            const std::uint32_t size = static_cast<std::uint32_t>(text.size());
+            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &events);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                                incr, 32, 1, &size);
+            if (mode == "incr-incr") {
+                xcb_selection_notify_event_t notify{};
+                notify.response_type = XCB_SELECTION_NOTIFY;
+                notify.time = request->time;
+                notify.requestor = request->requestor;
+                notify.selection = request->selection;
+                notify.target = request->target;
+                notify.property = request->property;
+                xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&notify));
+                xcb_flush(c);
+                // Waits for the deletion, then offers a "piece" that is another INCR.
+                while (xcb_generic_event_t* next = xcb_wait_for_event(c)) {
+                    const bool deleted =
+                        (next->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                        reinterpret_cast<xcb_property_notify_event_t*>(next)->state ==
+                            XCB_PROPERTY_DELETE;
+                    std::free(next);
+                    if (deleted) {
+                        break;
+                    }
+                }
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                                    incr, 32, 1, &size);
+                xcb_flush(c);
+                continue;
+            }
+            ending = true;
+        } else {
+            answered = false;
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request->time;
+        notify.requestor = request->requestor;
+        notify.selection = request->selection;
+        notify.target = request->target;
+        notify.property = answered ? request->property : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(c);
+        if (ending) {
+            break; // ends in the middle of the transfer
+        }
+    }
+    xcb_disconnect(c);
+    return 0;
+}
