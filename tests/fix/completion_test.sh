@@ -24,16 +24,17 @@ expect() { # expect "WANTED REPLY" WORD...
     fi
 }
 cd "$(mktemp -d)" && touch chat.txt
-expect "layout explain --whole --layouts --line --word --keys --help --version" ""
+expect "layout explain --whole --keep-layout --layouts --line --word --clipboard --keys --help --version" ""
 expect "explain" ex
-expect "--whole --layouts --line --word --keys --help --version" layout -
-expect "--whole --layouts --line --word --keys --help --version" --line -  # layout is the default
-expect "-l --lang --line --word --keys --help --version" explain -
+expect "--whole --keep-layout --layouts --line --word --clipboard --keys --help --version" layout -
+expect "--whole --keep-layout --layouts --line --word --clipboard --keys --help --version" --line -  # layout is the default
+expect "-l --lang --line --word --clipboard --keys --help --version" explain -
 expect "--lang --line" explain --l
 expect "ua rus eng" explain --lang ""
 expect "rus" explain -l r
 expect "" --lang ""                          # --lang belongs to explain
 expect "" explain --whole-                   # and --whole to layout
+expect "--keep-layout --keys" --k
 expect "us,ua us,ua,ru" --layouts us,u
 expect "" explain --layouts ""
 expect "shift+Insert ctrl+v ctrl+shift+v" --keys ""
@@ -47,7 +48,7 @@ help=$("$nimbra_fix" --help) || { echo "nimbra-fix --help failed"; exit 1; }
 for command in layout explain; do
     offered=" $(complete_words "$command" -) "
     for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
-        case "$command:$option" in layout:--lang | explain:--whole | explain:--layouts) continue ;; esac
+        case "$command:$option" in layout:--lang | explain:--whole | explain:--keep-layout | explain:--layouts) continue ;; esac
         if [[ $offered != *" $option "* ]]; then
             echo "nimbra-fix $command: --help names $option, the completion does not offer it"
             failures=$((failures + 1))
