@@ -37,7 +37,7 @@ else
 fi
 
 start=$SECONDS
-printf 'Building nimbra %s with dpkg-buildpackage (about 6 to 10 minutes on two cores; log: %s)... ' \
+printf 'Building nimbra %s with dpkg-buildpackage (2 to 10 minutes on two cores; log: %s)... ' \
     "$version" "build/package/build.log"
 if ! (cd "$src" && dpkg-buildpackage -b --no-sign -j"$(nproc)") >"$out/build.log" 2>&1; then
     echo "failed after $(elapsed "$start")"
