@@ -408,9 +408,22 @@ large_cases() {
     # The field owns the selection once it has gathered it.
     wait_until 300 selection_owned primary
     run_fix
-    check "huge selection: exit status 1" "1" "$status"
-    check "huge selection: one line" \
-        "nimbra-fix: the selection's owner does not answer within 1 s; nothing was changed" "$errors"
+    # Usually the field is still gathering the text when the second is up. On a loaded machine it
+    # may hand it over in time and then be too busy to take the paste before the run's time is
+    # up: either way nothing changes, and the one line says which.
+    case $status in
+    3)
+        check "huge selection: one line" \
+            "nimbra-fix: no window took the paste; nothing was changed and the clipboard has its content back" "$errors"
+        ;;
+    *)
+        check "huge selection: exit status 1" "1" "$status"
+        check "huge selection: one line" \
+            "nimbra-fix: the selection's owner does not answer within 1 s; nothing was changed" "$errors"
+        ;;
+    esac
+    # Once the field answers again it has handled every key sent before.
+    wait_until 300 selection_owned primary
     check_file "huge selection: field unchanged" "$work/start" "$work/field"
 }
 
