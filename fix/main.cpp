@@ -127,22 +127,18 @@ int refuse_at_cursor(fix::Desktop& desktop, int status, const std::string& messa
 }
 
 // Right after a repair with nothing selected: the text pasted is selected back and checked
-// before anything is replaced. nullopt (and the line why) when it is not there any more.
+// before anything is replaced. When it is not there any more (the user typed on), the selection
+// is ended, the cursor back where it was, and the undo forgotten: the key then repairs as usual.
 std::optional<Change> undo_change(fix::Desktop& desktop, const fix::UndoMemory& memory,
-                                  const fix::UndoMemory::Paste& paste, int& status) {
+                                  const fix::UndoMemory::Paste& paste) {
     const std::optional<std::string> selected =
         desktop.reselect(fix::cursor_steps(paste.pasted), paste.pasted);
     if (selected == paste.pasted) {
         return Change{paste.pasted, paste.original};
     }
     memory.forget();
-    const std::string message = "the text before the cursor is not what nimbra-fix pasted last, "
-                                "so it was not put back; nothing was changed (press again to "
-                                "repair it)";
     if (selected) {
-        status = refuse_at_cursor(desktop, exit_failure, message);
-    } else {
-        status = tell(exit_failure, message);
+        desktop.collapse();
     }
     return std::nullopt;
 }
@@ -264,10 +260,13 @@ int fix_text(const fix::Options& options) {
             return tell(exit_failure,
                         "a terminal does not let nimbra-fix select the text before its cursor; "
                         "select the text and press again");
-        } else if (last) {
-            change = undo_change(*desktop, memory, *last, status);
         } else {
-            change = cursor_change(*desktop, options, status);
+            if (last) {
+                change = undo_change(*desktop, memory, *last);
+            }
+            if (!change) {
+                change = cursor_change(*desktop, options, status);
+            }
         }
     }
     if (!change) {

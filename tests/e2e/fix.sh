@@ -306,16 +306,20 @@ CASES
     run_fix
     wait_for_field "$work/expected"
     check_file "press a third time: the repair back" "$work/expected" "$work/field"
-    xdotool type ' x'
-    expect 'привіт світ x'
+    # Typed on after the repair, the key repairs what was typed: the undo is over.
+    xdotool type ' ltym'
+    expect 'привіт світ ltym'
     wait_for_field "$work/expected"
     run_fix
-    check "typed on: exit status 1" "1" "$status"
-    check "typed on: one line" "nimbra-fix: the text before the cursor is not what nimbra-fix pasted last, so it was not put back; nothing was changed (press again to repair it)" "$errors"
-    xdotool type y
-    expect 'привіт світ xy'
+    check "typed on: exit status 0" "0" "$status"
+    check "typed on: nothing said" "" "$errors"
+    expect 'привіт світ день'
     wait_for_field "$work/expected"
-    check_file "typed on: field unchanged, the cursor where it was" "$work/expected" "$work/field"
+    check_file "typed on: the new word repaired" "$work/expected" "$work/field"
+    xdotool type '!'
+    expect 'привіт світ день!'
+    wait_for_field "$work/expected"
+    check_file "typed on: the cursor after the repair" "$work/expected" "$work/field"
 
     # --- without xdotool on the PATH: either it is not needed, or nothing changes and the exit
     # status is 1; the clipboard never ends up replaced
