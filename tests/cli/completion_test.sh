@@ -2,19 +2,9 @@
 # The bash completion of nimbra-text, word by word: usage: completion_test.sh COMPLETION_FILE
 set -u
 source "$1"
-failures=0
-expect() { # expect "WANTED REPLY" WORD...
-    local wanted=$1
-    shift
-    COMP_WORDS=(nimbra-text "$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    _nimbra_text
-    if [[ "${COMPREPLY[*]}" != "$wanted" ]]; then
-        echo "nimbra-text $* -> '${COMPREPLY[*]}', wanted '$wanted'"
-        failures=$((failures + 1))
-    fi
-}
+program=nimbra-text completer=_nimbra_text
+# shellcheck source-path=SCRIPTDIR source=../completion_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../completion_lib.sh"
 cd "$(mktemp -d)" && touch chat.txt
 expect "layout explain --help --version" ""
 expect "explain" ex
@@ -29,5 +19,5 @@ expect "" explain --rule -x ""   # and so is TO
 expect "--lang" explain --rule a b --l
 expect "chat.txt" explain ch
 expect "" layout -- --
-[[ $(complete -p nimbra-text) == *"-F _nimbra_text nimbra-text" ]] || { echo "not registered"; failures=$((failures + 1)); }
+expect_registered
 exit $((failures > 0))

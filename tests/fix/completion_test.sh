@@ -6,23 +6,9 @@
 set -u
 source "$1"
 nimbra_fix=$(realpath "$2")
-failures=0
-complete_words() { # complete_words WORD... : the replies for the last word
-    COMP_WORDS=(nimbra-fix "$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    _nimbra_fix
-    echo "${COMPREPLY[*]}"
-}
-expect() { # expect "WANTED REPLY" WORD...
-    local wanted=$1 got
-    shift
-    got=$(complete_words "$@")
-    if [[ "$got" != "$wanted" ]]; then
-        echo "nimbra-fix $* -> '$got', wanted '$wanted'"
-        failures=$((failures + 1))
-    fi
-}
+program=nimbra-fix completer=_nimbra_fix
+# shellcheck source-path=SCRIPTDIR source=../completion_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../completion_lib.sh"
 cd "$(mktemp -d)" && touch chat.txt
 expect "layout explain --whole --keep-layout --layouts --line --word --clipboard --keys --help --version" ""
 expect "explain" ex
@@ -41,7 +27,7 @@ expect "shift+Insert ctrl+v ctrl+shift+v" --keys ""
 expect "ctrl+v ctrl+shift+v" explain --keys c
 expect "" layout ch                          # no file names, no further words
 expect "" explain ""
-[[ $(complete -p nimbra-fix) == *"-F _nimbra_fix nimbra-fix" ]] || { echo "not registered"; failures=$((failures + 1)); }
+expect_registered
 
 # Every option of --help, for each command.
 help=$("$nimbra_fix" --help) || { echo "nimbra-fix --help failed"; exit 1; }
