@@ -25,10 +25,23 @@ for pkg in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing Debian packages: ${missing[*]}"
+# apt's own output goes to a log, shown only when it fails: a fresh machine installs a few hundred
+# packages, and their lines would bury what the scripts say. sudo asks on the terminal as usual.
+log_dir="$here/../build"
+mkdir -p "$log_dir"
+log="$log_dir/apt.log"
+printf 'Installing the missing Debian packages (%s; log: build/apt.log)... ' "${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+start=$SECONDS
+if ! { "${sudo[@]}" apt-get update -qq &&
+       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+           "${missing[@]}"; } >"$log" 2>&1; then
+    echo "failed"
+    tail -n 30 "$log" >&2
+    echo "ensure-deps.sh: installing the packages failed; the whole log is build/apt.log" >&2
+    exit 1
+fi
+echo "$((SECONDS - start)) s"
