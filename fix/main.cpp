@@ -9,15 +9,14 @@
 #include "options.h"
 #include "process.h"
 #include "report.h"
+#include "result_layout.h"
 #include "run_lock.h"
 #include "system_layouts.h"
 #include "text.h"
 #include "undo_memory.h"
 #include "utf8.h"
-#include "varnolite_convertor.h"
 #include "x11_desktop.h"
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -85,35 +84,14 @@ struct Change {
     std::string result; // what goes in its place
 };
 
-// The layout the text is typed in after the change, when the change moved it from one to
-// another: of the keyboard's layouts, the one whose keys give the most of its letters.
+// The layout the text is typed in after the change, when the change moved it from one layout to
+// another.
 std::optional<std::string> layout_of(const fix::Options& options, std::string_view before,
                                      std::string_view after) {
-    const auto was = varnolite_convertor::count_letters_utf8(before);
-    const auto is = varnolite_convertor::count_letters_utf8(after);
-    if (is.latin == was.latin && is.cyrillic == was.cyrillic) {
-        return std::nullopt;
-    }
     try {
         const repair::KeyboardLayouts& layouts = fix::keyboard_layouts(options);
-        const std::u32string text = utf8::decode(after);
-        std::size_t best = layouts.names.size();
-        std::size_t best_count = 0;
-        for (std::size_t i = 0; i < layouts.names.size(); ++i) {
-            const std::vector<char32_t>& keys = layouts.keys[i];
-            const auto count =
-                static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [&](char32_t c) {
-                    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                        (c >= 0x400 && c <= 0x4ff);
-                    return letter && std::find(keys.begin(), keys.end(), c) != keys.end();
-                }));
-            if (count > best_count) {
-                best = i;
-                best_count = count;
-            }
-        }
-        if (best < layouts.names.size()) {
-            return layouts.names[best];
+        if (const std::optional<std::size_t> layout = fix::layout_moved_to(layouts, before, after)) {
+            return layouts.names[*layout];
         }
     } catch (const keyboard::LayoutError&) {
     }

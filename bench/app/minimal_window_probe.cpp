@@ -3,21 +3,6 @@
 
 #include "probe_support.h"
 
-#include <QApplication>
-#include <QWidget>
-
 int main(int argc, char* argv[]) {
-    probe::phase("main");
-    nimbra::prepare_application();
-    QApplication app(argc, argv);
-    probe::phase("qapplication");
-    int status = 0;
-    {
-        QWidget window;
-        window.setFixedSize(800, 600);
-        probe::phase("built");
-        status = probe::show_until_first_paint(&window);
-    }
-    probe::phase("torn_down");
-    return status;
+    return probe::run_plain_window(argc, argv, nullptr);
 }

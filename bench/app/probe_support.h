@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the start-up probes: quit as soon as a window has been painted for the first time,
-// and optionally report when each start-up phase was reached.
+// optionally report when each start-up phase was reached, and the whole run of a probe of a plain
+// window.
 //
 // When NIMBRA_PROBE_SPAWN_NS holds the CLOCK_MONOTONIC time (in ns) at which the driver started
 // the process, every phase is written to stderr as "probe-phase <name> <ns since spawn>".
@@ -70,6 +71,28 @@ inline int show_until_first_paint(QWidget* window) {
     phase("shown");
     const int status = QApplication::exec();
     qApp->removeEventFilter(&watcher);
+    return status;
+}
+
+// The whole run of a probe of a plain 800 × 600 window, each phase reported: the application set
+// up as the program sets it up, the window's children made by `build` (none when it is null),
+// the window shown until its first frame is out, and torn down. Returns exec()'s result.
+inline int run_plain_window(int argc, char* argv[], void (*build)(QWidget* window)) {
+    phase("main");
+    nimbra::prepare_application();
+    QApplication app(argc, argv);
+    phase("qapplication");
+    int status = 0;
+    {
+        QWidget window;
+        window.setFixedSize(800, 600);
+        if (build != nullptr) {
+            build(&window);
+        }
+        phase("built");
+        status = show_until_first_paint(&window);
+    }
+    phase("torn_down");
     return status;
 }
 

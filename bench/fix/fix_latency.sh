@@ -2,8 +2,11 @@
 # How fast nimbra-fix replaces a selection: the time from its start to the last change of a Qt
 # text field of another process (tests/e2e/fix_field), and to the end of the process, in a
 # private Xvfb. Two builds can be run side by side, in turn, so both meet the same machine;
-# prints the median, the fastest and the slowest run of each, in milliseconds.
-# Usage: fix_latency.sh FIX_FIELD RUNS NIMBRA_FIX [OTHER_NIMBRA_FIX]
+# prints the median, the fastest and the slowest run of each, in milliseconds. The X server's
+# keyboard has the layouts of NIMBRA_BENCH_LAYOUTS when it is set ("us,ua"), so that nimbra-fix
+# reads them from the server's keymap; else the server's US layout alone, and nimbra-fix compiles
+# its fallback layouts from xkeyboard-config.
+# Usage: [NIMBRA_BENCH_LAYOUTS=us,ua] fix_latency.sh FIX_FIELD RUNS NIMBRA_FIX [OTHER_NIMBRA_FIX]
 set -uo pipefail
 
 field_bin=$1
@@ -20,6 +23,9 @@ stop_programs() {
 }
 
 start_x 81 199
+if [ -n "${NIMBRA_BENCH_LAYOUTS:-}" ]; then
+    setxkbmap -layout "$NIMBRA_BENCH_LAYOUTS" || fail_now "setxkbmap cannot set $NIMBRA_BENCH_LAYOUTS"
+fi
 unset WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"

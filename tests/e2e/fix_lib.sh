@@ -103,24 +103,28 @@ check_clip_managers() { # name start_case
 }
 
 # The keyboard gets a US and a Ukrainian layout; a repair into Ukrainian locks it to the
-# Ukrainian group, one into English to the US group, and --keep-layout leaves it. The keyboard
-# ends with the US layout alone. $xkb_group_bin prints the locked group.
+# Ukrainian group, one into English to the US group, and --keep-layout leaves it. With a US, a
+# Belarusian and a Russian layout, in either order, a Russian result locks the Russian group and
+# a Belarusian one the Belarusian group. The keyboard ends with the US layout alone.
+# $xkb_group_bin prints the locked group.
 check_layout_lock() { # name start-field-command
-    setxkbmap -layout us,ua || fail_now "setxkbmap cannot set the layouts us,ua"
-    local options start expected group
-    while IFS='|' read -r options start expected group; do
+    local layouts options start expected group
+    while IFS='|' read -r layouts options start expected group; do
+        setxkbmap -layout "$layouts" || fail_now "setxkbmap cannot set the layouts $layouts"
         printf '%s' "$start" >"$work/start"
         "$2" "$work/start"
         # shellcheck disable=SC2086 # no options or one
         run_fix $options
         expect "$expected"
         wait_for_field "$work/expected"
-        check "$1 layout ${options:-locked}, $start: field" "$expected" "$(cat "$work/field")"
-        check "$1 layout ${options:-locked}, $start: group" "$group" "$("$xkb_group_bin")"
+        check "$1 layout ${options:-locked}, $layouts, $start: field" "$expected" "$(cat "$work/field")"
+        check "$1 layout ${options:-locked}, $layouts, $start: group" "$group" "$("$xkb_group_bin")"
     done <<'CASES'
-|ghbdsn|привіт|1
-|руддщ|hello|0
---keep-layout|ghbdsn|привіт|0
+us,ua||ghbdsn|привіт|1
+us,ua||руддщ|hello|0
+us,ua|--keep-layout|ghbdsn|привіт|0
+us,by,ru||ghbdtn|привет|2
+us,ru,by||ghsdbnfyyt|прывітанне|2
 CASES
     setxkbmap -layout us
 }

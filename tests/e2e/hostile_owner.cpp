@@ -22,6 +22,44 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+// Tells the requestor that the answer is in `property`, or with XCB_ATOM_NONE that none comes.
+void notify(xcb_connection_t* c, const xcb_selection_request_event_t& request,
+            xcb_atom_t property) {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&notify));
+    xcb_flush(c);
+}
+
+// Announces an incremental transfer of `size` bytes; the requestor deletes the property to ask
+// for a piece, which the owner sees as it watches the requestor's properties.
+void announce_incr(xcb_connection_t* c, const xcb_selection_request_event_t& request,
+                   xcb_atom_t incr, std::uint32_t size) {
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, incr, 32, 1,
+                        &size);
+}
+
+// Waits until the requestor deletes a property, as it does to ask for the next piece.
+void wait_for_deletion(xcb_connection_t* c) {
+    while (xcb_generic_event_t* next = xcb_wait_for_event(c)) {
+        const bool deleted = (next->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                             reinterpret_cast<xcb_property_notify_event_t*>(next)->state ==
+                                 XCB_PROPERTY_DELETE;
+        std::free(next);
+        if (deleted) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,69 +93,32 @@ int main(int argc, char** argv) {
         if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) {
             continue;
         }
-        const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
-        bool answered = true;
-        bool ending = false;
-        if (request->target == targets) {
+        const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+        if (request.target == targets) {
             const xcb_atom_t list[] = {targets, utf8};
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                                 XCB_ATOM_ATOM, 32, 2, list);
-        } else if (request->target == utf8 && mode == "format32") {
+            notify(c, request, request.property);
+        } else if (request.target == utf8 && mode == "format32") {
             std::string padded = text;
             padded.resize((text.size() + 3) / 4 * 4);
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                                 utf8, 32, static_cast<std::uint32_t>(padded.size() / 4),
                                 padded.data());
-        } else if (request->target == utf8) {
-            // The transfer is announced; the requestor deletes the property to ask for a piece.
-            const std::uint32_t size = static_cast<std::uint32_t>(text.size());
-            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &events);
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
-                                incr, 32, 1, &size);
-            if (mode == "incr-incr") {
-                xcb_selection_notify_event_t notify{};
-                notify.response_type = XCB_SELECTION_NOTIFY;
-                notify.time = request->time;
-                notify.requestor = request->requestor;
-                notify.selection = request->selection;
-                notify.target = request->target;
-                notify.property = request->property;
-                xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
-                               reinterpret_cast<const char*>(&notify));
-                xcb_flush(c);
-                // Waits for the deletion, then offers a "piece" that is another INCR.
-                while (xcb_generic_event_t* next = xcb_wait_for_event(c)) {
-                    const bool deleted =
-                        (next->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                        reinterpret_cast<xcb_property_notify_event_t*>(next)->state ==
-                            XCB_PROPERTY_DELETE;
-                    std::free(next);
-                    if (deleted) {
-                        break;
-                    }
-                }
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
-                                    incr, 32, 1, &size);
-                xcb_flush(c);
-                continue;
+            notify(c, request, request.property);
+        } else if (request.target == utf8) {
+            const auto size = static_cast<std::uint32_t>(text.size());
+            announce_incr(c, request, incr, size);
+            notify(c, request, request.property);
+            if (mode != "incr-incr") {
+                break; // ends in the middle of the transfer
             }
-            ending = true;
+            // The "piece" asked for is another INCR.
+            wait_for_deletion(c);
+            announce_incr(c, request, incr, size);
+            xcb_flush(c);
         } else {
-            answered = false;
-        }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request->time;
-        notify.requestor = request->requestor;
-        notify.selection = request->selection;
-        notify.target = request->target;
-        notify.property = answered ? request->property : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(c);
-        if (ending) {
-            break; // ends in the middle of the transfer
+            notify(c, request, XCB_ATOM_NONE);
         }
     }
     xcb_disconnect(c);

@@ -1,7 +1,16 @@
 # shellcheck shell=bash
 # Shared parts of the shell tests: skipping when tools are missing, pass/fail counting with the
-# closing "NAME: N passed, N failed" line, a private Xvfb on a free display, and cleaning up.
+# closing "NAME: N passed, N failed" line, a private Xvfb on a free display, a private D-Bus session
+# with the accessibility bus on it, and cleaning up.
 # Sourced, never run:  source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+#
+# A test of a window:
+#   begin_test NAME                 the scratch directory $work, the counters, the clean-up
+#   start_x FIRST LAST              a private Xvfb on a free display in the range, as $DISPLAY
+#   start_accessibility_bus         then, for a test over AT-SPI: a private session bus with the
+#                                   accessibility bus up on it, as $DBUS_SESSION_BUS_ADDRESS
+#   check / pass / fail, finish     the results and the closing line
+# Whatever these start ends when the script exits.
 #
 # A script may define two hooks:
 #   stop_programs    run first on exit, to end the script's own processes before Xvfb goes
@@ -47,6 +56,8 @@ cleanup() {
     if declare -F stop_programs >/dev/null; then
         stop_programs
     fi
+    # Ending the session bus also ends the accessibility bus, whose launcher it started.
+    [ -n "${session_bus_pid:-}" ] && kill "$session_bus_pid" 2>/dev/null
     # Ending the server also ends the xclip processes that hold its selections.
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
@@ -158,4 +169,48 @@ await_window() { # pid tenths what [log]
     1) fail_now "$3 exited before its window appeared${4:+: $(cat "$4")}" ;;
     2) fail_now "$3 showed no window within $(($2 * time_scale / 10)) s${4:+: $(cat "$4")}" ;;
     esac
+}
+
+session_bus_address() {
+    head -n 1 "$work/session-bus.address" 2>/dev/null | grep -q .
+}
+
+accessibility_bus_answers() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        >/dev/null 2>&1
+}
+
+# A private D-Bus session bus, exported as DBUS_SESSION_BUS_ADDRESS, with the accessibility bus
+# (AT-SPI) up and answering on it: what screen readers and the programs they read meet in a desktop
+# session. Both end with the test. Call it after start_x and after setting the environment the
+# bus's services are to see (HOME, XDG_RUNTIME_DIR...): the services it starts when first asked
+# for (the accessibility bus and its registry, speech-dispatcher) inherit the bus's environment,
+# and the accessibility bus tells its address on $DISPLAY too. The test is skipped (status 77)
+# without dbus-daemon or at-spi2-core. The daemons' output goes to $work/bus.log, where a test may
+# send its own programs' standard error too; show_bus_log prints its end.
+start_accessibility_bus() {
+    require_tools dbus-daemon dbus-send
+    if [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
+        echo "SKIP: at-spi2-core is not installed"
+        exit 77
+    fi
+    unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+    dbus-daemon --session --nofork --print-address=3 3>"$work/session-bus.address" \
+        >>"$work/bus.log" 2>&1 &
+    session_bus_pid=$!
+    wait_until 100 session_bus_address ||
+        fail_now "the session bus did not start: $(cat "$work/bus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/session-bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+    # Asked for its address, the session bus starts the accessibility bus's launcher, which
+    # starts the bus and answers once it is up.
+    wait_until 300 accessibility_bus_answers ||
+        fail_now "the accessibility bus did not start: $(cat "$work/bus.log")"
+}
+
+# The end of $work/bus.log, for a test that failed, without dbus-daemon's complaint that it may
+# not raise its limit of open files.
+show_bus_log() { # lines
+    echo "--- the bus's and the program's standard error:"
+    grep -v 'Failed to set fd limit' "$work/bus.log" | tail -n "$1"
 }

@@ -12,10 +12,10 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/lib.sh"
 # Orca and its bindings are Debian's, for Debian's own Python.
 python=/usr/bin/python3
-require_tools Xvfb xdotool dbus-run-session orca speech-dispatcher "$python"
-if [ ! -x /usr/libexec/at-spi-bus-launcher ] || [ ! -x /usr/lib/speech-dispatcher-modules/sd_generic ] ||
+require_tools Xvfb xdotool orca speech-dispatcher "$python"
+if [ ! -x /usr/lib/speech-dispatcher-modules/sd_generic ] ||
     ! "$python" -c "import pyatspi, speechd" 2>/dev/null; then
-    echo "SKIP: at-spi2-core, speech-dispatcher's generic module or the Python bindings are missing"
+    echo "SKIP: speech-dispatcher's generic module or the Python bindings are missing"
     exit 77
 fi
 begin_test "screen_reader"
@@ -27,7 +27,7 @@ mkdir -p "$home/.config/speech-dispatcher/modules" "$work/runtime" "$work/speech
 chmod 700 "$work/runtime"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 export XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$work/runtime GSETTINGS_BACKEND=memory
-unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SPEECHD_ADDRESS
+unset SPEECHD_ADDRESS
 
 # The synthesiser: each utterance becomes a line of spoken.txt. The generic module hands the text
 # to the command in single quotes, with the quotes inside escaped.
@@ -54,10 +54,8 @@ AddVoice "en" "MALE1" "en"
 EOF
 
 start_x 540 600
-dbus-run-session -- "$python" "$here/screen_reader_walk.py" "$nimbra_bin" "$work" 2>"$work/bus.log"
+start_accessibility_bus
+"$python" "$here/screen_reader_walk.py" "$nimbra_bin" "$work" 2>>"$work/bus.log"
 status=$?
-if [ "$status" -ne 0 ]; then
-    echo "--- the bus's and the program's standard error:"
-    grep -v 'Failed to set fd limit' "$work/bus.log" | tail -n 20
-fi
+[ "$status" -eq 0 ] || show_bus_log 20
 exit "$status"

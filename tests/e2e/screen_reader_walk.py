@@ -2,12 +2,13 @@
 """A walk through the window with Orca, by the keyboard alone, checking what reached the synthesiser.
 
 Started by screen_reader.sh inside a private D-Bus session and X server, with speech-dispatcher
-configured to write each utterance as a line of WORK_DIR/spoken.txt. Starts the accessibility bus,
-speech-dispatcher, the program and Orca, then presses keys with xdotool as a blind user would. Each
-step waits until what it must hear has been said (a loose pattern, so that wording may change) and
-fails when it is not said in time; nothing waits for a fixed time. What must not be said is looked
-for once a later step has been heard, in the synthesiser's file and in Orca's own record of what it
-sent (its debug log's SPEECH OUTPUT lines, as far as Orca has written them out).
+configured to write each utterance as a line of WORK_DIR/spoken.txt, and the accessibility bus up
+on the session bus. Starts speech-dispatcher, the program and Orca, then presses keys with xdotool
+as a blind user would. Each step waits until what it must hear has been said (a loose pattern,
+so that wording may change) and fails when it is not said in time; nothing waits for a fixed time.
+What must not be said is looked for once a later step has been heard, in the synthesiser's file
+and in Orca's own record of what it sent (its debug log's SPEECH OUTPUT lines, as far as Orca has
+written them out).
 
 Usage: screen_reader_walk.py NIMBRA_BINARY WORK_DIR
 """
@@ -151,7 +152,6 @@ def window_of(pid):
 
 
 def main():
-    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "bus-launcher.log")
     start(["speech-dispatcher", "-s", "-t", "0"], "speech-dispatcher.log")
     socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
     if not wait_until(lambda: os.path.exists(socket), seconds=30):

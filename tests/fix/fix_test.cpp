@@ -8,8 +8,10 @@
 #include "options.h"
 #include "process.h"
 #include "report.h"
+#include "result_layout.h"
 #include "run_lock.h"
 #include "runtime_dir.h"
+#include "system_layouts.h"
 #include "text.h"
 #include "undo_memory.h"
 #include "varnolite_convertor.h"
@@ -285,6 +287,47 @@ TEST(LastLine, IsWhatFollowsTheLastNewline) {
     EXPECT_EQ(last_line("abc\nde f"), "de f");
     EXPECT_EQ(last_line("abc\n"), "");
 }
+
+// --- the layout locked after a repair
+
+struct MovedCase {
+    const char* layouts;
+    const char* before;
+    const char* after;
+    const char* locked; // the layout's name, "" for none
+};
+
+std::ostream& operator<<(std::ostream& out, const MovedCase& c) {
+    return out << c.layouts << ": «" << c.before << "» to «" << c.after << "»";
+}
+
+class LayoutMovedTo : public testing::TestWithParam<MovedCase> {};
+
+TEST_P(LayoutMovedTo, IsTheOneWhoseKeysGiveTheResultsLetters) {
+    const MovedCase& c = GetParam();
+    const nimbra::repair::KeyboardLayouts layouts = nimbra::keyboard::layouts_for(c.layouts);
+    const std::optional<std::size_t> moved = layout_moved_to(layouts, c.before, c.after);
+    EXPECT_EQ(moved ? layouts.names[*moved] : "", c.locked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayoutMovedTo,
+    testing::Values(MovedCase{"us,ua", "Ghbdsn? cdsn!", "Привіт, світ!", "ua"},
+                    MovedCase{"us,ua", "Руддщ", "Hello", "us"},
+                    MovedCase{"us,ua", "", "привіт", "ua"}, // pasted from the clipboard
+                    // one word of a mixed line repaired
+                    MovedCase{"us,ua", "hello ghbdsn", "hello привіт", "ua"},
+                    // signs and digits are on every layout's keys: nothing moved
+                    MovedCase{"us,ua", "привіт?", "привіт,", ""},
+                    MovedCase{"us,ua", "12:30", "12:30", ""},
+                    // a Russian result: и is on ru's keys, not on by's
+                    MovedCase{"us,by,ru", "ghbdtn", "привет", "ru"},
+                    MovedCase{"us,ru", "ghbdtn", "привет", "ru"},
+                    // a Belarusian one: і is on by's keys, not on ru's
+                    MovedCase{"us,ru,by", "ghsdbnfyyt", "прывітанне", "by"},
+                    MovedCase{"us,ua,ru", "ghbdsn", "привіт", "ua"},
+                    // letters on both Cyrillic layouts' keys: the first of them
+                    MovedCase{"us,ua,ru", "ghbdtn", "привет", "ua"}));
 
 TEST_F(Convert, ExplainsInTheChosenLanguage) {
     Options explain{.command = Command::explain};
