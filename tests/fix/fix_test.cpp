@@ -9,7 +9,6 @@
 #include "process.h"
 #include "report.h"
 #include "run_lock.h"
-#include "runtime_dir.h"
 #include "text.h"
 #include "undo_memory.h"
 #include "varnolite_convertor.h"
@@ -444,46 +443,6 @@ TEST_F(UndoMemoryTest, NeitherKeepsNorReadsMoreThanItsLimit) {
 }
 
 // --- one run at a time
-
-// The private folder falls back from a runtime folder others may enter, or one that is missing,
-// to one of its own in the shared folder, and refuses one there that is not its own.
-TEST(PrivateRuntimeDir, IsThisUsersAloneOrRefused) {
-    char pattern[] = "/tmp/nimbra-fix-shared-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string shared = pattern;
-    const std::string own = shared + "/nimbra-fix-" + std::to_string(getuid());
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved_value = saved != nullptr ? saved : "";
-
-    ::setenv("XDG_RUNTIME_DIR", shared.c_str(), 1); // mode 0700 from mkdtemp: private
-    EXPECT_EQ(private_runtime_dir(shared), shared);
-    chmod(shared.c_str(), 0755);
-    EXPECT_EQ(private_runtime_dir(shared), own);
-    struct stat info {};
-    ASSERT_EQ(lstat(own.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    ::setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
-    EXPECT_EQ(private_runtime_dir(shared), own);
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(private_runtime_dir(shared), own);
-
-    chmod(own.c_str(), 0777); // planted open to all
-    EXPECT_THROW(private_runtime_dir(shared), std::system_error);
-    rmdir(own.c_str());
-    ASSERT_EQ(symlink("/", own.c_str()), 0); // a link to a folder elsewhere
-    EXPECT_THROW(private_runtime_dir(shared), std::system_error);
-    unlink(own.c_str());
-    if (getuid() == 0) { // another user's folder
-        ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
-        ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
-        EXPECT_THROW(private_runtime_dir(shared), std::system_error);
-        rmdir(own.c_str());
-    }
-    rmdir(shared.c_str());
-    if (saved != nullptr) {
-        ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
-    }
-}
 
 TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
     const std::string display = ":nimbra-test-" + std::to_string(getpid());

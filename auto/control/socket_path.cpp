@@ -1,0 +1,23 @@
+#include "socket_path.h"
+
+#include "runtime_dir.h"
+
+namespace nimbra::autofix {
+
+namespace {
+
+std::string folder_path() {
+    return runtime::private_runtime_dir() + "/nimbra";
+}
+
+} // namespace
+
+std::string control_socket_path() {
+    return folder_path() + "/auto.socket";
+}
+
+std::string control_folder() {
+    return runtime::make_private_dir(folder_path(), "; nimbra-auto does not start");
+}
+
+} // namespace nimbra::autofix
