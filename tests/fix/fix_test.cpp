@@ -1,18 +1,24 @@
 // nimbra-fix's parts that need no display: its command line and key names, the conversion it
 // applies, how it reads the clipboard tools' lists, the keys it hands to wtype, the windows it
-// takes for terminals, the memory that undoes a repair, the lock that keeps runs apart, and
-// other programs run with their input and output carried byte for byte.
+// takes for terminals, the memory that undoes a repair, the hand-off of the undo to nimbra-auto,
+// the lock that keeps runs apart, and other programs run with their input and output carried
+// byte for byte.
 
+#include "auto_undo.h"
+#include "control_server.h"
 #include "keys.h"
 #include "layout_names.h"
 #include "options.h"
 #include "process.h"
 #include "report.h"
 #include "run_lock.h"
+#include "socket_path.h"
 #include "text.h"
 #include "undo_memory.h"
 #include "varnolite_convertor.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -20,11 +26,14 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -462,6 +471,59 @@ TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
     }
     EXPECT_TRUE(other_process_takes());
     std::remove(RunLock::path(display).c_str());
+}
+
+// --- nimbra-auto's last repair
+
+// The daemon's end of the socket, answering from a thread of its own: undoing once.
+class UndoableDaemon : public nimbra::autofix::Controlled {
+public:
+    void pause() override {}
+    void resume() override {}
+    bool paused() const override { return false; }
+    bool undo_last() override {
+        ++asked;
+        return std::exchange(undoable, false);
+    }
+    bool undoable = true;
+    int asked = 0;
+};
+
+TEST(AutoRepairUndone, AsksTheRunningDaemonAndNoneCostsNothing) {
+    char pattern[] = "/tmp/nimbra-fix-auto-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", pattern, 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(auto_repair_undone()) << "no daemon";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+    {
+        UndoableDaemon daemon;
+        nimbra::autofix::ControlServer server(nimbra::autofix::control_folder() + "/auto.socket",
+                                              daemon);
+        std::atomic<bool> stop = false;
+        std::thread serving([&] {
+            while (!stop) {
+                pollfd watched{server.fd(), POLLIN, 0};
+                if (::poll(&watched, 1, 20) > 0) {
+                    server.serve();
+                }
+            }
+        });
+        EXPECT_TRUE(auto_repair_undone());
+        EXPECT_FALSE(auto_repair_undone()) << "nothing left to undo";
+        stop = true;
+        serving.join();
+        EXPECT_EQ(daemon.asked, 2);
+    }
+    std::filesystem::remove_all(pattern);
+    if (saved != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 // --- other programs
