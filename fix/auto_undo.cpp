@@ -12,8 +12,8 @@ namespace nimbra::fix {
 bool auto_repair_undone() {
     using namespace std::chrono_literals;
     try {
-        return autofix::ask(autofix::control_socket_path(), "undo", 500ms) ==
-               autofix::reply::undone;
+        return autotype::ask(autotype::control_socket_path(), "undo", 500ms) ==
+               autotype::reply::undone;
     } catch (const std::system_error&) { // no private run-time folder: no daemon either
         return false;
     }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -58,4 +58,4 @@ void write_user_autostart(bool enabled, const std::string& program) {
     }
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 // The user's autostart entry's path.
 std::string user_autostart_path();
@@ -17,4 +17,4 @@ std::string autostart_entry(bool enabled, const std::string& program);
 // Writes the user's entry (its folder made when missing); throws std::system_error.
 void write_user_autostart(bool enabled, const std::string& program);
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::optional<std::string> ask(const std::string& socket, std::string_view comma
     return read_line(connection.fd(), deadline);
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 // The daemon's one-line answer to `command` (without its newline), or nothing when no daemon
 // listens at `socket` or none answered within `limit`.
 std::optional<std::string> ask(const std::string& socket, std::string_view command,
                                std::chrono::milliseconds limit);
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string control_help_text() {
            "those off.\n";
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 // How long a client waits for the daemon's answer.
 inline constexpr int answer_milliseconds = 1000;
@@ -21,4 +21,4 @@ std::optional<int> run_control_option(const std::vector<std::string>& args,
 // The lines of --help that tell how to start, pause, undo and exclude.
 std::string control_help_text();
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

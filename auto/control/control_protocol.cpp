@@ -2,7 +2,7 @@
 
 #include "report.h"
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string too_long_reply() {
     return "error: a command is at most " + std::to_string(max_command_bytes) + " bytes long";
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 // The longest command line taken, its newline left out; a longer one gets an error back.
 constexpr std::size_t max_command_bytes = 64;
@@ -28,4 +28,4 @@ std::string reply_to(std::string_view line, Controlled& daemon);
 // The error line for a command longer than max_command_bytes.
 std::string too_long_reply();
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

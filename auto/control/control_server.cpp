@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -91,4 +91,4 @@ void ControlServer::answer(const UnixSocket& client) {
     ::send(client.fd(), line.data(), line.size(), MSG_NOSIGNAL);
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

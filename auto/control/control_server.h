@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 class ControlServer {
 public:
@@ -40,4 +40,4 @@ private:
     UnixSocket listening_;
 };
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

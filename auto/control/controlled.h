@@ -2,7 +2,7 @@
 // What nimbra-auto's control socket and its Pause key act on: the daemon's pausing and its undo
 // of the last automatic repair.
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 class Controlled {
 public:
@@ -14,4 +14,4 @@ public:
     virtual bool undo_last() = 0;
 };
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 InstanceLock::InstanceLock(const std::string& path)
     : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
@@ -27,4 +27,4 @@ InstanceLock::~InstanceLock() {
     ::close(fd_);
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

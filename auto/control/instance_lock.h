@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 // Another nimbra-auto already runs for this user.
 class AlreadyRunning : public std::runtime_error {
@@ -26,4 +26,4 @@ private:
     int fd_;
 };
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -2,7 +2,7 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 bool PauseKey::pressed(std::uint32_t keysym) {
     if (keysym != XKB_KEY_Pause) {
@@ -16,4 +16,4 @@ bool PauseKey::pressed(std::uint32_t keysym) {
     return true;
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

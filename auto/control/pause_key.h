@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 class PauseKey {
 public:
@@ -19,4 +19,4 @@ private:
     Controlled& daemon_;
 };
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -2,7 +2,7 @@
 
 #include "runtime_dir.h"
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -20,4 +20,4 @@ std::string control_folder() {
     return runtime::make_private_dir(folder_path(), "; nimbra-auto does not start");
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

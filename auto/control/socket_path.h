@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 // The socket's path, for a client: nothing is made, and nothing is checked but the run-time
 // folder itself (runtime::private_runtime_dir). Throws std::system_error as that does.
@@ -14,4 +14,4 @@ std::string control_socket_path();
 // when it is there but others may enter it.
 std::string control_folder();
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

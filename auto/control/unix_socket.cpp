@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::optional<uid_t> UnixSocket::peer_uid() const {
     return credentials.uid;
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

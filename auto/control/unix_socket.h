@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 class UnixSocket {
 public:
@@ -35,4 +35,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

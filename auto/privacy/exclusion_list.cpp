@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -158,4 +158,4 @@ bool ExclusionList::excludes(std::string_view wm_class) const {
     return false;
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 class ExclusionList {
 public:
@@ -37,4 +37,4 @@ private:
     std::vector<std::string> entries_; // lower case; a prefix when ending in '*'
 };
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -107,4 +107,4 @@ void PasswordFocus::focus_changed(AtspiAccessible* source, bool gained) {
     }
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

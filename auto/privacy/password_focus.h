@@ -10,7 +10,7 @@
 #include <atspi/atspi.h>
 #include <cstdint>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 class PasswordFocus : public SecretFocus {
 public:
@@ -36,4 +36,4 @@ private:
     std::uint64_t changes_ = 0;
 };
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

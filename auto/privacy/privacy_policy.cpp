@@ -1,6 +1,6 @@
 #include "privacy_policy.h"
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 bool PrivacyPolicy::allows(std::string_view wm_class, std::uint32_t window) {
     if (focus_.changes() != seen_changes_) {
@@ -13,4 +13,4 @@ bool PrivacyPolicy::allows(std::string_view wm_class, std::uint32_t window) {
     return !excluded_.excludes(wm_class);
 }
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 class PrivacyPolicy {
 public:
@@ -32,4 +32,4 @@ private:
     std::uint32_t focus_window_ = 0; // where the bus's last focus was seen
 };
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

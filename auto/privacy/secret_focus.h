@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace nimbra::autofix {
+namespace nimbra::autotype {
 
 class SecretFocus {
 public:
@@ -14,4 +14,4 @@ public:
     virtual std::uint64_t changes() const = 0;
 };
 
-} // namespace nimbra::autofix
+} // namespace nimbra::autotype

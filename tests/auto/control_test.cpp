@@ -30,7 +30,7 @@
 
 namespace {
 
-using namespace nimbra::autofix;
+using namespace nimbra::autotype;
 using namespace std::chrono_literals;
 
 class FakeDaemon : public Controlled {

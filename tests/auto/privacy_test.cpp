@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace nimbra::autofix;
+using namespace nimbra::autotype;
 using namespace std::string_literals;
 
 struct ClassCase {

@@ -476,7 +476,7 @@ TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
 // --- nimbra-auto's last repair
 
 // The daemon's end of the socket, answering from a thread of its own: undoing once.
-class UndoableDaemon : public nimbra::autofix::Controlled {
+class UndoableDaemon : public nimbra::autotype::Controlled {
 public:
     void pause() override {}
     void resume() override {}
@@ -501,7 +501,7 @@ TEST(AutoRepairUndone, AsksTheRunningDaemonAndNoneCostsNothing) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
     {
         UndoableDaemon daemon;
-        nimbra::autofix::ControlServer server(nimbra::autofix::control_folder() + "/auto.socket",
+        nimbra::autotype::ControlServer server(nimbra::autotype::control_folder() + "/auto.socket",
                                               daemon);
         std::atomic<bool> stop = false;
         std::thread serving([&] {
