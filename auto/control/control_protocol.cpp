@@ -10,19 +10,15 @@ std::string_view state_of(const Controlled& daemon) {
     return daemon.paused() ? reply::paused : reply::running;
 }
 
-std::string_view trimmed(std::string_view line) {
-    constexpr std::string_view blanks = " \t\r";
-    const std::size_t first = line.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+// A line ended by CR LF, as some tools send it, is the same command.
+std::string_view without_return(std::string_view line) {
+    return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
 }
 
 } // namespace
 
 std::string reply_to(std::string_view line, Controlled& daemon) {
-    const std::string_view command = trimmed(line);
+    const std::string_view command = without_return(line);
     if (command == "pause") {
         daemon.pause();
         return std::string(state_of(daemon));

@@ -9,10 +9,10 @@
 #include "control_server.h"
 #include "instance_lock.h"
 #include "pause_key.h"
+#include "serving_thread.h"
 #include "socket_path.h"
 #include "unix_socket.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +24,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -56,9 +55,9 @@ TEST(ControlProtocol, AnswersEachCommandWithTheStateItLeaves) {
         bool paused_after;
     };
     const Step steps[] = {
-        {"status", "running", false},    {"pause", "paused", true},
-        {"pause", "paused", true},       {"status", "paused", true},
-        {" resume\r", "running", false}, {"undo", "nothing to undo", false},
+        {"status", "running", false},   {"pause", "paused", true},
+        {"pause", "paused", true},      {"status", "paused", true},
+        {"resume\r", "running", false}, {"undo", "nothing to undo", false},
     };
     for (const Step& step : steps) {
         EXPECT_EQ(reply_to(step.line, daemon), step.reply) << step.line;
@@ -71,7 +70,7 @@ TEST(ControlProtocol, AnswersEachCommandWithTheStateItLeaves) {
 
 TEST(ControlProtocol, RefusesWhatIsNoCommandOnOneLine) {
     FakeDaemon daemon;
-    for (const char* line : {"", "PAUSE", "pause now", "stop", "status\x1b[2J"}) {
+    for (const char* line : {"", "PAUSE", " pause", "pause now", "stop", "status\x1b[2J"}) {
         const std::string reply = reply_to(line, daemon);
         EXPECT_TRUE(reply.starts_with("error: unknown command '")) << reply;
         EXPECT_EQ(reply.find_first_of("\n\x1b"), std::string::npos) << reply;
@@ -82,7 +81,7 @@ TEST(ControlProtocol, RefusesWhatIsNoCommandOnOneLine) {
 // --- the socket
 
 // A private folder for the socket, and a server answering in a thread of its own until the
-// fixture ends (the daemon's main loop stands in as a poll on its descriptor).
+// fixture ends.
 class ControlSocket : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,23 +95,8 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    void serve(ControlServer& server) {
-        serving = std::thread([this, &server] {
-            while (!stop) {
-                pollfd watched{server.fd(), POLLIN, 0};
-                if (::poll(&watched, 1, 20) > 0) {
-                    server.serve();
-                }
-            }
-        });
-    }
-    void stop_serving() {
-        stop = true;
-        if (serving.joinable()) {
-            serving.join();
-        }
-        stop = false;
-    }
+    void serve(ControlServer& server) { serving.emplace(server); }
+    void stop_serving() { serving.reset(); }
     std::optional<std::string> ask_it(std::string_view command) {
         return ask(socket, command, 2000ms);
     }
@@ -142,8 +126,7 @@ protected:
     std::string folder;
     std::string socket;
     FakeDaemon daemon;
-    std::thread serving;
-    std::atomic<bool> stop = false;
+    std::optional<test_support::ServingThread> serving;
 };
 
 TEST_F(ControlSocket, ClientAndDaemonTalkOneLineEach) {

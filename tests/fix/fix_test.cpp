@@ -12,12 +12,12 @@
 #include "process.h"
 #include "report.h"
 #include "run_lock.h"
+#include "serving_thread.h"
 #include "socket_path.h"
 #include "text.h"
 #include "undo_memory.h"
 #include "varnolite_convertor.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -26,12 +26,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -475,7 +473,7 @@ TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
 
 // --- nimbra-auto's last repair
 
-// The daemon's end of the socket, answering from a thread of its own: undoing once.
+// A daemon with one repair to undo.
 class UndoableDaemon : public nimbra::autotype::Controlled {
 public:
     void pause() override {}
@@ -502,20 +500,11 @@ TEST(AutoRepairUndone, AsksTheRunningDaemonAndNoneCostsNothing) {
     {
         UndoableDaemon daemon;
         nimbra::autotype::ControlServer server(nimbra::autotype::control_folder() + "/auto.socket",
-                                              daemon);
-        std::atomic<bool> stop = false;
-        std::thread serving([&] {
-            while (!stop) {
-                pollfd watched{server.fd(), POLLIN, 0};
-                if (::poll(&watched, 1, 20) > 0) {
-                    server.serve();
-                }
-            }
-        });
+                                               daemon);
+        nimbra::autotype::test_support::ServingThread serving(server);
         EXPECT_TRUE(auto_repair_undone());
         EXPECT_FALSE(auto_repair_undone()) << "nothing left to undo";
-        stop = true;
-        serving.join();
+        serving.stop();
         EXPECT_EQ(daemon.asked, 2);
     }
     std::filesystem::remove_all(pattern);
