@@ -80,8 +80,7 @@ TEST(ControlProtocol, RefusesWhatIsNoCommandOnOneLine) {
 
 // --- the socket
 
-// A private folder for the socket, and a server answering in a thread of its own until the
-// fixture ends.
+// A private folder for the socket; a server there answers from a test_support::ServingThread.
 class ControlSocket : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,13 +89,8 @@ protected:
         folder = pattern;
         socket = folder + "/auto.socket";
     }
-    void TearDown() override {
-        stop_serving();
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
-    void serve(ControlServer& server) { serving.emplace(server); }
-    void stop_serving() { serving.reset(); }
     std::optional<std::string> ask_it(std::string_view command) {
         return ask(socket, command, 2000ms);
     }
@@ -126,7 +120,6 @@ protected:
     std::string folder;
     std::string socket;
     FakeDaemon daemon;
-    std::optional<test_support::ServingThread> serving;
 };
 
 TEST_F(ControlSocket, ClientAndDaemonTalkOneLineEach) {
@@ -135,7 +128,7 @@ TEST_F(ControlSocket, ClientAndDaemonTalkOneLineEach) {
     ASSERT_EQ(lstat(socket.c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    serve(server);
+    const test_support::ServingThread serving(server);
 
     EXPECT_EQ(ask_it("status"), "running");
     EXPECT_EQ(ask_it("pause"), "paused");
@@ -155,7 +148,7 @@ TEST_F(ControlSocket, ClientAndDaemonTalkOneLineEach) {
 // A client that connects and says nothing holds the daemon no longer than the command's time.
 TEST_F(ControlSocket, SilentClientHoldsTheDaemonBriefly) {
     ControlServer server(socket, daemon);
-    serve(server);
+    const test_support::ServingThread serving(server);
     UnixSocket silent = UnixSocket::connect_to(socket);
     ASSERT_TRUE(silent.valid());
     const auto start = std::chrono::steady_clock::now();
@@ -180,9 +173,10 @@ TEST_F(ControlSocket, OneDaemonAtATimeAndTheSocketLeftBehindIsReplaced) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        serve(*first);
-        EXPECT_EQ(ask_it("status"), "running");
-        stop_serving();
+        {
+            const test_support::ServingThread serving(*first);
+            EXPECT_EQ(ask_it("status"), "running");
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(socket)) << "removed when the daemon ends";
     EXPECT_EQ(ask_it("status"), std::nullopt);
@@ -191,7 +185,7 @@ TEST_F(ControlSocket, OneDaemonAtATimeAndTheSocketLeftBehindIsReplaced) {
     UnixSocket left_behind = UnixSocket::listen_at(socket);
     left_behind = UnixSocket();
     ControlServer next(socket, daemon);
-    serve(next);
+    const test_support::ServingThread serving(next);
     EXPECT_EQ(ask_it("pause"), "paused");
 }
 
@@ -218,7 +212,7 @@ TEST_F(ControlSocket, AnotherUsersClientIsNotServed) {
     ControlServer server(socket, daemon);
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     ASSERT_EQ(chmod(socket.c_str(), 0666), 0);
-    serve(server);
+    const test_support::ServingThread serving(server);
     const pid_t child = fork();
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) {
@@ -281,7 +275,7 @@ TEST_F(ControlSocket, OptionsAskTheDaemonAtItsPlace) {
 
     socket = control_socket_path();
     ControlServer server(control_folder() + "/auto.socket", daemon);
-    serve(server);
+    const test_support::ServingThread serving(server);
     EXPECT_EQ(run_control_option({"--pause"}, "nimbra-auto"), 0);
     EXPECT_EQ(ask_it("status"), "paused");
     EXPECT_EQ(run_control_option({"--resume"}, "nimbra-auto"), 0);
