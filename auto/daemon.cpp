@@ -1,5 +1,6 @@
 #include "daemon.h"
 
+#include "desktop.h"
 #include "language.h"
 #include "report.h"
 #include "utf8.h"
@@ -75,6 +76,11 @@ void Daemon::load_keymap() {
         repairer_ = repair::Repairer::open(layouts_);
     }
     typist_ = std::make_unique<x11::Typist>(display_);
+    try {
+        pause_keycode_ = fix::x11::KeySender(display_).keycodes({PauseKey::keysym}).front();
+    } catch (const fix::DesktopError&) {
+        pause_keycode_ = 0; // a keyboard without a Pause key
+    }
 
     xcb_connection_t* c = display_.connection();
     fix::x11::ReplyPtr<xcb_get_modifier_mapping_reply_t> mapping(
@@ -154,6 +160,10 @@ void Daemon::on_key_press(std::uint32_t keycode) {
         }
     }
     keymap_changed_ = false;
+    if (pause_key_ != nullptr && pause_keycode_ != 0 && keycode == pause_keycode_) {
+        pause_key_->pressed();
+        return;
+    }
     const FocusedWindow window = focus_.focused();
     if (window.id != focus_id_) {
         focus_id_ = window.id;

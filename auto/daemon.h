@@ -5,10 +5,12 @@
 // back as typed, and the word is never repaired again.
 
 #include "auto_repair.h"
+#include "controlled.h"
 #include "display.h"
 #include "exceptions.h"
 #include "focus_reader.h"
 #include "keyboard_state.h"
+#include "pause_key.h"
 #include "policy.h"
 #include "raw_input.h"
 #include "repairer.h"
@@ -22,7 +24,7 @@
 
 namespace nimbra::autotype {
 
-class Daemon {
+class Daemon : public Controlled {
 public:
     struct Options {
         bool verbose = false; // log each decision to standard error, the words included
@@ -44,14 +46,17 @@ public:
     // Asked before each key is read; the daemon reads every key until one is set. It must
     // outlive the daemon.
     void set_policy(Policy& policy) { policy_ = &policy; }
+    // Gets the presses of the Pause key before anything is read, wherever the focus is; it must
+    // outlive the daemon.
+    void set_pause_key(PauseKey& key) { pause_key_ = &key; }
 
-    void pause();
-    void resume();
-    bool paused() const noexcept { return paused_; }
+    void pause() override;
+    void resume() override;
+    bool paused() const noexcept override { return paused_; }
     // Puts the last automatic repair back as it was typed, as BackSpace right after it does (the
     // keys typed after it stay); false when there is none, or what is on screen is no longer
     // known. The word becomes a learned exception.
-    bool undo_last();
+    bool undo_last() override;
 
 private:
     // The last repair: where it starts on the line, the repaired words, and where the keys
@@ -97,6 +102,8 @@ private:
     std::unordered_set<std::uint32_t> modifier_keys_;
     AllowAll allow_all_;
     Policy* policy_ = &allow_all_;
+    PauseKey* pause_key_ = nullptr;
+    xcb_keycode_t pause_keycode_ = 0; // none when 0
     std::uint32_t focus_id_ = 0;
     bool paused_ = false;
     bool keymap_changed_ = false;

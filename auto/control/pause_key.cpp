@@ -4,16 +4,14 @@
 
 namespace nimbra::autotype {
 
-bool PauseKey::pressed(std::uint32_t keysym) {
-    if (keysym != XKB_KEY_Pause) {
-        return false;
-    }
+const std::uint32_t PauseKey::keysym = XKB_KEY_Pause;
+
+void PauseKey::pressed() {
     if (daemon_.paused()) {
         daemon_.resume();
     } else {
         daemon_.pause();
     }
-    return true;
 }
 
 } // namespace nimbra::autotype

@@ -1,6 +1,7 @@
 #pragma once
 // The Pause key: each press pauses nimbra-auto or lets it go on. Nothing is shown; `nimbra-auto
-// --status` tells which. The daemon's key handler hands every key press to it first.
+// --status` tells which. The daemon hands it the presses of the key of its keysym before it
+// reads anything, and reads the key no further.
 
 #include "controlled.h"
 
@@ -10,10 +11,12 @@ namespace nimbra::autotype {
 
 class PauseKey {
 public:
+    // The key's keysym (XKB_KEY_Pause).
+    static const std::uint32_t keysym;
+
     explicit PauseKey(Controlled& daemon) : daemon_(daemon) {}
-    // True when the key pressed (its keysym) was the Pause key: the daemon was paused or resumed,
-    // and the key is no part of what was typed.
-    bool pressed(std::uint32_t keysym);
+    // The key was pressed: the daemon is paused, or resumed when it was paused.
+    void pressed();
 
 private:
     Controlled& daemon_;

@@ -16,8 +16,9 @@ std::string control_socket_path() {
     return folder_path() + "/auto.socket";
 }
 
-std::string control_folder() {
-    return runtime::make_private_dir(folder_path(), "; nimbra-auto does not start");
+std::string control_socket_path_made() {
+    runtime::make_private_dir(folder_path(), "; nimbra-auto does not start");
+    return control_socket_path();
 }
 
 } // namespace nimbra::autotype

@@ -10,8 +10,8 @@ namespace nimbra::autotype {
 // folder itself (runtime::private_runtime_dir). Throws std::system_error as that does.
 std::string control_socket_path();
 
-// The socket's folder, for the daemon: made private when missing, refused (std::system_error)
-// when it is there but others may enter it.
-std::string control_folder();
+// The socket's path, for the daemon: its folder made private when missing, refused
+// (std::system_error) when it is there but others may enter it.
+std::string control_socket_path_made();
 
 } // namespace nimbra::autotype

@@ -8,6 +8,7 @@
 // first one, the password field still counts until the bus tells of another focus.
 
 #include "exclusion_list.h"
+#include "policy.h"
 #include "secret_focus.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 
 namespace nimbra::autotype {
 
-class PrivacyPolicy {
+class PrivacyPolicy : public Policy {
 public:
     PrivacyPolicy(ExclusionList excluded, const SecretFocus& focus)
         : excluded_(std::move(excluded)), focus_(focus) {}
@@ -24,6 +25,7 @@ public:
     // Asked before each key is read: `wm_class` is the focused window's class (as
     // ExclusionList::excludes takes it), `window` its id.
     bool allows(std::string_view wm_class, std::uint32_t window);
+    bool allows(const FocusedWindow& window) override { return allows(window.wm_class, window.id); }
 
 private:
     ExclusionList excluded_;

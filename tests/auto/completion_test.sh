@@ -8,7 +8,7 @@ nimbra_auto=$(realpath "$2")
 program=nimbra-auto completer=_nimbra_auto
 # shellcheck source-path=SCRIPTDIR source=../completion_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../completion_lib.sh"
-expect "--pause --resume --status --undo --enable-autostart --disable-autostart --help --version" ""
+expect "--pause --resume --status --undo --enable-autostart --disable-autostart --verbose --help --version" ""
 expect "--pause" --p
 expect "--enable-autostart" --e
 expect "--disable-autostart" --di

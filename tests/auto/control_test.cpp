@@ -229,17 +229,15 @@ TEST_F(ControlSocket, AnotherUsersClientIsNotServed) {
 
 // --- the Pause key
 
-TEST(PauseKeyTest, PauseTogglesAndOtherKeysPassThrough) {
+TEST(PauseKeyTest, EachPressToggles) {
     FakeDaemon daemon;
     PauseKey key(daemon);
-    EXPECT_FALSE(key.pressed(XKB_KEY_a));
-    EXPECT_FALSE(key.pressed(XKB_KEY_Break));
+    key.pressed();
+    EXPECT_TRUE(daemon.paused());
+    key.pressed();
     EXPECT_FALSE(daemon.paused());
-    EXPECT_TRUE(key.pressed(XKB_KEY_Pause));
-    EXPECT_TRUE(daemon.paused());
-    EXPECT_FALSE(key.pressed(XKB_KEY_space));
-    EXPECT_TRUE(daemon.paused());
-    EXPECT_TRUE(key.pressed(XKB_KEY_Pause));
+    daemon.pause(); // paused by --pause: the key resumes
+    key.pressed();
     EXPECT_FALSE(daemon.paused());
 }
 
@@ -274,7 +272,7 @@ TEST_F(ControlSocket, OptionsAskTheDaemonAtItsPlace) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/nimbra")) << "a client makes nothing";
 
     socket = control_socket_path();
-    ControlServer server(control_folder() + "/auto.socket", daemon);
+    ControlServer server(control_socket_path_made(), daemon);
     const test_support::ServingThread serving(server);
     EXPECT_EQ(run_control_option({"--pause"}, "nimbra-auto"), 0);
     EXPECT_EQ(ask_it("status"), "paused");

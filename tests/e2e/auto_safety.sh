@@ -133,6 +133,7 @@ pass "daemon: answers --status"
 # A garbled word typed into the plain field is repaired: the proof that the daemon reads at all,
 # and, afterwards, that it has been past what was typed before.
 repaired_after() { # case: a fresh garbled word in the plain field is repaired
+    focus plain
     xdotool key --clearmodifiers ctrl+a BackSpace
     wait_until 50 holds plain "" || return 1
     type_into plain "ghbdsn " "привіт " || { fail "$1: a word typed after it was not repaired ($(cat "$work/plain"))"; return 1; }

@@ -499,7 +499,7 @@ TEST(AutoRepairUndone, AsksTheRunningDaemonAndNoneCostsNothing) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
     {
         UndoableDaemon daemon;
-        nimbra::autotype::ControlServer server(nimbra::autotype::control_folder() + "/auto.socket",
+        nimbra::autotype::ControlServer server(nimbra::autotype::control_socket_path_made(),
                                                daemon);
         nimbra::autotype::test_support::ServingThread serving(server);
         EXPECT_TRUE(auto_repair_undone());
