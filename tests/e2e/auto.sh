@@ -3,7 +3,8 @@
 # them, the wrong layout active, into a Qt field, a GTK entry and bash in xterm. Each word is
 # repaired as it ends and the keyboard locked to its layout; short words come back once a longer
 # one settles them; correct lines stay byte for byte; a click or a cursor key makes it forget the
-# line; BackSpace right after a repair puts the word back, and the word is left alone from then on.
+# line; the last word is repaired before Return reaches the program; BackSpace right after a
+# repair puts the word back, and the word is left alone from then on.
 # Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP
 # Exit status 77 (skipped) when Xvfb, xdotool or setxkbmap is missing; the GTK and xterm parts are
 # skipped alone without their tools.
@@ -95,6 +96,9 @@ check "the word learned as an exception" "ntcn" "$(cat "$XDG_DATA_HOME/nimbra/ex
 next_line
 type_case "Qt: a learned word stays" 0 'ntcn ghbdsn ' 'ntcn привіт ' 1
 next_line
+type_case "Qt: the last word is repaired before Return" 0 $'ntcnedfkb\n' $'тестували' 1
+before=$(cat "$work/field")$'\n'
+"$xkb_group_bin" 0 >/dev/null
 "$typer_bin" "$delay" 'ghbdsn' >/dev/null
 xdotool mousemove 900 700 click 1
 type_case "Qt: a click forgets the line" 0 ' cdsn ' 'ghbdsn світ ' 1
@@ -136,6 +140,8 @@ RC
         cat "$work/line" 2>/dev/null
     }
     check "xterm: garbled words" ": привіт світ" "$(command_line ': ghbdsn cdsn')"
+    check "xterm: the last word is repaired before Return runs the line" ": привіт" \
+        "$(command_line ': ghbdsn')"
     check "xterm: BackSpace right after puts it back" ": ckjdj ckjdj" \
         "$(command_line $': ckjdj \bckjdj')"
 else
