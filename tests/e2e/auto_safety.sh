@@ -8,14 +8,18 @@
 #
 # What must stay as typed is checked once a word typed after it elsewhere has been repaired: the
 # daemon handles the keys in order, so by then it has been past the first word.
-# Usage: auto_safety.sh NIMBRA_FIX PASSWORD_PROBE [NIMBRA_AUTO]
+# Keys are typed as physical keys (key_typer) from the US layout group (xkb_group), as the user's
+# keyboard gives them.
+# Usage: auto_safety.sh NIMBRA_FIX PASSWORD_PROBE NIMBRA_AUTO KEY_TYPER XKB_GROUP
 # Exit status 77 (skipped) when Xvfb, xdotool, setxkbmap, dbus-run-session, at-spi2-core or
 # python3's GTK 3 bindings are missing.
 set -uo pipefail
 
 fix_bin=$(realpath "$1")
 probe_bin=$(realpath "$2")
-auto_bin=${3:+$(realpath "$3")}
+auto_bin=$(realpath "$3")
+typer_bin=$(realpath "$4")
+xkb_group_bin=$(realpath "$5")
 here=$(dirname "${BASH_SOURCE[0]}")
 field_py=$here/fix_gtk_field.py
 # shellcheck source-path=SCRIPTDIR source=lib.sh
@@ -85,10 +89,12 @@ holds() { # name text: the field holds exactly the text
     [ "$(cat "$work/$1" 2>/dev/null)" == "$2" ]
 }
 
-# Types the keys into the field, focused first, and waits up to 5 s until it holds TEXT.
+# Types the keys from the US group into the field, focused first (a repair leaves the keyboard
+# locked to the Ukrainian group), and waits up to 5 s until it holds TEXT.
 type_into() { # name keys text
     focus "$1"
-    xdotool type --delay 20 "$2"
+    "$xkb_group_bin" 0 >/dev/null
+    "$typer_bin" 20 "$2" >/dev/null
     wait_until 50 holds "$1" "$3"
 }
 
@@ -114,10 +120,6 @@ wait_until 100 probe_says password && pass "check: the password field again, foc
     fail "check: the password field again, focused anew"
 kill "$probe_pid"
 probe_pid=""
-
-if [ -z "$auto_bin" ]; then
-    finish
-fi
 
 # --- the daemon
 
