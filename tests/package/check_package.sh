@@ -46,7 +46,7 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 check "recommends qt6-wayland" "yes" "$(grep -qw -- "qt6-wayland" <<<"$recommends" && echo yes || echo no)"
 check "version" "$version" "$(dpkg-deb -f "$deb" Version)"
 missing=""
-for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix \
+for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix usr/bin/nimbra-auto \
     usr/share/man/man1/nimbra-fix.1.gz usr/share/man/man1/nimbra-text.1.gz \
     usr/share/bash-completion/completions/nimbra-text usr/share/bash-completion/completions/nimbra-fix \
     usr/share/man/man1/nimbra-auto.1.gz usr/share/bash-completion/completions/nimbra-auto \
@@ -89,6 +89,7 @@ done
 
 # --- the unpacked programs
 check "nimbra-text --version" "nimbra-text $version" "$("$root/usr/bin/nimbra-text" --version 2>&1)"
+check "nimbra-auto --version" "nimbra-auto $version" "$("$root/usr/bin/nimbra-auto" --version 2>&1)"
 check "nimbra --version, with no display" "nimbra $version" \
     "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/nimbra" --version 2>&1)"
 
