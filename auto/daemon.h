@@ -49,7 +49,7 @@ public:
     // outlive the daemon.
     void set_policy(Policy& policy) { policy_ = &policy; }
     // Gets the presses of the Pause key before anything is read, wherever the focus is; it must
-    // outlive the daemon.
+    // last as long as the daemon handles events.
     void set_pause_key(PauseKey& key) { pause_key_ = &key; }
 
     void pause() override;

@@ -67,10 +67,10 @@ gboolean on_signal(gpointer data) {
 }
 
 int run(autotype::Daemon::Options options) {
-    autotype::Daemon daemon(options);
     // Nothing is read where a password field has the focus, nor in an excluded window.
     autotype::PasswordFocus password_focus;
     autotype::PrivacyPolicy policy(autotype::ExclusionList::load(), password_focus);
+    autotype::Daemon daemon(options);
     daemon.set_policy(policy);
     autotype::PauseKey pause_key(daemon);
     daemon.set_pause_key(pause_key);
