@@ -16,6 +16,7 @@
 #include "socket_path.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <glib-unix.h>
 #include <glib.h>
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
             return report::complain(exit_usage, "unknown option " + report::quoted(arg) +
                                                     "; see nimbra-auto --help");
         }
+    }
+    if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0') {
+        return report::complain(exit_failure, "DISPLAY is not set: nimbra-auto works in an X11 "
+                                              "session");
     }
     try {
         return run(options);
