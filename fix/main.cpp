@@ -3,6 +3,7 @@
 // word before the cursor itself. The result is pasted over it, and the clipboard then gets back
 // what it held. Pressed again right after, it selects what it pasted and puts the original back.
 
+#include "auto_undo.h"
 #include "desktop.h"
 #include "desktop_notifier.h"
 #include "layout_names.h"
@@ -183,6 +184,11 @@ int fix_text(const fix::Options& options) {
     if (!lock) {
         return tell(exit_failure,
                     "another nimbra-fix is at work on this display; nothing was changed");
+    }
+    // Right after nimbra-auto repaired a word as it was typed, the shortcut takes that back.
+    if (options.command == fix::Command::layout && options.scope != fix::Scope::clipboard &&
+        fix::auto_repair_undone()) {
+        return exit_ok;
     }
     // Ready before anything of the desktop's is waited for, so that its time limits are not
     // spent compiling the dictionaries.

@@ -13,7 +13,7 @@
 namespace nimbra::fix {
 
 std::string RunLock::path(const std::string& display) {
-    return private_runtime_dir() + "/nimbra-fix-" + file_name_part(display) + ".lock";
+    return runtime::private_runtime_dir() + "/nimbra-fix-" + file_name_part(display) + ".lock";
 }
 
 std::optional<RunLock> RunLock::take(const std::string& display) {

@@ -69,7 +69,8 @@ std::optional<long long> take_number(std::string_view& rest) {
 } // namespace
 
 UndoMemory UndoMemory::for_display(const std::string& display) {
-    return UndoMemory(private_runtime_dir() + "/nimbra-fix-undo-" + file_name_part(display));
+    return UndoMemory(runtime::private_runtime_dir() + "/nimbra-fix-undo-" +
+                      file_name_part(display));
 }
 
 std::optional<UndoMemory::Paste> UndoMemory::last(std::chrono::seconds within) const {

@@ -1,8 +1,11 @@
 // nimbra-fix's parts that need no display: its command line and key names, the conversion it
 // applies, how it reads the clipboard tools' lists, the keys it hands to wtype, the windows it
-// takes for terminals, the memory that undoes a repair, the lock that keeps runs apart, and
-// other programs run with their input and output carried byte for byte.
+// takes for terminals, the memory that undoes a repair, the hand-off of the undo to nimbra-auto,
+// the lock that keeps runs apart, and other programs run with their input and output carried
+// byte for byte.
 
+#include "auto_undo.h"
+#include "control_server.h"
 #include "keys.h"
 #include "layout_names.h"
 #include "options.h"
@@ -10,12 +13,14 @@
 #include "report.h"
 #include "result_layout.h"
 #include "run_lock.h"
-#include "runtime_dir.h"
+#include "serving_thread.h"
+#include "socket_path.h"
 #include "system_layouts.h"
 #include "text.h"
 #include "undo_memory.h"
 #include "varnolite_convertor.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +33,7 @@
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -488,46 +494,6 @@ TEST_F(UndoMemoryTest, NeitherKeepsNorReadsMoreThanItsLimit) {
 
 // --- one run at a time
 
-// The private folder falls back from a runtime folder others may enter, or one that is missing,
-// to one of its own in the shared folder, and refuses one there that is not its own.
-TEST(PrivateRuntimeDir, IsThisUsersAloneOrRefused) {
-    char pattern[] = "/tmp/nimbra-fix-shared-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string shared = pattern;
-    const std::string own = shared + "/nimbra-fix-" + std::to_string(getuid());
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved_value = saved != nullptr ? saved : "";
-
-    ::setenv("XDG_RUNTIME_DIR", shared.c_str(), 1); // mode 0700 from mkdtemp: private
-    EXPECT_EQ(private_runtime_dir(shared), shared);
-    chmod(shared.c_str(), 0755);
-    EXPECT_EQ(private_runtime_dir(shared), own);
-    struct stat info {};
-    ASSERT_EQ(lstat(own.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    ::setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
-    EXPECT_EQ(private_runtime_dir(shared), own);
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(private_runtime_dir(shared), own);
-
-    chmod(own.c_str(), 0777); // planted open to all
-    EXPECT_THROW(private_runtime_dir(shared), std::system_error);
-    rmdir(own.c_str());
-    ASSERT_EQ(symlink("/", own.c_str()), 0); // a link to a folder elsewhere
-    EXPECT_THROW(private_runtime_dir(shared), std::system_error);
-    unlink(own.c_str());
-    if (getuid() == 0) { // another user's folder
-        ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
-        ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
-        EXPECT_THROW(private_runtime_dir(shared), std::system_error);
-        rmdir(own.c_str());
-    }
-    rmdir(shared.c_str());
-    if (saved != nullptr) {
-        ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
-    }
-}
-
 TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
     const std::string display = ":nimbra-test-" + std::to_string(getpid());
     auto other_process_takes = [&] {
@@ -546,6 +512,50 @@ TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
     }
     EXPECT_TRUE(other_process_takes());
     std::remove(RunLock::path(display).c_str());
+}
+
+// --- nimbra-auto's last repair
+
+// A daemon with one repair to undo.
+class UndoableDaemon : public nimbra::autotype::Controlled {
+public:
+    void pause() override {}
+    void resume() override {}
+    bool paused() const override { return false; }
+    bool undo_last() override {
+        ++asked;
+        return std::exchange(undoable, false);
+    }
+    bool undoable = true;
+    int asked = 0;
+};
+
+TEST(AutoRepairUndone, AsksTheRunningDaemonAndNoneCostsNothing) {
+    char pattern[] = "/tmp/nimbra-fix-auto-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", pattern, 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(auto_repair_undone()) << "no daemon";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+    {
+        UndoableDaemon daemon;
+        nimbra::autotype::ControlServer server(nimbra::autotype::control_socket_path_made(),
+                                               daemon);
+        nimbra::autotype::test_support::ServingThread serving(server);
+        EXPECT_TRUE(auto_repair_undone());
+        EXPECT_FALSE(auto_repair_undone()) << "nothing left to undo";
+        serving.stop();
+        EXPECT_EQ(daemon.asked, 2);
+    }
+    std::filesystem::remove_all(pattern);
+    if (saved != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 // --- other programs

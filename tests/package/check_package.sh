@@ -38,7 +38,7 @@ id=io.github.nimbra.Nimbra
 # --- what the package declares and holds
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 qt6-qpa-plugins libxcb-xfixes0 libxcb-xtest0 libxkbcommon0 \
-    libxkbcommon-x11-0 xkb-data hunspell-uk hunspell-en-us; do
+    libxkbcommon-x11-0 libatspi2.0-0 xkb-data hunspell-uk hunspell-en-us; do
     check "depends on $needed" "yes" "$(grep -qw -- "$needed" <<<"$depends" && echo yes || echo no)"
 done
 # Qt's Wayland plug-in, so that the window runs natively on a Wayland desktop without XWayland.
@@ -46,9 +46,11 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 check "recommends qt6-wayland" "yes" "$(grep -qw -- "qt6-wayland" <<<"$recommends" && echo yes || echo no)"
 check "version" "$version" "$(dpkg-deb -f "$deb" Version)"
 missing=""
-for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix \
+for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix usr/bin/nimbra-auto \
     usr/share/man/man1/nimbra-fix.1.gz usr/share/man/man1/nimbra-text.1.gz \
     usr/share/bash-completion/completions/nimbra-text usr/share/bash-completion/completions/nimbra-fix \
+    usr/share/man/man1/nimbra-auto.1.gz usr/share/bash-completion/completions/nimbra-auto \
+    etc/xdg/autostart/nimbra-auto.desktop \
     usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/nimbra.1.gz \
     usr/share/doc/nimbra/copyright; do
@@ -73,13 +75,21 @@ check "the manual pages carry one date" "1" \
     "$(zcat "$share"/man/man1/nimbra*.1.gz | sed -n 's/^\.TH [^ ]* [0-9] "\([^"]*\)".*/\1/p' | sort -u | wc -l)"
 check_ok "appstreamcli validate" appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
 check_ok "desktop-file-validate" desktop-file-validate "$share/applications/$id.desktop"
+autostart=$root/etc/xdg/autostart/nimbra-auto.desktop
+check_ok "desktop-file-validate, autostart entry" desktop-file-validate "$autostart"
+check "autostart entry starts nimbra-auto, off until the user turns it on" \
+    "/usr/bin/nimbra-auto false true" \
+    "$(sed -n 's/^Exec=//p' "$autostart") $(sed -n 's/^X-GNOME-Autostart-enabled=//p' "$autostart") $(sed -n 's/^Hidden=//p' "$autostart")"
 check "desktop file starts nimbra with its icon" "nimbra $id" \
     "$(sed -n 's/^Exec=//p' "$share/applications/$id.desktop") $(sed -n 's/^Icon=//p' "$share/applications/$id.desktop")"
-check_ok "manual page formats without warnings" \
-    bash -c "test -z \"\$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l '$share/man/man1/nimbra.1.gz' 2>&1 >/dev/null)\""
+for page in nimbra nimbra-auto; do
+    check_ok "manual page $page(1) formats without warnings" \
+        bash -c "test -z \"\$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l '$share/man/man1/$page.1.gz' 2>&1 >/dev/null)\""
+done
 
 # --- the unpacked programs
 check "nimbra-text --version" "nimbra-text $version" "$("$root/usr/bin/nimbra-text" --version 2>&1)"
+check "nimbra-auto --version" "nimbra-auto $version" "$("$root/usr/bin/nimbra-auto" --version 2>&1)"
 check "nimbra --version, with no display" "nimbra $version" \
     "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/nimbra" --version 2>&1)"
 

@@ -1,0 +1,22 @@
+#include "auto_undo.h"
+
+#include "control_client.h"
+#include "control_protocol.h"
+#include "socket_path.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace nimbra::fix {
+
+bool auto_repair_undone() {
+    using namespace std::chrono_literals;
+    try {
+        return autotype::ask(autotype::control_socket_path(), "undo", 500ms) ==
+               autotype::reply::undone;
+    } catch (const std::system_error&) { // no private run-time folder: no daemon either
+        return false;
+    }
+}
+
+} // namespace nimbra::fix

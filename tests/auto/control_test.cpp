@@ -1,0 +1,307 @@
+// nimbra-auto's control socket: the protocol's answers, the socket between a real server and
+// client (one daemon at a time, only this user's clients, bounded lines and waits), the Pause key
+// and the options that ask the daemon.
+
+#include "autostart.h"
+#include "control_client.h"
+#include "control_options.h"
+#include "control_protocol.h"
+#include "control_server.h"
+#include "instance_lock.h"
+#include "pause_key.h"
+#include "serving_thread.h"
+#include "socket_path.h"
+#include "unix_socket.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace {
+
+using namespace nimbra::autotype;
+using namespace std::chrono_literals;
+
+class FakeDaemon : public Controlled {
+public:
+    void pause() override { paused_ = true; }
+    void resume() override { paused_ = false; }
+    bool paused() const override { return paused_; }
+    bool undo_last() override { return std::exchange(undoable, false); }
+
+    bool undoable = false;
+
+private:
+    bool paused_ = false;
+};
+
+// --- the protocol
+
+TEST(ControlProtocol, AnswersEachCommandWithTheStateItLeaves) {
+    FakeDaemon daemon;
+    struct Step {
+        const char* line;
+        const char* reply;
+        bool paused_after;
+    };
+    const Step steps[] = {
+        {"status", "running", false},   {"pause", "paused", true},
+        {"pause", "paused", true},      {"status", "paused", true},
+        {"resume\r", "running", false}, {"undo", "nothing to undo", false},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(reply_to(step.line, daemon), step.reply) << step.line;
+        EXPECT_EQ(daemon.paused(), step.paused_after) << step.line;
+    }
+    daemon.undoable = true;
+    EXPECT_EQ(reply_to("undo", daemon), "undone");
+    EXPECT_EQ(reply_to("undo", daemon), "nothing to undo");
+}
+
+TEST(ControlProtocol, RefusesWhatIsNoCommandOnOneLine) {
+    FakeDaemon daemon;
+    for (const char* line : {"", "PAUSE", " pause", "pause now", "stop", "status\x1b[2J"}) {
+        const std::string reply = reply_to(line, daemon);
+        EXPECT_TRUE(reply.starts_with("error: unknown command '")) << reply;
+        EXPECT_EQ(reply.find_first_of("\n\x1b"), std::string::npos) << reply;
+    }
+    EXPECT_FALSE(daemon.paused());
+}
+
+// --- the socket
+
+// A private folder for the socket; a server there answers from a test_support::ServingThread.
+class ControlSocket : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nimbra-control-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        socket = folder + "/auto.socket";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::optional<std::string> ask_it(std::string_view command) {
+        return ask(socket, command, 2000ms);
+    }
+    // What the daemon sends back to `bytes` sent as they are, on a connection of its own.
+    std::string raw_reply(const std::string& bytes) {
+        UnixSocket client = UnixSocket::connect_to(socket);
+        EXPECT_TRUE(client.valid());
+        EXPECT_EQ(::send(client.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+        ::shutdown(client.fd(), SHUT_WR);
+        std::string reply;
+        char buffer[256];
+        for (;;) {
+            pollfd watched{client.fd(), POLLIN, 0};
+            if (::poll(&watched, 1, 2000) <= 0) {
+                break;
+            }
+            const ssize_t got = ::read(client.fd(), buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            reply.append(buffer, static_cast<std::size_t>(got));
+        }
+        return reply;
+    }
+
+    std::string folder;
+    std::string socket;
+    FakeDaemon daemon;
+};
+
+TEST_F(ControlSocket, ClientAndDaemonTalkOneLineEach) {
+    ControlServer server(socket, daemon);
+    struct stat info {};
+    ASSERT_EQ(lstat(socket.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const test_support::ServingThread serving(server);
+
+    EXPECT_EQ(ask_it("status"), "running");
+    EXPECT_EQ(ask_it("pause"), "paused");
+    EXPECT_EQ(ask_it("status"), "paused");
+    EXPECT_EQ(ask_it("resume"), "running");
+    EXPECT_EQ(raw_reply("status"), "running\n") << "a command ended by the connection's end";
+    EXPECT_EQ(raw_reply("pause\nresume\n"), "paused\n") << "one command a connection";
+    EXPECT_EQ(raw_reply(""), "") << "nothing asked, nothing answered";
+    EXPECT_TRUE(raw_reply("hello\n").starts_with("error: unknown command 'hello'"));
+    const std::string too_long = raw_reply(std::string(max_command_bytes + 1, 'x') + "\n");
+    EXPECT_EQ(too_long, too_long_reply() + "\n");
+    EXPECT_EQ(raw_reply(std::string(100000, 'p')), too_long_reply() + "\n")
+        << "a line with no end is cut off, not gathered";
+    EXPECT_EQ(ask_it("resume"), "running") << "the daemon still answers after all that";
+}
+
+// A client that connects and says nothing holds the daemon no longer than the command's time.
+TEST_F(ControlSocket, SilentClientHoldsTheDaemonBriefly) {
+    ControlServer server(socket, daemon);
+    const test_support::ServingThread serving(server);
+    UnixSocket silent = UnixSocket::connect_to(socket);
+    ASSERT_TRUE(silent.valid());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask_it("status"), "running");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ControlServer::command_time + 1s);
+}
+
+TEST_F(ControlSocket, OneDaemonAtATimeAndTheSocketLeftBehindIsReplaced) {
+    {
+        auto first = std::make_unique<ControlServer>(socket, daemon);
+        EXPECT_THROW(ControlServer(socket, daemon), AlreadyRunning);
+        // another process, as a second nimbra-auto would be
+        const pid_t child = fork();
+        if (child == 0) {
+            try {
+                ControlServer second(socket, daemon);
+            } catch (const AlreadyRunning&) {
+                _exit(0);
+            }
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        {
+            const test_support::ServingThread serving(*first);
+            EXPECT_EQ(ask_it("status"), "running");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "removed when the daemon ends";
+    EXPECT_EQ(ask_it("status"), std::nullopt);
+
+    // a daemon killed leaves its socket: the next one takes its place
+    UnixSocket left_behind = UnixSocket::listen_at(socket);
+    left_behind = UnixSocket();
+    ControlServer next(socket, daemon);
+    const test_support::ServingThread serving(next);
+    EXPECT_EQ(ask_it("pause"), "paused");
+}
+
+TEST_F(ControlSocket, ClientGivesUpInTimeWhenNoDaemonAnswers) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask(socket, "undo", 2000ms), std::nullopt) << "no socket";
+    EXPECT_EQ(ask(folder + "/" + std::string(200, 'n'), "undo", 2000ms), std::nullopt)
+        << "a path too long for a socket";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "a missing socket costs nothing";
+
+    UnixSocket deaf = UnixSocket::listen_at(socket); // listens, never answers
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask(socket, "undo", 300ms), std::nullopt);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_GE(waited, 250ms);
+    EXPECT_LT(waited, 1500ms);
+}
+
+// Even with the socket and its folder open to all, another user's connection is closed unread.
+TEST_F(ControlSocket, AnotherUsersClientIsNotServed) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root to connect as another user";
+    }
+    ControlServer server(socket, daemon);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(socket.c_str(), 0666), 0);
+    const test_support::ServingThread serving(server);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        const std::optional<std::string> reply = ask(socket, "pause", 2000ms);
+        _exit(reply ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user got an answer";
+    EXPECT_EQ(ask_it("status"), "running") << "and was not obeyed";
+}
+
+// --- the Pause key
+
+TEST(PauseKeyTest, EachPressToggles) {
+    FakeDaemon daemon;
+    PauseKey key(daemon);
+    key.pressed();
+    EXPECT_TRUE(daemon.paused());
+    key.pressed();
+    EXPECT_FALSE(daemon.paused());
+    daemon.pause(); // paused by --pause: the key resumes
+    key.pressed();
+    EXPECT_FALSE(daemon.paused());
+}
+
+// --- the options
+
+// Environment variables set for one test and put back after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(ControlSocket, OptionsAskTheDaemonAtItsPlace) {
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", folder);
+    EXPECT_EQ(control_socket_path(), folder + "/nimbra/auto.socket");
+    EXPECT_EQ(run_control_option({"--status"}, "nimbra-auto"), 1) << "no daemon";
+    EXPECT_FALSE(std::filesystem::exists(folder + "/nimbra")) << "a client makes nothing";
+
+    socket = control_socket_path();
+    ControlServer server(control_socket_path_made(), daemon);
+    const test_support::ServingThread serving(server);
+    EXPECT_EQ(run_control_option({"--pause"}, "nimbra-auto"), 0);
+    EXPECT_EQ(ask_it("status"), "paused");
+    EXPECT_EQ(run_control_option({"--resume"}, "nimbra-auto"), 0);
+    EXPECT_EQ(ask_it("status"), "running");
+    EXPECT_EQ(run_control_option({"--status"}, "nimbra-auto"), 0);
+    EXPECT_EQ(run_control_option({"--undo"}, "nimbra-auto"), 1) << "nothing to undo";
+    EXPECT_EQ(run_control_option({"--layouts"}, "nimbra-auto"), std::nullopt);
+    EXPECT_EQ(run_control_option({"--pause", "--resume"}, "nimbra-auto"), std::nullopt);
+    EXPECT_EQ(run_control_option({}, "nimbra-auto"), std::nullopt);
+}
+
+TEST_F(ControlSocket, AutostartEntryIsTheUsersOwnOnOrOff) {
+    const ScopedEnv config("XDG_CONFIG_HOME", folder + "/config");
+    const std::string path = folder + "/config/autostart/nimbra-auto.desktop";
+    EXPECT_EQ(user_autostart_path(), path);
+    auto entry = [&] {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    EXPECT_EQ(run_control_option({"--enable-autostart"}, "/usr/bin/nimbra-auto"), 0);
+    EXPECT_NE(entry().find("\nExec=/usr/bin/nimbra-auto\n"), std::string::npos);
+    EXPECT_NE(entry().find("\nHidden=false\n"), std::string::npos);
+    EXPECT_NE(entry().find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos);
+    EXPECT_EQ(run_control_option({"--disable-autostart"}, "/usr/bin/nimbra-auto"), 0);
+    EXPECT_NE(entry().find("\nHidden=true\n"), std::string::npos);
+    EXPECT_NE(entry().find("\nX-GNOME-Autostart-enabled=false\n"), std::string::npos);
+}
+
+} // namespace
