@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include "read_lease.h"
 #include "report.h"
 #include "utf8.h"
 
@@ -105,9 +106,9 @@ void skip_to_end(Input& input) {
     }
 }
 
-Utf8Reader::Utf8Reader(const Input& input, std::size_t capacity)
+Utf8Reader::Utf8Reader(const Input& input, std::size_t capacity, std::uint64_t from)
     : input_(input), capacity_(std::max<std::size_t>(capacity, 4)),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)), offset_(input.regular ? from : 0) {}
 
 // The buffer keeps the text not taken (and a cut character) and reads after it.
 bool Utf8Reader::fill() {
@@ -146,6 +147,12 @@ bool Utf8Reader::fill() {
 
 bool Utf8Reader::check(bool at_end) {
     const std::string_view fresh(buffer_.get() + checked_, end_ - checked_);
+    // Read after the bytes were read (what the lease vouches for), so asked after reading.
+    if (checked_under_ != nullptr && checked_under_->held()) {
+        checked_ += at_end ? fresh.size() : utf8::whole_prefix(fresh);
+        ended_ = at_end;
+        return !(at_end && text().empty());
+    }
     const std::size_t bad = utf8::find_invalid(fresh);
     if (bad == utf8::npos) {
         checked_ = end_;

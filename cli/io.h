@@ -11,6 +11,8 @@
 
 namespace nimbra::cli {
 
+class ReadLease;
+
 // An input that could not be read; the message names it.
 class InputError : public std::runtime_error {
 public:
@@ -61,12 +63,19 @@ void skip_to_end(Input& input);
 // Reads an input in pieces into a buffer of `capacity` bytes and hands out the well-formed UTF-8
 // it holds, in whole characters; the first byte that does not form a character ends the input
 // there. A regular file is read with pread() from its start offset, so it can be read twice and
-// its file offset stays where it was; a stream is read with read().
+// its file offset stays where it was; a stream is read with read(). A regular file's reading may
+// begin `from` bytes after its start (the bytes before it having been read another way); offsets
+// are counted from the start all the same.
 class Utf8Reader {
 public:
     static constexpr std::size_t default_capacity = std::size_t{128} << 10;
 
-    explicit Utf8Reader(const Input& input, std::size_t capacity = default_capacity);
+    explicit Utf8Reader(const Input& input, std::size_t capacity = default_capacity,
+                        std::uint64_t from = 0);
+
+    // The file was checked whole under `lease` (which must outlive the reader): what is read
+    // while the lease is held is as the check found it, and is not checked again.
+    void checked_under(const ReadLease& lease) noexcept { checked_under_ = &lease; }
 
     // Reads once more (one read() call); false when the input has ended, at its
     // end or at a bad byte. Throws InputError when reading fails.
@@ -99,6 +108,7 @@ private:
     std::uint64_t offset_ = 0; // input offset of buffer_[0], from the start of reading
     std::optional<std::uint64_t> bad_;
     bool ended_ = false;
+    const ReadLease* checked_under_ = nullptr;
 };
 
 } // namespace nimbra::cli
