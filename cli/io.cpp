@@ -106,9 +106,9 @@ void skip_to_end(Input& input) {
     }
 }
 
-Utf8Reader::Utf8Reader(const Input& input, std::size_t capacity, std::uint64_t from)
+Utf8Reader::Utf8Reader(const Input& input, std::size_t capacity)
     : input_(input), capacity_(std::max<std::size_t>(capacity, 4)),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)), offset_(input.regular ? from : 0) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 // The buffer keeps the text not taken (and a cut character) and reads after it.
 bool Utf8Reader::fill() {
@@ -147,7 +147,7 @@ bool Utf8Reader::fill() {
 
 bool Utf8Reader::check(bool at_end) {
     const std::string_view fresh(buffer_.get() + checked_, end_ - checked_);
-    // Read after the bytes were read (what the lease vouches for), so asked after reading.
+    // Asked once the bytes are in: the lease vouches for what was read while it still held.
     if (checked_under_ != nullptr && checked_under_->held()) {
         checked_ += at_end ? fresh.size() : utf8::whole_prefix(fresh);
         ended_ = at_end;

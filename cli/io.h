@@ -63,15 +63,12 @@ void skip_to_end(Input& input);
 // Reads an input in pieces into a buffer of `capacity` bytes and hands out the well-formed UTF-8
 // it holds, in whole characters; the first byte that does not form a character ends the input
 // there. A regular file is read with pread() from its start offset, so it can be read twice and
-// its file offset stays where it was; a stream is read with read(). A regular file's reading may
-// begin `from` bytes after its start (the bytes before it having been read another way); offsets
-// are counted from the start all the same.
+// its file offset stays where it was; a stream is read with read().
 class Utf8Reader {
 public:
     static constexpr std::size_t default_capacity = std::size_t{128} << 10;
 
-    explicit Utf8Reader(const Input& input, std::size_t capacity = default_capacity,
-                        std::uint64_t from = 0);
+    explicit Utf8Reader(const Input& input, std::size_t capacity = default_capacity);
 
     // The file was checked whole under `lease` (which must outlive the reader): what is read
     // while the lease is held is as the check found it, and is not checked again.

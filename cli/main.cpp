@@ -3,7 +3,6 @@
 
 #include "io.h"
 #include "layout_names.h"
-#include "mapped_file.h"
 #include "options.h"
 #include "read_lease.h"
 #include "report.h"
@@ -252,50 +251,11 @@ template <class Step> auto for_input(const cli::Input& input, Step step) {
     }
 }
 
-// Bytes of a mapping checked at a time.
-constexpr std::size_t check_window = std::size_t{1} << 20;
-
-// The next piece of the mapped bytes `rest`, at most `size` bytes, less a character cut at its
-// end; empty when only a cut character is left (it is read with the text after the mapping).
-std::string_view next_window(std::string_view rest, std::size_t size) noexcept {
-    return rest.substr(0, utf8::whole_prefix(rest.substr(0, size)));
-}
-
-// Checks what a regular file's mapping holds; returns where reading must go on with pread(): at
-// the mapping's end, to read what has been added since, or where the file was found to have
-// shrunk. Throws BadInput at the first bad byte.
-std::uint64_t check_mapped(const cli::Input& input, cli::MappedFile& mapping,
-                           varnolite_convertor::LetterCounts* counts) {
-    std::string_view rest = mapping.bytes();
-    std::uint64_t checked = 0;
-    for (std::string_view window; !(window = next_window(rest, check_window)).empty();) {
-        const std::size_t bad = utf8::find_invalid(window);
-        if (mapping.shrank()) {
-            break;
-        }
-        if (bad != utf8::npos) {
-            throw BadInput{input.name, checked + bad};
-        }
-        if (counts != nullptr) {
-            *counts += varnolite_convertor::count_letters_utf8(window);
-        }
-        rest.remove_prefix(window.size());
-        checked += window.size();
-        mapping.release_before(checked);
-    }
-    return checked;
-}
-
 // Reads a regular file through once, before anything of it is written: throws BadInput at its
-// first bad byte, and counts its letters when `count` is set. The file is read where it lies in
-// the page cache, mapped, and what the mapping does not hold with pread().
+// first bad byte, and counts its letters when `count` is set.
 varnolite_convertor::LetterCounts check_file(const cli::Input& input, bool count) {
     varnolite_convertor::LetterCounts counts;
-    std::uint64_t from = 0;
-    if (std::optional<cli::MappedFile> mapping = cli::MappedFile::map(input)) {
-        from = check_mapped(input, *mapping, count ? &counts : nullptr);
-    }
-    cli::Utf8Reader reader(input, cli::Utf8Reader::default_capacity, from);
+    cli::Utf8Reader reader(input);
     while (reader.fill()) {
         if (count) {
             counts += varnolite_convertor::count_letters_utf8(reader.text());
@@ -315,10 +275,11 @@ std::size_t complete_lines(std::string_view text) noexcept {
 }
 
 // Reads one input and passes its text on. A regular file is checked again as it is read for
-// real, since it may have changed since it was checked, unless `lease` tells it has not. A stream goes a line at a time, each complete line's
-// result written before more is read (a line longer than the read buffer goes in parts), so the
-// filter works under `tail -f` and at a terminal. At a bad byte, the lines before the bad byte's
-// line are still converted; then BadInput.
+// real, since it may have changed since it was checked, unless `lease` tells that it has not. A
+// stream goes a line at a time, each complete line's result written before more is read (a line
+// longer than the read buffer goes in parts), so the filter works under `tail -f` and at a
+// terminal. At a bad byte, the lines before the bad byte's line are still converted; then
+// BadInput.
 void pass_through(const cli::Input& input, const cli::ReadLease* lease, Converter& converter) {
     cli::Utf8Reader reader(input);
     if (lease != nullptr) {
