@@ -7,6 +7,7 @@
 #include "varnolite_convertor.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -287,8 +288,12 @@ TEST_F(NimbraText, AFileOpenedForWritingAfterItsCheckIsCheckedAgain) {
         ::close(out[1]);
         pollfd ready{out[0], POLLIN, 0};
         ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "no output";
+        // The writer may wait for nimbra-text to let go of the file, but not for the kernel to
+        // take it back (45 seconds by default).
+        const auto opening = std::chrono::steady_clock::now();
         const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(writer, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - opening, std::chrono::seconds(20));
         ASSERT_EQ(::pwrite(writer, "\xFF", 1, static_cast<off_t>(bad_at)), 1);
         ::close(writer);
         std::string got;
