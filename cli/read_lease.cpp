@@ -61,6 +61,7 @@ std::optional<ReadLease> ReadLease::take(const Input& input) {
     }
     lease_broken.store(false);
     leased_fd.store(fd);
+    // The break is told with SIGIO (F_SETSIG 0), whatever a program sharing the descriptor set.
     if (::fcntl(fd, F_SETSIG, 0) != 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
         leased_fd.store(-1);
         ::sigaction(SIGIO, &previous_action, nullptr);

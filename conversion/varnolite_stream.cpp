@@ -47,7 +47,8 @@ constexpr std::uint64_t later_by(std::uint64_t bytes, unsigned count) noexcept {
     return std::endian::native == std::endian::little ? bytes << 8 * count : bytes >> 8 * count;
 }
 
-// A byte's result as the first of a pair entry's eight bytes, zero after it.
+// A byte's result as the first of a pair entry's eight bytes, zero after it (a Short is zero past
+// its length).
 std::uint64_t image_of(const utf8::Short& result) noexcept {
     std::uint64_t image = 0;
     std::memcpy(&image, result.bytes, sizeof result.bytes);
@@ -57,8 +58,8 @@ std::uint64_t image_of(const utf8::Short& result) noexcept {
 } // namespace
 
 // The results come from the convertor's own lookup, built at compile time, so the two cannot
-// disagree; only the table of byte pairs is built here, at each start of the program, so it is
-// put together from each byte's result as whole entries: the second result moved past the first.
+// disagree; only the table of byte pairs is built here, once in each run of the program, each
+// entry from the two bytes' results as whole numbers: the second moved past the first.
 LayoutMapper::LayoutMapper(std::string_view mode) : lookup_(varnolite_convertor::lookup_for(mode)) {
     if (lookup_ == nullptr || !lookup_->ascii_keys_only()) {
         return;
