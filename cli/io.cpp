@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include "read_lease.h"
 #include "report.h"
 #include "utf8.h"
 
@@ -146,6 +147,12 @@ bool Utf8Reader::fill() {
 
 bool Utf8Reader::check(bool at_end) {
     const std::string_view fresh(buffer_.get() + checked_, end_ - checked_);
+    // Asked once the bytes are in: the lease vouches for what was read while it still held.
+    if (checked_under_ != nullptr && checked_under_->held()) {
+        checked_ += at_end ? fresh.size() : utf8::whole_prefix(fresh);
+        ended_ = at_end;
+        return !(at_end && text().empty());
+    }
     const std::size_t bad = utf8::find_invalid(fresh);
     if (bad == utf8::npos) {
         checked_ = end_;

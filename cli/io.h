@@ -11,6 +11,8 @@
 
 namespace nimbra::cli {
 
+class ReadLease;
+
 // An input that could not be read; the message names it.
 class InputError : public std::runtime_error {
 public:
@@ -68,6 +70,10 @@ public:
 
     explicit Utf8Reader(const Input& input, std::size_t capacity = default_capacity);
 
+    // The file was checked whole under `lease` (which must outlive the reader): what is read
+    // while the lease is held is as the check found it, and is not checked again.
+    void checked_under(const ReadLease& lease) noexcept { checked_under_ = &lease; }
+
     // Reads once more (one read() call); false when the input has ended, at its
     // end or at a bad byte. Throws InputError when reading fails.
     bool fill();
@@ -99,6 +105,7 @@ private:
     std::uint64_t offset_ = 0; // input offset of buffer_[0], from the start of reading
     std::optional<std::uint64_t> bad_;
     bool ended_ = false;
+    const ReadLease* checked_under_ = nullptr;
 };
 
 } // namespace nimbra::cli

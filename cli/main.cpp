@@ -4,6 +4,7 @@
 #include "io.h"
 #include "layout_names.h"
 #include "options.h"
+#include "read_lease.h"
 #include "report.h"
 #include "repairer.h"
 #include "system_layouts.h"
@@ -274,12 +275,16 @@ std::size_t complete_lines(std::string_view text) noexcept {
 }
 
 // Reads one input and passes its text on. A regular file is checked again as it is read for
-// real, since it may have changed since it was checked. A stream goes a line at a time, each complete line's
-// result written before more is read (a line longer than the read buffer goes in parts), so the
-// filter works under `tail -f` and at a terminal. At a bad byte, the lines before the bad byte's
-// line are still converted; then BadInput.
-void pass_through(const cli::Input& input, Converter& converter) {
+// real, since it may have changed since it was checked, unless `lease` tells that it has not. A
+// stream goes a line at a time, each complete line's result written before more is read (a line
+// longer than the read buffer goes in parts), so the filter works under `tail -f` and at a
+// terminal. At a bad byte, the lines before the bad byte's line are still converted; then
+// BadInput.
+void pass_through(const cli::Input& input, const cli::ReadLease* lease, Converter& converter) {
     cli::Utf8Reader reader(input);
+    if (lease != nullptr) {
+        reader.checked_under(*lease);
+    }
     while (reader.fill()) {
         const std::string_view text = reader.text();
         const bool whole = (input.regular && !reader.bad_byte()) || reader.full();
@@ -341,13 +346,15 @@ int run(const std::vector<std::string>& args) {
         if (name == "-" && std::exchange(stdin_seen, true)) {
             cli::skip_to_end(input); // the first "-" reads it all, as read() would
         }
+        // Taken before the check, so that the check holds for as long as the lease does.
+        const std::optional<cli::ReadLease> lease = cli::ReadLease::take(input);
         std::optional<varnolite_convertor::LetterCounts> letters;
         if (input.regular) {
             letters = for_input(input, [&] { return check_file(input, options.auto_direction); });
         }
         for_input(input, [&] {
             converter->begin_input(letters);
-            pass_through(input, *converter);
+            pass_through(input, lease ? &*lease : nullptr, *converter);
         });
     }
     converter->finish();

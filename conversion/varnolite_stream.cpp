@@ -2,6 +2,7 @@
 
 #include "utf8.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -36,26 +37,50 @@ inline char* put_block(const std::uint64_t* pairs, const unsigned char* p, char*
     return put_pair(pairs, p + 6, out);
 }
 
+// The eight bytes of a pair entry that hold `length`, its last.
+constexpr std::uint64_t length_part(unsigned length) noexcept {
+    return std::uint64_t{length} << pair_length_shift;
+}
+
+// `bytes` moved `count` places later in memory.
+constexpr std::uint64_t later_by(std::uint64_t bytes, unsigned count) noexcept {
+    return std::endian::native == std::endian::little ? bytes << 8 * count : bytes >> 8 * count;
+}
+
+// A byte's result as the first of a pair entry's eight bytes, zero after it (a Short is zero past
+// its length).
+std::uint64_t image_of(const utf8::Short& result) noexcept {
+    std::uint64_t image = 0;
+    std::memcpy(&image, result.bytes, sizeof result.bytes);
+    return image;
+}
+
 } // namespace
 
 // The results come from the convertor's own lookup, built at compile time, so the two cannot
-// disagree; only the table of byte pairs is built here.
+// disagree; only the table of byte pairs is built here, once in each run of the program, each
+// entry from the two bytes' results as whole numbers: the second moved past the first.
 LayoutMapper::LayoutMapper(std::string_view mode) : lookup_(varnolite_convertor::lookup_for(mode)) {
     if (lookup_ == nullptr || !lookup_->ascii_keys_only()) {
         return;
     }
-    // Each image is copied in fixed sizes: a Short is zero past its length, so the second
-    // result's copy, at most three bytes long, leaves zeros up to the length byte.
-    pairs_.resize(0x10000);
+    std::array<std::uint64_t, 0x100> images{};
+    std::array<unsigned, 0x100> lengths{};
+    for (unsigned byte = 0; byte < 0x100; ++byte) {
+        const utf8::Short& result = lookup_->byte_utf8(static_cast<unsigned char>(byte));
+        images[byte] = image_of(result);
+        lengths[byte] = result.length;
+    }
+    pairs_ = std::make_unique_for_overwrite<std::uint64_t[]>(0x10000);
     for (unsigned second = 0; second < 0x100; ++second) {
-        const auto& b = lookup_->byte_utf8(static_cast<unsigned char>(second));
+        // The second result after a first of each length (one to three bytes).
+        const std::array<std::uint64_t, 4> after = {0, later_by(images[second], 1),
+                                                    later_by(images[second], 2),
+                                                    later_by(images[second], 3)};
+        std::uint64_t* const row = &pairs_[second << 8];
         for (unsigned first = 0; first < 0x100; ++first) {
-            const auto& a = lookup_->byte_utf8(static_cast<unsigned char>(first));
-            char image[8] = {};
-            std::memcpy(image, a.bytes, sizeof a.bytes);
-            std::memcpy(image + a.length, b.bytes, sizeof b.bytes);
-            image[7] = static_cast<char>(a.length + b.length);
-            std::memcpy(&pairs_[first | second << 8], image, sizeof image);
+            row[first] = images[first] | after[lengths[first]] |
+                         length_part(lengths[first] + lengths[second]);
         }
     }
 }
@@ -94,7 +119,7 @@ LayoutMapper::Step LayoutMapper::map_other(const unsigned char* p, const unsigne
 char* LayoutMapper::map_ascii_keys(const unsigned char* p, const unsigned char* end,
                                    char* out) const {
     // A local copy of the table's address: the writes through `out` cannot change it.
-    const std::uint64_t* const pairs = pairs_.data();
+    const std::uint64_t* const pairs = pairs_.get();
     for (; static_cast<std::size_t>(end - p) >= pair_block; p += pair_block) {
         out = put_block(pairs, p, out);
     }
@@ -120,7 +145,7 @@ std::string_view LayoutMapper::map(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     char* out = out_.get();
-    if (!pairs_.empty()) {
+    if (pairs_ != nullptr) {
         out = map_ascii_keys(p, end, out);
         return {out_.get(), static_cast<std::size_t>(out - out_.get())};
     }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace nimbra::varnolite_stream {
 
@@ -36,7 +35,7 @@ private:
     const varnolite_convertor::Lookup* lookup_; // nullptr: the text stays as it is
     // With ASCII keys only: two bytes' results side by side in eight bytes, the last of which
     // holds their length, by first | second << 8.
-    std::vector<std::uint64_t> pairs_;
+    std::unique_ptr<std::uint64_t[]> pairs_;
     std::unique_ptr<char[]> out_;
     std::size_t capacity_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "varnolite_convertor.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -262,6 +263,52 @@ TEST_F(NimbraText, AFileThatChangesWhileReadIsCheckedAgain) {
     flipper.join();
     ::close(fd);
     EXPECT_GT(failures, 0); // the bad byte was seen at least once
+}
+
+TEST_F(NimbraText, AFileOpenedForWritingAfterItsCheckIsCheckedAgain) {
+    // Nobody writes to the file when nimbra-text starts, so nothing tells it to check the file
+    // twice; it is written to once its conversion has begun (the output pipe, not read yet, holds
+    // it back at the start), and the bad byte must still be found.
+    std::string text;
+    while (text.size() < (4U << 20)) {
+        text += "ghbdsn cdsn\n";
+    }
+    const std::size_t bad_at = text.size() - 100;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"layout"}, std::vector<std::string>{"layout", "-a"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const fs::path path = file("written.txt", text);
+        int out[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        std::vector<std::string> all = args;
+        all.push_back(path.string());
+        const pid_t pid = spawn(all, nothing, out[1]);
+        ::close(nothing);
+        ::close(out[1]);
+        pollfd ready{out[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "no output";
+        // The writer may wait for nimbra-text to let go of the file, but not for the kernel to
+        // take it back (45 seconds by default).
+        const auto opening = std::chrono::steady_clock::now();
+        const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - opening, std::chrono::seconds(20));
+        ASSERT_EQ(::pwrite(writer, "\xFF", 1, static_cast<off_t>(bad_at)), 1);
+        ::close(writer);
+        std::string got;
+        char buffer[1 << 16];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(out[0]);
+        const Result r = finish(pid);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "nimbra-text: " + path.string() + ": invalid UTF-8 at byte offset " +
+                             std::to_string(bad_at) + "\n");
+        EXPECT_EQ(nimbra::utf8::find_invalid(got), nimbra::utf8::npos);
+        EXPECT_LT(got.size(), 2 * bad_at);
+    }
 }
 
 TEST_F(NimbraText, OpensEachFileWhenItsTurnComes) {
