@@ -4,6 +4,7 @@
 #include "panels.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QResource>
 #include <QSignalSpy>
 
@@ -284,6 +285,17 @@ private slots:
         QVERIFY(caption->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
+    // Held while the window was built, each caption measured its text once, after its screen
+    // moved into the window: its rectangle is the one a caption measured there at once gets.
+    void captions_measured_as_at_once_in_their_place() {
+        for (const Caption* caption : app->window()->findChildren<Caption*>()) {
+            Caption fresh(caption->text(), caption->font().pixelSize(), caption->color(),
+                          caption->parentWidget());
+            fresh.set_box_rect(caption->box_rect());
+            QCOMPARE(caption->geometry(), fresh.geometry());
+        }
+    }
+
     void buttons_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
@@ -494,6 +506,93 @@ private slots:
             }
         }
         QVERIFY(read_picture(QStringLiteral(":/img/none.png")).isNull());
+    }
+
+    // While held, a caption moved to another parent and given boxes measures nothing; when the
+    // last hold ends it measures once, in its last box and with its last parent's family, and
+    // comes out as a caption placed there at once. One deleted while held is left out.
+    void held_caption_fits_once_in_its_last_place() {
+        QWidget first;
+        first.setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
+        QWidget last;
+        last.setFont(QFont(QStringLiteral("DejaVu Serif")));
+        const QRect box(10, 10, 20, 10);
+        Caption reference(QStringLiteral("WIDE TEXT"), 30, white(), &last);
+        reference.set_box_rect(box);
+        QVERIFY(reference.geometry() != box);
+
+        auto* caption = new Caption(QStringLiteral("WIDE TEXT"), 30, white(), &first);
+        const QRect untouched = caption->geometry();
+        {
+            const Caption::HeldFits outer;
+            auto* dropped = new Caption(QStringLiteral("GONE"), 30, white(), &first);
+            dropped->set_box_rect(box);
+            {
+                const Caption::HeldFits inner;
+                caption->set_box_rect(QRect(0, 0, 5, 5));
+                caption->setParent(&last);
+                caption->set_box_rect(box);
+            }
+            QCOMPARE(caption->geometry(), untouched);
+            delete dropped;
+        }
+        QCOMPARE(caption->geometry(), reference.geometry());
+    }
+
+    // A caption measures its text again after a new text or a new family, not only the first
+    // time, and comes out as a caption made with them.
+    void caption_measures_again_for_a_new_text_or_font() {
+        QWidget mono;
+        mono.setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
+        QWidget serif;
+        serif.setFont(QFont(QStringLiteral("DejaVu Serif")));
+        const QRect box(10, 10, 20, 10);
+        const auto placed_at_once = [&box](QWidget* parent) {
+            auto* made = new Caption(QStringLiteral("MUCH LONGER"), 30, white(), parent);
+            made->set_box_rect(box);
+            return made->geometry();
+        };
+        auto* caption = new Caption(QStringLiteral("A"), 30, white(), &mono);
+        caption->set_box_rect(box);
+        caption->set_text(QStringLiteral("MUCH LONGER"));
+        QCOMPARE(caption->geometry(), placed_at_once(&mono));
+
+        caption->setParent(&serif);
+        caption->set_box_rect(box);
+        QVERIFY(placed_at_once(&serif) != placed_at_once(&mono));
+        QCOMPARE(caption->geometry(), placed_at_once(&serif));
+    }
+
+    // The opaque background, drawn band by band, gives the same pixels as drawn at once: in its
+    // own size, stretched and shrunk, and for a repaint of part of it.
+    void opaque_picture_drawn_as_at_once_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("part");
+        QTest::newRow("own size") << QSize(800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("stretched") << QSize(803, 641) << QRect(0, 0, 803, 641);
+        QTest::newRow("shrunk") << QSize(399, 301) << QRect(0, 0, 399, 301);
+        QTest::newRow("part") << QSize(800, 600) << QRect(13, 70, 500, 333);
+    }
+
+    void opaque_picture_drawn_as_at_once() {
+        QFETCH(QSize, size);
+        QFETCH(QRect, part);
+        Picture picture(resource_path(u"img/background.png"), Picture::Fit::Stretch, 1.0);
+        picture.resize(size);
+        QVERIFY(!picture.pixmap().hasAlphaChannel());
+        QImage banded(size, QImage::Format_RGB32);
+        banded.fill(Qt::red);
+        picture.render(&banded, part.topLeft(), QRegion(part));
+
+        QImage at_once(size, QImage::Format_RGB32);
+        at_once.fill(Qt::red);
+        {
+            QPainter painter(&at_once);
+            painter.setClipRect(part);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(QRect(QPoint(0, 0), size), picture.pixmap());
+        }
+        QCOMPARE(banded, at_once);
     }
 
     void container_ignores_repeated_add_and_absent_remove() {
