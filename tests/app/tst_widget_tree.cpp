@@ -85,6 +85,20 @@ QStringList item_names(const FreeContainer* container) {
     return names;
 }
 
+// A parent whose children take their family from `family`.
+std::unique_ptr<QWidget> parent_with_family(const char* family) {
+    auto parent = std::make_unique<QWidget>();
+    parent->setFont(QFont(QString::fromLatin1(family)));
+    return parent;
+}
+
+// The geometry of a caption of `text` at 30 px made in `parent` and placed in `box` at once.
+QRect placed_at_once(const QString& text, QWidget* parent, const QRect& box) {
+    Caption caption(text, 30, white(), parent);
+    caption.set_box_rect(box);
+    return caption.geometry();
+}
+
 } // namespace
 
 class WidgetTree : public QObject {
@@ -512,55 +526,46 @@ private slots:
     // last hold ends it measures once, in its last box and with its last parent's family, and
     // comes out as a caption placed there at once. One deleted while held is left out.
     void held_caption_fits_once_in_its_last_place() {
-        QWidget first;
-        first.setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
-        QWidget last;
-        last.setFont(QFont(QStringLiteral("DejaVu Serif")));
+        const auto first = parent_with_family("DejaVu Sans Mono");
+        const auto last = parent_with_family("DejaVu Serif");
         const QRect box(10, 10, 20, 10);
-        Caption reference(QStringLiteral("WIDE TEXT"), 30, white(), &last);
-        reference.set_box_rect(box);
-        QVERIFY(reference.geometry() != box);
+        const QString text = QStringLiteral("WIDE TEXT");
+        QVERIFY(placed_at_once(text, last.get(), box) != box);
 
-        auto* caption = new Caption(QStringLiteral("WIDE TEXT"), 30, white(), &first);
+        auto* caption = new Caption(text, 30, white(), first.get());
         const QRect untouched = caption->geometry();
         {
             const Caption::HeldFits outer;
-            auto* dropped = new Caption(QStringLiteral("GONE"), 30, white(), &first);
+            auto* dropped = new Caption(QStringLiteral("GONE"), 30, white(), first.get());
             dropped->set_box_rect(box);
             {
                 const Caption::HeldFits inner;
                 caption->set_box_rect(QRect(0, 0, 5, 5));
-                caption->setParent(&last);
+                caption->setParent(last.get());
                 caption->set_box_rect(box);
             }
             QCOMPARE(caption->geometry(), untouched);
             delete dropped;
         }
-        QCOMPARE(caption->geometry(), reference.geometry());
+        QCOMPARE(caption->geometry(), placed_at_once(text, last.get(), box));
     }
 
     // A caption measures its text again after a new text or a new family, not only the first
     // time, and comes out as a caption made with them.
     void caption_measures_again_for_a_new_text_or_font() {
-        QWidget mono;
-        mono.setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
-        QWidget serif;
-        serif.setFont(QFont(QStringLiteral("DejaVu Serif")));
+        const auto mono = parent_with_family("DejaVu Sans Mono");
+        const auto serif = parent_with_family("DejaVu Serif");
         const QRect box(10, 10, 20, 10);
-        const auto placed_at_once = [&box](QWidget* parent) {
-            auto* made = new Caption(QStringLiteral("MUCH LONGER"), 30, white(), parent);
-            made->set_box_rect(box);
-            return made->geometry();
-        };
-        auto* caption = new Caption(QStringLiteral("A"), 30, white(), &mono);
+        const QString text = QStringLiteral("MUCH LONGER");
+        auto* caption = new Caption(QStringLiteral("A"), 30, white(), mono.get());
         caption->set_box_rect(box);
-        caption->set_text(QStringLiteral("MUCH LONGER"));
-        QCOMPARE(caption->geometry(), placed_at_once(&mono));
+        caption->set_text(text);
+        QCOMPARE(caption->geometry(), placed_at_once(text, mono.get(), box));
 
-        caption->setParent(&serif);
+        caption->setParent(serif.get());
         caption->set_box_rect(box);
-        QVERIFY(placed_at_once(&serif) != placed_at_once(&mono));
-        QCOMPARE(caption->geometry(), placed_at_once(&serif));
+        QVERIFY(placed_at_once(text, serif.get(), box) != placed_at_once(text, mono.get(), box));
+        QCOMPARE(caption->geometry(), placed_at_once(text, serif.get(), box));
     }
 
     // The opaque background, drawn band by band, gives the same pixels as drawn at once: in its
