@@ -56,6 +56,8 @@ NIMBRAApp::~NIMBRAApp() {
 }
 
 FreeContainer* NIMBRAApp::build() {
+    // The captions measure their texts once their screens are in the window.
+    const Caption::HeldFits held_fits;
     window_->installEventFilter(this);
     qApp->installEventFilter(this);
 

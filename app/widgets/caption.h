@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <QString>
+#include <optional>
 
 namespace nimbra {
 
@@ -32,15 +34,39 @@ public:
     bool decorative() const { return decorative_; }
     void set_decorative(bool decorative) { decorative_ = decorative; }
 
+    // While one of these lives, a caption given a box or a text measures it later, once, when the
+    // last one ends: in its last box and with the font it has then. The window builds each screen
+    // apart and then moves it in, and its captions take their family from the window: held, they
+    // never load the fonts they had before, and each text is measured once.
+    class HeldFits {
+    public:
+        HeldFits();
+        ~HeldFits();
+        HeldFits(const HeldFits&) = delete;
+        HeldFits& operator=(const HeldFits&) = delete;
+    };
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Fits now, or when the last HeldFits ends.
+    void fit_when_free();
     void fit();
+    // The room the text takes, slanted italics included; measured again only when the text or
+    // the font has changed since.
+    QSize text_extent();
+    struct Measured {
+        QString text;
+        QFont font;
+        QSize extent;
+    };
     QString text_;
     QColor color_;
     QRect box_rect_;
     bool decorative_ = false;
+    bool fit_held_ = false;
+    std::optional<Measured> measured_;
 };
 
 } // namespace nimbra

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResource>
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace nimbra {
 
@@ -163,6 +166,23 @@ QString double_size_path(const QString& path) {
     return dot < 0 ? path + QStringLiteral("@2x")
                    : path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
 }
+
+// Qt's raster engine hands a fill of more than 95 rows of device pixels to a pool of threads,
+// which it starts on first use, up to one for each processor: a whole background drawn at once
+// started eight of them for the window's first frame, costing more CPU time than the copying.
+// Bands of at most 64 rows each are drawn on the painting thread itself.
+constexpr double rows_per_band = 64;
+
+// `dirty` cut into bands of at most rows_per_band device pixels, top first.
+std::vector<QRect> single_thread_bands(const QRect& dirty, double device_pixel_ratio) {
+    const int band = std::max(1, static_cast<int>(rows_per_band / device_pixel_ratio));
+    std::vector<QRect> bands;
+    for (int top = dirty.top(); top <= dirty.bottom(); top += band) {
+        bands.emplace_back(dirty.left(), top, dirty.width(),
+                           std::min(band, dirty.bottom() + 1 - top));
+    }
+    return bands;
+}
 } // namespace
 
 const QPixmap& Picture::pixmap() const {
@@ -179,7 +199,7 @@ const QPixmap& Picture::pixmap() const {
     return pixmap_;
 }
 
-void Picture::paintEvent(QPaintEvent*) {
+void Picture::paintEvent(QPaintEvent* event) {
     const QPixmap& image = pixmap();
     if (image.isNull()) {
         return; // a missing picture leaves its box empty
@@ -193,7 +213,16 @@ void Picture::paintEvent(QPaintEvent*) {
         target = QRect(QPoint(0, 0), scaled);
         target.moveCenter(rect().center());
     }
-    painter.drawPixmap(target, image);
+    if (image.hasAlphaChannel() || opacity_ < 1.0) {
+        painter.drawPixmap(target, image);
+        return;
+    }
+    // An opaque picture is drawn whole through each band's clip: every pixel comes out as when
+    // it is drawn at once, and a row that two bands share gets the same colour twice.
+    for (const QRect& band : single_thread_bands(event->rect(), devicePixelRatioF())) {
+        painter.setClipRect(band);
+        painter.drawPixmap(target, image);
+    }
 }
 
 } // namespace nimbra

@@ -3,7 +3,8 @@
 // the text fields, buttons, captions, rule fields, outlines and focus rings, in the same places,
 // the same ones hidden), each widget a stock one with the default font and style: QLabel for a
 // caption, QPushButton for a button, QPlainTextEdit and QLineEdit for the fields, an empty
-// QWidget for a picture, an outline or a focus ring. No bundled font, no pictures, no window
+// QWidget for a picture, an outline or a focus ring; captions, pictures, outlines and rings take
+// no pointer input, as the window's do. No bundled font, no pictures, no window
 // icon, no accessibility factory. Same application settings and same first-paint exit as
 // nimbra_startup_probe.
 
@@ -30,12 +31,19 @@ struct Named {
     Place place;
 };
 
+// Takes no pointer input, as the window's captions, pictures, outlines and focus rings do: the
+// pointer reaches the widget beneath them, and shows that widget's cursor.
+QWidget* drawing_only(QWidget* widget) {
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return widget;
+}
+
 // An outline over `target`, and a hidden focus ring when it takes focus.
 void decorate(QWidget* target, bool focusable) {
-    auto* outline = new QWidget(target);
+    auto* outline = drawing_only(new QWidget(target));
     outline->setGeometry(target->rect());
     if (focusable) {
-        auto* ring = new QWidget(target);
+        auto* ring = drawing_only(new QWidget(target));
         ring->setGeometry(target->rect());
         ring->hide();
     }
@@ -49,7 +57,7 @@ QWidget* placed(QWidget* widget, QWidget* parent, const Place& p) {
 
 void captions(QWidget* screen, std::initializer_list<Named> list) {
     for (const Named& c : list) {
-        placed(new QLabel(QString::fromUtf8(c.text)), screen, c.place);
+        placed(drawing_only(new QLabel(QString::fromUtf8(c.text))), screen, c.place);
     }
 }
 
@@ -59,7 +67,7 @@ QPushButton* button(QWidget* screen, const char* text, const Place& p, bool outl
     if (outlined) {
         decorate(b, true);
     } else {
-        auto* ring = new QWidget(b); // the focus ring alone
+        auto* ring = drawing_only(new QWidget(b)); // the focus ring alone
         ring->hide();
     }
     return b;
@@ -92,9 +100,9 @@ QWidget* screen(QWidget* root) {
 void build(QWidget* window) {
     auto* root = new QWidget(window);
     root->setGeometry(window->rect());
-    auto* dark_background = new QWidget(root);
+    auto* dark_background = drawing_only(new QWidget(root));
     dark_background->hide();
-    auto* background = new QWidget(root);
+    auto* background = drawing_only(new QWidget(root));
     background->setGeometry(root->rect());
 
     QWidget* explainer = screen(root);
@@ -105,7 +113,7 @@ void build(QWidget* window) {
     go_to_column(explainer, "VAR", "NO", "LITE");
     button(explainer, "", {8, 546, 56, 42}, false);
     button(explainer, "", {8, 6, 120, 204}, false);
-    placed(new QWidget, explainer, {8, 546, 56, 42});
+    placed(drawing_only(new QWidget), explainer, {8, 546, 56, 42});
     explainer->hide();
 
     QWidget* settings = screen(root);
@@ -143,7 +151,7 @@ void build(QWidget* window) {
         {{"ENG", {3, 480, 90, 60}}, {"UA", {0, 534, 80, 60}}, {"VARNOLITE", {464, 24, 400, 48}}});
     go_to_column(converter, "SOR", "VAND", "INE");
     button(converter, "", {8, 6, 120, 204}, false);
-    placed(new QWidget, converter, {20, 528, 56, 18});
+    placed(drawing_only(new QWidget), converter, {20, 528, 56, 18});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "panels.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QResource>
 #include <QSignalSpy>
 
@@ -82,6 +83,20 @@ QStringList item_names(const FreeContainer* container) {
         names << item->objectName();
     }
     return names;
+}
+
+// A parent whose children take their family from `family`.
+std::unique_ptr<QWidget> parent_with_family(const char* family) {
+    auto parent = std::make_unique<QWidget>();
+    parent->setFont(QFont(QString::fromLatin1(family)));
+    return parent;
+}
+
+// The geometry of a caption of `text` at 30 px made in `parent` and placed in `box` at once.
+QRect placed_at_once(const QString& text, QWidget* parent, const QRect& box) {
+    Caption caption(text, 30, white(), parent);
+    caption.set_box_rect(box);
+    return caption.geometry();
 }
 
 } // namespace
@@ -282,6 +297,17 @@ private slots:
         QVERIFY(caption->font().underline() && caption->font().strikeOut());
         QVERIFY(same_colour(caption->color(), white_text ? white() : black()));
         QVERIFY(caption->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    // Held while the window was built, each caption measured its text once, after its screen
+    // moved into the window: its rectangle is the one a caption measured there at once gets.
+    void captions_measured_as_at_once_in_their_place() {
+        for (const Caption* caption : app->window()->findChildren<Caption*>()) {
+            Caption fresh(caption->text(), caption->font().pixelSize(), caption->color(),
+                          caption->parentWidget());
+            fresh.set_box_rect(caption->box_rect());
+            QCOMPARE(caption->geometry(), fresh.geometry());
+        }
     }
 
     void buttons_data() {
@@ -494,6 +520,84 @@ private slots:
             }
         }
         QVERIFY(read_picture(QStringLiteral(":/img/none.png")).isNull());
+    }
+
+    // While held, a caption moved to another parent and given boxes measures nothing; when the
+    // last hold ends it measures once, in its last box and with its last parent's family, and
+    // comes out as a caption placed there at once. One deleted while held is left out.
+    void held_caption_fits_once_in_its_last_place() {
+        const auto first = parent_with_family("DejaVu Sans Mono");
+        const auto last = parent_with_family("DejaVu Serif");
+        const QRect box(10, 10, 20, 10);
+        const QString text = QStringLiteral("WIDE TEXT");
+        QVERIFY(placed_at_once(text, last.get(), box) != box);
+
+        auto* caption = new Caption(text, 30, white(), first.get());
+        const QRect untouched = caption->geometry();
+        {
+            const Caption::HeldFits outer;
+            auto* dropped = new Caption(QStringLiteral("GONE"), 30, white(), first.get());
+            dropped->set_box_rect(box);
+            {
+                const Caption::HeldFits inner;
+                caption->set_box_rect(QRect(0, 0, 5, 5));
+                caption->setParent(last.get());
+                caption->set_box_rect(box);
+            }
+            QCOMPARE(caption->geometry(), untouched);
+            delete dropped;
+        }
+        QCOMPARE(caption->geometry(), placed_at_once(text, last.get(), box));
+    }
+
+    // A caption measures its text again after a new text or a new family, not only the first
+    // time, and comes out as a caption made with them.
+    void caption_measures_again_for_a_new_text_or_font() {
+        const auto mono = parent_with_family("DejaVu Sans Mono");
+        const auto serif = parent_with_family("DejaVu Serif");
+        const QRect box(10, 10, 20, 10);
+        const QString text = QStringLiteral("MUCH LONGER");
+        auto* caption = new Caption(QStringLiteral("A"), 30, white(), mono.get());
+        caption->set_box_rect(box);
+        caption->set_text(text);
+        QCOMPARE(caption->geometry(), placed_at_once(text, mono.get(), box));
+
+        caption->setParent(serif.get());
+        caption->set_box_rect(box);
+        QVERIFY(placed_at_once(text, serif.get(), box) != placed_at_once(text, mono.get(), box));
+        QCOMPARE(caption->geometry(), placed_at_once(text, serif.get(), box));
+    }
+
+    // The opaque background, drawn band by band, gives the same pixels as drawn at once: in its
+    // own size, stretched and shrunk, and for a repaint of part of it.
+    void opaque_picture_drawn_as_at_once_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("part");
+        QTest::newRow("own size") << QSize(800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("stretched") << QSize(803, 641) << QRect(0, 0, 803, 641);
+        QTest::newRow("shrunk") << QSize(399, 301) << QRect(0, 0, 399, 301);
+        QTest::newRow("part") << QSize(800, 600) << QRect(13, 70, 500, 333);
+    }
+
+    void opaque_picture_drawn_as_at_once() {
+        QFETCH(QSize, size);
+        QFETCH(QRect, part);
+        Picture picture(resource_path(u"img/background.png"), Picture::Fit::Stretch, 1.0);
+        picture.resize(size);
+        QVERIFY(!picture.pixmap().hasAlphaChannel());
+        QImage banded(size, QImage::Format_RGB32);
+        banded.fill(Qt::red);
+        picture.render(&banded, part.topLeft(), QRegion(part));
+
+        QImage at_once(size, QImage::Format_RGB32);
+        at_once.fill(Qt::red);
+        {
+            QPainter painter(&at_once);
+            painter.setClipRect(part);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(QRect(QPoint(0, 0), size), picture.pixmap());
+        }
+        QCOMPARE(banded, at_once);
     }
 
     void container_ignores_repeated_add_and_absent_remove() {
