@@ -1,0 +1,111 @@
+// nimbra-auto-ibus: nimbra-auto as an IBus engine, for Wayland sessions, where no program may
+// read or type another's keys. Every key of a field comes to the engine, which types it on the
+// user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
+// as soon as it ends.
+
+#include "layout_names.h"
+#include "nimbra_engine.h"
+#include "options.h"
+#include "report.h"
+#include "session.h"
+#include "system_layouts.h"
+
+#include <cstdio>
+#include <exception>
+#include <ibus.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nimbra;
+
+constexpr int exit_ok = 0;
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
+
+// The names ibus-daemon knows the engine and its program by (nimbra-auto.xml has the same).
+constexpr const char* engine_name = "nimbra";
+constexpr const char* component_name = "io.github.nimbra.Auto";
+
+std::optional<repair::Repairer> open_repairer(const repair::KeyboardLayouts& layouts) {
+    try {
+        return repair::Repairer::open(layouts);
+    } catch (const repair::DictionaryMissing& missing) {
+        report::say(std::string(missing.what()) + "; typing without repairs");
+        return std::nullopt;
+    }
+}
+
+// Run by hand, not by ibus-daemon: the engine tells the daemon about itself.
+void register_component(IBusBus* bus, const repair::KeyboardLayouts& layouts) {
+    IBusComponent* component = ibus_component_new(
+        component_name, "NIMBRA: repair as you type", NIMBRA_VERSION, "MIT",
+        "The NIMBRA developers", "", "", "nimbra");
+    ibus_component_add_engine(
+        component, ibus_engine_desc_new(engine_name, "NIMBRA", "Repairs words typed in the wrong layout",
+                                        "", "MIT", "The NIMBRA developers", "",
+                                        "default"));
+    ibus_bus_register_component(bus, component);
+    g_object_unref(component);
+    report::say("engine " + std::string(engine_name) + " ready on " + layouts.joined() +
+                ": choose it with: ibus engine " + engine_name);
+}
+
+void quit(IBusBus* /*bus*/, gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); }
+
+int run(const auto_ibus::Options& options) {
+    repair::KeyboardLayouts layouts = keyboard::layouts_for(options.layouts);
+    std::optional<repair::Repairer> repairer = open_repairer(layouts);
+    auto_ibus::Session session(std::move(layouts), std::move(repairer), typing::Exceptions(),
+                               options.erase_with_keys);
+
+    ibus_init();
+    IBusBus* bus = ibus_bus_new();
+    if (ibus_bus_is_connected(bus) == FALSE) {
+        g_object_unref(bus);
+        return report::complain(exit_failure, "cannot reach ibus-daemon (is IBus running?)");
+    }
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_signal_connect(bus, "disconnected", G_CALLBACK(quit), loop);
+    IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
+    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session));
+    if (options.ibus) {
+        ibus_bus_request_name(bus, component_name, 0);
+    } else {
+        register_component(bus, session.layouts());
+    }
+    g_main_loop_run(loop);
+    g_object_unref(factory);
+    g_main_loop_unref(loop);
+    g_object_unref(bus);
+    return exit_ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    report::set_program_name("nimbra-auto-ibus");
+    auto_ibus::Options options;
+    try {
+        options = auto_ibus::parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const auto_ibus::UsageError& error) {
+        return report::complain(exit_usage, error.what());
+    }
+    if (options.help) {
+        std::fputs(auto_ibus::help_text().c_str(), stdout);
+        return exit_ok;
+    }
+    if (options.version) {
+        std::puts("nimbra-auto-ibus " NIMBRA_VERSION);
+        return exit_ok;
+    }
+    try {
+        return run(options);
+    } catch (const keyboard::LayoutError& error) {
+        return report::complain(exit_usage, error.what());
+    } catch (const std::exception& error) {
+        return report::complain(exit_failure, error.what());
+    }
+}

@@ -1,0 +1,117 @@
+#include "typist.h"
+
+#include "key_level.h"
+#include "utf8.h"
+#include "word_end.h"
+
+#include <vector>
+
+namespace nimbra::auto_ibus {
+
+namespace {
+
+// The last word of `text`: what follows its last space.
+std::u32string_view last_word(std::u32string_view text) {
+    const std::size_t space = text.find_last_of(U' ');
+    return space == std::u32string_view::npos ? text : text.substr(space + 1);
+}
+
+} // namespace
+
+Answer Typist::press(const KeyPress& press, Field& field) {
+    const repair::KeyboardLayouts& layouts = session_.layouts();
+    const std::size_t layout = session_.layout();
+    const typing::Key key{press.keycode,
+                          level_of(layouts, layout, press.keycode, press.shift, press.caps_lock),
+                          static_cast<std::uint8_t>(layout)};
+    if (typing::ends_word(layouts, key.keycode, key.level)) {
+        return end_word(key, field);
+    }
+    undo_.reset();
+    if (!line_.type(key)) {
+        // An arrow, Home, Delete, a function key: the cursor may be elsewhere now.
+        forget();
+        return Answer::pass_on;
+    }
+    field.commit(std::u32string(1, line_.text().back()));
+    return Answer::handled;
+}
+
+Answer Typist::end_word(typing::Key key, Field& field) {
+    undo_.reset();
+    const repair::KeyboardLayouts& layouts = session_.layouts();
+    std::optional<typing::Correction> correction;
+    if (session_.auto_repair() != nullptr && !line_.empty()) {
+        correction = session_.auto_repair()->at_word_end(line_);
+    }
+    if (typing::ends_line(layouts, key.keycode, key.level)) {
+        line_.clear();
+        if (!correction) {
+            return Answer::pass_on;
+        }
+        session_.set_layout(correction->layout);
+        replace(correction->erase, correction->text, field);
+        // After forwarded keys, the line's end too: it must not overtake them.
+        return erase_with_keys() ? Answer::forward : Answer::pass_on;
+    }
+    const typing::Key typed = key;
+    std::size_t begin = line_.size();
+    if (correction) {
+        begin -= correction->erase;
+        line_.show(begin, correction->text, correction->keys);
+        session_.set_layout(correction->layout);
+        // The ending key comes out as it does on the repaired word's layout: "?" -> ",".
+        key.group = static_cast<std::uint8_t>(correction->layout);
+    }
+    line_.type(key);
+    const char32_t ending = line_.text().back();
+    if (!correction) {
+        field.commit(std::u32string(1, ending));
+        return Answer::handled;
+    }
+    Undo undo{begin, correction->text + ending,
+              correction->as_typed + layouts.at(typed.group, typed.keycode, typed.level),
+              typed.group, typed};
+    replace(correction->erase, undo.shown, field);
+    undo_ = std::move(undo);
+    return Answer::handled;
+}
+
+bool Typist::backspace(Field& field) {
+    if (!undo_) {
+        line_.backspace();
+        return false;
+    }
+    const Undo undo = std::move(*undo_);
+    undo_.reset();
+    replace(undo.shown.size(), undo.as_typed, field);
+    // The line as the user typed it again: the words with their own keys, the ending key too.
+    line_.backspace();
+    std::vector<typing::Key> keys;
+    for (std::size_t at = undo.begin; at < line_.size(); ++at) {
+        keys.push_back(line_.typed_key(at));
+    }
+    const std::u32string_view words =
+        std::u32string_view(undo.as_typed).substr(0, undo.as_typed.size() - 1);
+    line_.show(undo.begin, words, keys);
+    line_.type(undo.ending);
+    session_.set_layout(undo.layout);
+    session_.exceptions().add(utf8::encode(last_word(words)));
+    return true;
+}
+
+void Typist::forget() {
+    line_.clear();
+    undo_.reset();
+}
+
+void Typist::replace(std::size_t erase, const std::u32string& text, Field& field) const {
+    if (erase_with_keys()) {
+        field.retype_with_keys(erase, text);
+    } else {
+        field.delete_before(erase);
+        field.commit(text);
+    }
+}
+
+} // namespace nimbra::auto_ibus
