@@ -64,16 +64,20 @@ void switch_group(guint keyval) {
 
 gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guint state) {
     NimbraEngine* self = nimbra_of(engine);
-    if ((state & IBUS_RELEASE_MASK) != 0 || is_modifier_key(keyval)) {
+    if ((state & IBUS_RELEASE_MASK) != 0) {
+        return FALSE;
+    }
+    // The group keys are ISO lock keys too: they come before the modifiers.
+    if (is_group_switch(keyval)) {
+        switch_group(keyval);
+        return TRUE;
+    }
+    if (is_modifier_key(keyval)) {
         return FALSE;
     }
     if (is_secret(self->purpose) || (state & command_modifiers) != 0) {
         self->typist->forget();
         return FALSE;
-    }
-    if (is_group_switch(keyval)) {
-        switch_group(keyval);
-        return TRUE;
     }
     EngineField field(engine);
     if (keyval == IBUS_KEY_BackSpace) {
@@ -89,6 +93,8 @@ gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guin
 }
 
 void forget_line(IBusEngine* engine) { nimbra_of(engine)->typist->forget(); }
+
+void reset(IBusEngine* engine) { nimbra_of(engine)->typist->reset(); }
 
 void set_capabilities(IBusEngine* engine, guint capabilities) {
     nimbra_of(engine)->typist->set_surrounding_text(
@@ -125,7 +131,7 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     ibus_class->process_key_event = process_key_event;
     ibus_class->focus_in = forget_line;
     ibus_class->focus_out = forget_line;
-    ibus_class->reset = forget_line;
+    ibus_class->reset = reset;
     ibus_class->enable = forget_line;
     ibus_class->disable = forget_line;
     ibus_class->set_capabilities = set_capabilities;

@@ -19,6 +19,7 @@ std::u32string_view last_word(std::u32string_view text) {
 } // namespace
 
 Answer Typist::press(const KeyPress& press, Field& field) {
+    own_resets_ = 0;
     const repair::KeyboardLayouts& layouts = session_.layouts();
     const std::size_t layout = session_.layout();
     const typing::Key key{press.keycode,
@@ -78,6 +79,7 @@ Answer Typist::end_word(typing::Key key, Field& field) {
 }
 
 bool Typist::backspace(Field& field) {
+    own_resets_ = 0;
     if (!undo_) {
         line_.backspace();
         return false;
@@ -105,9 +107,18 @@ void Typist::forget() {
     undo_.reset();
 }
 
-void Typist::replace(std::size_t erase, const std::u32string& text, Field& field) const {
+void Typist::reset() {
+    if (own_resets_ > 0) {
+        --own_resets_;
+    } else {
+        forget();
+    }
+}
+
+void Typist::replace(std::size_t erase, const std::u32string& text, Field& field) {
     if (erase_with_keys()) {
         field.retype_with_keys(erase, text);
+        own_resets_ += erase;
     } else {
         field.delete_before(erase);
         field.commit(text);

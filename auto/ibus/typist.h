@@ -43,6 +43,9 @@ public:
     bool backspace(Field& field);
     // The cursor moved, the text changed or the focus went elsewhere: the line starts afresh.
     void forget();
+    // The client reset its input context: as forget(), but for the resets that the BackSpace keys
+    // of a repair bring about (GTK resets after each), which change nothing the line knows.
+    void reset();
 
 private:
     // The repair just made, while nothing was typed after its ending key.
@@ -57,7 +60,7 @@ private:
     // Answers a word-ending key: the word repaired first when the repair is sure.
     Answer end_word(typing::Key key, Field& field);
     // Replaces the last `erase` characters before the cursor with `text`.
-    void replace(std::size_t erase, const std::u32string& text, Field& field) const;
+    void replace(std::size_t erase, const std::u32string& text, Field& field);
     bool erase_with_keys() const noexcept {
         return !surrounding_text_ || session_.erase_with_keys();
     }
@@ -66,6 +69,8 @@ private:
     typing::TypedLine line_;
     std::optional<Undo> undo_;
     bool surrounding_text_ = false;
+    // The client's resets still to come from the BackSpace keys just sent, until the next key.
+    std::size_t own_resets_ = 0;
 };
 
 } // namespace nimbra::auto_ibus

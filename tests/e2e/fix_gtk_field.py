@@ -3,9 +3,10 @@
 entry or a text view. Every change of its text is written whole to the file named on the command
 line. It starts with the text of the second file, the cursor at its end.
 
-A "wrap" view breaks long lines at the window's edge, as chat and mail programs do.
+A "wrap" view breaks long lines at the window's edge, as chat and mail programs do. A "password"
+entry hides its text, which tells input methods its purpose is a password.
 
-Usage: fix_gtk_field.py entry|view|wrap TEXT_FILE START_TEXT_FILE
+Usage: fix_gtk_field.py entry|password|view|wrap TEXT_FILE START_TEXT_FILE
 """
 import os
 import sys
@@ -30,8 +31,9 @@ def main():
     window = Gtk.Window(title="nimbra-fix GTK test field")
     window.set_default_size(600, 300)
     window.connect("destroy", Gtk.main_quit)
-    if kind == "entry":
+    if kind in ("entry", "password"):
         field = Gtk.Entry()
+        field.set_visibility(kind != "password")
         field.set_text(start_text)
         field.connect("changed", lambda entry: save(path, entry.get_text()))
         save(path, field.get_text())
