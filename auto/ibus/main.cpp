@@ -10,8 +10,10 @@
 #include "session.h"
 #include "system_layouts.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <glib-unix.h>
 #include <ibus.h>
 #include <optional>
 #include <string>
@@ -55,6 +57,11 @@ void register_component(IBusBus* bus, const repair::KeyboardLayouts& layouts) {
 
 void quit(IBusBus* /*bus*/, gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); }
 
+gboolean quit_on_signal(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
 int run(const auto_ibus::Options& options) {
     repair::KeyboardLayouts layouts = keyboard::layouts_for(options.layouts);
     std::optional<repair::Repairer> repairer = open_repairer(layouts);
@@ -68,7 +75,10 @@ int run(const auto_ibus::Options& options) {
         return report::complain(exit_failure, "cannot reach ibus-daemon (is IBus running?)");
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    // The daemon ends the engine with SIGTERM as it leaves, or its bus goes.
     g_signal_connect(bus, "disconnected", G_CALLBACK(quit), loop);
+    g_unix_signal_add(SIGTERM, quit_on_signal, loop);
+    g_unix_signal_add(SIGINT, quit_on_signal, loop);
     IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
     ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session));
     if (options.ibus) {

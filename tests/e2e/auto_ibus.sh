@@ -67,7 +67,10 @@ engine_is_nimbra() {
 
 # ibus-daemon with the engines of the component folder, nimbra chosen and its program running.
 start_ibus() { # component-folder
-    IBUS_COMPONENT_PATH=$1 ibus-daemon --cache=none --single --panel=disable \
+    # Under the sanitizers the engine's reports go to files of their own: the daemon keeps no
+    # output of the programs it starts.
+    IBUS_COMPONENT_PATH=$1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:log_path=$work/engine-asan} \
+        ibus-daemon --cache=none --single --panel=disable \
         --emoji-extension=disable --address="unix:tmpdir=$work" >>"$work/ibus.log" 2>&1 &
     ibus_pid=$!
     wait_until 100 daemon_answers ||
@@ -91,6 +94,10 @@ stop_ibus() {
     ibus_pid=
     # The engine, the daemon's child, ends with the daemon's bus.
     wait_until 50 gone $engines || fail "the engine did not end with ibus-daemon"
+    if compgen -G "$work/engine-asan.*" >/dev/null; then
+        fail "the engine's sanitizer report: $(head -n 20 "$work"/engine-asan.*)"
+        rm -f "$work"/engine-asan.*
+    fi
 }
 
 gone() { # pid...
