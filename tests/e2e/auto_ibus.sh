@@ -9,6 +9,7 @@
 # Usage: auto_ibus.sh COMPONENT_DIR   (the folder of the built nimbra-auto.xml)
 # Exit status 77 (skipped) when Xvfb, xdotool, setxkbmap, IBus, its GTK 3 module or python3's GTK
 # 3 bindings are missing.
+# shellcheck disable=SC2317 # the conditions below are called through wait_until
 set -uo pipefail
 
 component_dir=$1
@@ -87,13 +88,13 @@ try_engine() {
 # shellcheck disable=SC2317 # called from stop_programs too
 stop_ibus() {
     [ -n "${ibus_pid:-}" ] || return 0
-    local engines
-    engines=$(pgrep -P "$ibus_pid")
+    local -a engines
+    mapfile -t engines < <(pgrep -P "$ibus_pid")
     kill "$ibus_pid" 2>/dev/null
     wait "$ibus_pid" 2>/dev/null
     ibus_pid=
     # The engine, the daemon's child, ends with the daemon's bus.
-    wait_until 50 gone $engines || fail "the engine did not end with ibus-daemon"
+    wait_until 50 gone "${engines[@]}" || fail "the engine did not end with ibus-daemon"
     if compgen -G "$work/engine-asan.*" >/dev/null; then
         fail "the engine's sanitizer report: $(head -n 20 "$work"/engine-asan.*)"
         rm -f "$work"/engine-asan.*
@@ -114,7 +115,7 @@ field_holds() { # text: the field's text (in $work/field) is exactly the text
 # The field's input context is the engine's once a key typed on ua comes out Ukrainian: until
 # GTK has reached the daemon, its keys are typed without IBus.
 ibus_types() {
-    xdotool key shift+$first_layout f
+    xdotool key "shift+$first_layout" f
     wait_until 10 field_holds "а" && return 0
     xdotool key BackSpace
     return 1
@@ -137,7 +138,7 @@ start_field() { # kind: a fresh empty field of the kind, focused, typed into thr
         xdotool key BackSpace
         wait_until 50 field_holds "" || fail_now "BackSpace did not reach the field"
     fi
-    xdotool key $first_layout
+    xdotool key "$first_layout"
 }
 
 type_keys() { # text: typed key by key as the us keymap has it, as a user's keyboard sends them
