@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# nimbra-auto-ibus, the IBus engine, in a GTK 3 entry of another process: ibus-daemon on a private
-# D-Bus session finds the engine through the build tree's component file (IBUS_COMPONENT_PATH,
-# the registry not cached) and starts it once `ibus engine nimbra` chooses it; the keys are typed
-# as physical keys into a private Xvfb. A word typed in the wrong layout is repaired as it ends and
+# nimbra-auto-ibus, the IBus engine, in a GTK 3 entry and a Qt text field of other processes:
+# ibus-daemon on a private D-Bus session finds the engine through the build tree's component file
+# (IBUS_COMPONENT_PATH, the registry not cached) and starts it once `ibus engine nimbra` chooses
+# it; the keys are typed as physical keys into a private Xvfb. A word typed in the wrong layout is repaired as it ends and
 # the engine types on in the repaired word's layout; a correct line stays byte for byte; a password
 # entry gets its keys untouched; BackSpace right after a repair puts the word back and learns it.
 # The same repair is then made with BackSpace keys, as for a client without surrounding text.
-# Usage: auto_ibus.sh COMPONENT_DIR   (the folder of the built nimbra-auto.xml)
+# Usage: auto_ibus.sh COMPONENT_DIR QT_FIELD   (the folder of the built nimbra-auto.xml, and the
+# Qt text field fix_field, for Qt's IBus plug-in)
 # Exit status 77 (skipped) when Xvfb, xdotool, setxkbmap, IBus, its GTK 3 module or python3's GTK
 # 3 bindings are missing.
 # shellcheck disable=SC2317 # the conditions below are called through wait_until
 set -uo pipefail
 
 component_dir=$1
+qt_field=$2
 field_py=$(dirname "${BASH_SOURCE[0]}")/fix_gtk_field.py
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -55,7 +57,7 @@ first_layout=66
 # The daemon's address file, its settings (in memory) and the exceptions file in the scratch
 # folder; the dictionaries' cache is the build tree's (XDG_CACHE_HOME, set by ctest).
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory
-export GTK_IM_MODULE=ibus NO_AT_BRIDGE=1 GTK_A11Y=none
+export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus NO_AT_BRIDGE=1 GTK_A11Y=none
 unset WAYLAND_DISPLAY
 
 daemon_answers() {
@@ -128,7 +130,11 @@ start_field() { # kind: a fresh empty field of the kind, focused, typed into thr
     fi
     rm -f "$work/field"
     : >"$work/empty"
-    "$python" "$field_py" "$1" "$work/field" "$work/empty" 2>"$work/field.log" &
+    if [ "$1" = qt ]; then
+        "$qt_field" "$work/field" "$work/empty" >"$work/stamps" 2>"$work/field.log" &
+    else
+        "$python" "$field_py" "$1" "$work/field" "$work/empty" 2>"$work/field.log" &
+    fi
     field_pid=$!
     await_window "$field_pid" 600 "the GTK field" "$work/field.log"
     xdotool windowfocus --sync "$window"
@@ -183,6 +189,15 @@ type_keys 'ghbdsn '
 expect_field "a learned word is left alone" "ghbdsn ghbdsn "
 xdotool key BackSpace
 expect_field "BackSpace after a word not repaired erases" "ghbdsn ghbdsn"
+# --- a Qt text field (Qt's own IBus plug-in)
+start_field qt
+type_keys 'ok cdsn ltym '
+expect_field "Qt: garbled words repaired" "ok світ день "
+start_field qt
+type_keys 'ok cdsn '
+wait_until 50 field_holds "ok світ " || fail_now "no repair to undo in Qt: $(cat "$work/field")"
+xdotool key BackSpace
+expect_field "Qt: BackSpace right after a repair puts the word back" "ok cdsn "
 stop_ibus
 
 # --- the same repair with BackSpace keys, as for a client without surrounding text
