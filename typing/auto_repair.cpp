@@ -111,10 +111,11 @@ std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
             return std::nullopt;
         }
     }
-    // The words just before that the repair retypes now and nobody has touched yet.
+    // The words just before that the repair retypes now and nobody has touched yet; not signs
+    // before the word (": ghbdsn"), which stay what they were typed as.
     std::size_t start = words.size() - 1;
-    while (start > first && retyped(words[start - 1]) && untouched(line, words[start - 1]) &&
-           !kept(as_typed(words[start - 1])) &&
+    while (start > first && letters(as_typed(words[start - 1])) > 0 && retyped(words[start - 1]) &&
+           untouched(line, words[start - 1]) && !kept(as_typed(words[start - 1])) &&
            line.typed_key(words[start - 1].begin).group == line.typed_key(last.begin).group) {
         --start;
     }

@@ -10,12 +10,17 @@ bool is_printable(char32_t c) noexcept {
 
 } // namespace
 
-bool TypedLine::type(Key key) {
-    if (key.group >= layouts_->keys.size()) {
-        return false;
+char32_t TypedLine::character(const repair::KeyboardLayouts& layouts, Key key) noexcept {
+    if (key.group >= layouts.keys.size()) {
+        return 0;
     }
-    const char32_t c = layouts_->at(key.group, key.keycode, key.level);
-    if (!is_printable(c)) {
+    const char32_t c = layouts.at(key.group, key.keycode, key.level);
+    return is_printable(c) ? c : 0;
+}
+
+bool TypedLine::type(Key key) {
+    const char32_t c = character(*layouts_, key);
+    if (c == 0) {
         return false;
     }
     typed_ += c;

@@ -26,6 +26,10 @@ class TypedLine {
 public:
     explicit TypedLine(const repair::KeyboardLayouts& layouts) : layouts_(&layouts) {}
 
+    // The printable character the key gives in its group, 0 for none (a cursor key, Escape,
+    // Return, a group the keymap does not have).
+    static char32_t character(const repair::KeyboardLayouts& layouts, Key key) noexcept;
+
     // The key as typed; false (and nothing kept) when it gives no printable character in its
     // group: such a key is no part of the line.
     bool type(Key key);

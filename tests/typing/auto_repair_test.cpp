@@ -90,6 +90,7 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"garbled English", U"руддщ цщкдв ", 1, U"hello world "},
         {"a short word that nothing settles stays", U"pf ", 0, U"pf "},
         {"short words taken back once a longer word settles them", U"zr cghfdb ", 0, U"як справи "},
+        {"signs before a word are no word to take back", U": ghbdsn ", 0, U": привіт "},
         {"two short words before a long one", U"f z ghjcnj ", 0, U"а я просто "},
         {"correct English", U"Hello, I am a cat ", 0, U"Hello, I am a cat "},
         {"correct Ukrainian", U"Привіт, як справи? ", 1, U"Привіт, як справи? "},
