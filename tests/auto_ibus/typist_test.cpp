@@ -87,6 +87,12 @@ protected:
             last_answer_ = typist_->press({key.keycode, key.level == 1, false}, field_);
         }
     }
+    // A new line in an empty field, typed on us.
+    void start_afresh() {
+        typist_->forget();
+        field_.text_.clear();
+        session_->set_layout(us);
+    }
     // BackSpace: the engine's undo, or the client's own erasing.
     bool backspace() {
         const bool undone = typist_->backspace(field_);
@@ -156,9 +162,7 @@ TEST_P(TypistTest, NoUndoOnceTheCursorMayHaveMoved) {
     EXPECT_FALSE(backspace());
 
     // The line starts afresh: the short word has no longer word before it to settle it.
-    typist_->forget();
-    field_.text_.clear();
-    session_->set_layout(us);
+    start_afresh();
     press(U"pf ", us);
     EXPECT_EQ(field_.text_, U"pf ");
 }
@@ -184,9 +188,7 @@ TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
     }
     EXPECT_TRUE(backspace());
 
-    typist_->forget();
-    field_.text_.clear();
-    session_->set_layout(us);
+    start_afresh();
     press(U"ok cdsn ", us);
     ASSERT_EQ(field_.text_, U"ok світ ");
     for (std::size_t i = 0; i < own_resets(4) + 1; ++i) {
