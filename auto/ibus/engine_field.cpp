@@ -1,5 +1,6 @@
 #include "engine_field.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace nimbra::auto_ibus {
@@ -7,13 +8,28 @@ namespace nimbra::auto_ibus {
 namespace {
 
 struct GFree {
-    void operator()(gchar* text) const noexcept { g_free(text); }
+    void operator()(void* memory) const noexcept { g_free(memory); }
 };
 
 // The BackSpace key: X keycode 22, which IBus numbers 8 less.
 constexpr guint backspace_keycode = 22 - 8;
 
 } // namespace
+
+std::optional<std::u32string> EngineField::text_before_cursor() {
+    IBusText* text = nullptr;
+    guint cursor = 0;
+    guint anchor = 0;
+    ibus_engine_get_surrounding_text(engine_, &text, &cursor, &anchor);
+    if (text == nullptr || cursor != anchor) {
+        return std::nullopt;
+    }
+    glong length = 0;
+    const std::unique_ptr<gunichar, GFree> characters(
+        g_utf8_to_ucs4_fast(ibus_text_get_text(text), -1, &length));
+    const std::size_t before = std::min<std::size_t>(cursor, static_cast<std::size_t>(length));
+    return std::u32string(reinterpret_cast<const char32_t*>(characters.get()), before);
+}
 
 void EngineField::commit(std::u32string_view text) {
     if (text.empty()) {

@@ -11,6 +11,7 @@ class EngineField : public Field {
 public:
     explicit EngineField(IBusEngine* engine) : engine_(engine) {}
 
+    std::optional<std::u32string> text_before_cursor() override;
     void commit(std::u32string_view text) override;
     void delete_before(std::size_t count) override;
     void retype_with_keys(std::size_t erase, std::u32string_view text) override;

@@ -3,6 +3,8 @@
 // the text before the cursor.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace nimbra::auto_ibus {
@@ -11,6 +13,9 @@ class Field {
 public:
     virtual ~Field() = default;
 
+    // The text before the cursor as the client last told it (its surrounding text); none when it
+    // has told none, or text is selected.
+    virtual std::optional<std::u32string> text_before_cursor() = 0;
     // Inserts the text at the cursor.
     virtual void commit(std::u32string_view text) = 0;
     // Erases the characters just before the cursor through the client's surrounding text.

@@ -94,6 +94,13 @@ gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guin
 
 void forget_line(IBusEngine* engine) { nimbra_of(engine)->typist->forget(); }
 
+// The engine serves one client after another: each newly focused one is asked to send its
+// surrounding text from now on.
+void focus_in(IBusEngine* engine) {
+    ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
+    forget_line(engine);
+}
+
 void reset(IBusEngine* engine) { nimbra_of(engine)->typist->reset(); }
 
 void set_capabilities(IBusEngine* engine, guint capabilities) {
@@ -129,10 +136,10 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     IBUS_OBJECT_CLASS(engine_class)->destroy = nimbra_engine_destroy;
     IBusEngineClass* ibus_class = IBUS_ENGINE_CLASS(engine_class);
     ibus_class->process_key_event = process_key_event;
-    ibus_class->focus_in = forget_line;
+    ibus_class->focus_in = focus_in;
     ibus_class->focus_out = forget_line;
     ibus_class->reset = reset;
-    ibus_class->enable = forget_line;
+    ibus_class->enable = focus_in;
     ibus_class->disable = forget_line;
     ibus_class->set_capabilities = set_capabilities;
     ibus_class->set_content_type = set_content_type;

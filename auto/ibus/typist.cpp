@@ -16,6 +16,13 @@ std::u32string_view last_word(std::u32string_view text) {
     return space == std::u32string_view::npos ? text : text.substr(space + 1);
 }
 
+// Whether a word can start after the character: a space, or a sign of ASCII ("(", "\"").
+bool is_word_break(char32_t c) {
+    const bool ascii_letter_or_digit =
+        (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+    return c == U'\u00a0' || (c < 0x80 && !ascii_letter_or_digit);
+}
+
 } // namespace
 
 Answer Typist::press(const KeyPress& press, Field& field) {
@@ -44,6 +51,11 @@ Answer Typist::end_word(typing::Key key, Field& field) {
     std::optional<typing::Correction> correction;
     if (session_.auto_repair() != nullptr && !line_.empty()) {
         correction = session_.auto_repair()->at_word_end(line_);
+    }
+    if (correction && !on_screen(line_.size() - correction->erase, field)) {
+        // Changed behind the engine's back (a completion, a click it was not told of).
+        forget();
+        correction.reset();
     }
     if (typing::ends_line(layouts, key.keycode, key.level)) {
         line_.clear();
@@ -100,6 +112,19 @@ bool Typist::backspace(Field& field) {
     session_.set_layout(undo.layout);
     session_.exceptions().add(utf8::encode(last_word(words)));
     return true;
+}
+
+bool Typist::on_screen(std::size_t begin, Field& field) const {
+    if (!surrounding_text_) {
+        return true; // nothing to tell otherwise
+    }
+    const std::optional<std::u32string> before = field.text_before_cursor();
+    const std::u32string& shown = line_.text();
+    if (!before || !before->ends_with(shown)) {
+        return false;
+    }
+    const std::size_t line_start = before->size() - shown.size();
+    return begin > 0 || line_start == 0 || is_word_break((*before)[line_start - 1]);
 }
 
 void Typist::forget() {

@@ -34,8 +34,10 @@ class Typist {
 public:
     explicit Typist(Session& session) : session_(session), line_(session.layouts()) {}
 
-    // Whether the client can erase before the cursor itself (IBUS_CAP_SURROUNDING_TEXT); when it
-    // cannot, a repair is made with BackSpace keys.
+    // Whether the client tells its text and can erase before the cursor itself
+    // (IBUS_CAP_SURROUNDING_TEXT); when it cannot, a repair is made with BackSpace keys. Where it
+    // tells its text, a repair is made only when the text before the cursor is what the line
+    // shows, and the line's first word not the end of a word that was there before.
     void set_surrounding_text(bool supported) noexcept { surrounding_text_ = supported; }
 
     Answer press(const KeyPress& key, Field& field);
@@ -59,6 +61,8 @@ private:
 
     // Answers a word-ending key: the word repaired first when the repair is sure.
     Answer end_word(typing::Key key, Field& field);
+    // Whether the words from `begin` on are on screen before the cursor as the line has them.
+    bool on_screen(std::size_t begin, Field& field) const;
     // Replaces the last `erase` characters before the cursor with `text`.
     void replace(std::size_t erase, const std::u32string& text, Field& field);
     bool erase_with_keys() const noexcept {

@@ -29,6 +29,7 @@ constexpr std::uint32_t left_key = 113;
 // A client's text field: what the engine's calls make of its text, and which calls it got.
 class ScreenField : public Field {
 public:
+    std::optional<std::u32string> text_before_cursor() override { return text_; }
     void commit(std::u32string_view text) override { text_ += text; }
     void delete_before(std::size_t count) override {
         ++deletes;
@@ -195,6 +196,35 @@ TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
         typist_->reset();
     }
     EXPECT_FALSE(backspace()) << "a reset of the user's (a click) ends the undo";
+}
+
+TEST_P(TypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
+    if (GetParam() == Erasing::keys) {
+        GTEST_SKIP() << "a client without surrounding text tells nothing to check";
+    }
+    struct Case {
+        const char* name;
+        std::u32string_view there;    // in the field before the line was typed
+        std::u32string_view meanwhile; // what the program added behind the engine's back
+        std::u32string_view shown;
+    };
+    const Case cases[] = {
+        {"after a space", U"ok ", U"", U"ok привіт "},
+        {"after a bracket", U"(", U"", U"(привіт "},
+        {"typed on at the end of a word", U"ok", U"", U"okghbdsn "},
+        {"the text changed meanwhile", U"", U"x", U"ghbdsnx "},
+    };
+    for (const Case& c : cases) {
+        start_afresh();
+        field_.text_ = c.there;
+        press(U"ghbdsn", us);
+        field_.text_ += c.meanwhile;
+        press(U" ", us);
+        EXPECT_EQ(field_.text_, c.shown) << c.name;
+    }
+    // The line was forgotten: a repair there afterwards looks at the line typed since alone.
+    press(U"cdsn ", us);
+    EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
 }
 
 TEST(KeyLevel, CapsLockTurnsOverLettersOnly) {
