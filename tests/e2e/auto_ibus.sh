@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# nimbra-auto-ibus, the IBus engine, in a GTK 3 entry and a Qt text field of other processes:
+# nimbra-auto-ibus, the IBus engine, in GTK 3 and GTK 4 entries and a Qt text field of other programs:
 # ibus-daemon on a private D-Bus session finds the engine through the build tree's component file
 # (IBUS_COMPONENT_PATH, the registry not cached) and starts it once `ibus engine nimbra` chooses
 # it; the keys are typed as physical keys into a private Xvfb. A word typed in the wrong layout is repaired as it ends and
@@ -16,6 +16,7 @@ set -uo pipefail
 component_dir=$1
 qt_field=$2
 field_py=$(dirname "${BASH_SOURCE[0]}")/fix_gtk_field.py
+gtk4_field_py=$(dirname "${BASH_SOURCE[0]}")/auto_ibus_gtk4_field.py
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 require_tools Xvfb xdotool setxkbmap ibus-daemon ibus dbus-run-session
@@ -132,6 +133,8 @@ start_field() { # kind: a fresh empty field of the kind, focused, typed into thr
     : >"$work/empty"
     if [ "$1" = qt ]; then
         "$qt_field" "$work/field" "$work/empty" >"$work/stamps" 2>"$work/field.log" &
+    elif [ "$1" = gtk4 ]; then
+        GSK_RENDERER=cairo "$python" "$gtk4_field_py" "$work/field" 2>"$work/field.log" &
     else
         "$python" "$field_py" "$1" "$work/field" "$work/empty" 2>"$work/field.log" &
     fi
@@ -189,15 +192,23 @@ type_keys 'ghbdsn '
 expect_field "a learned word is left alone" "ghbdsn ghbdsn "
 xdotool key BackSpace
 expect_field "BackSpace after a word not repaired erases" "ghbdsn ghbdsn"
-# --- a Qt text field (Qt's own IBus plug-in)
-start_field qt
-type_keys 'ok cdsn ltym '
-expect_field "Qt: garbled words repaired" "ok світ день "
-start_field qt
-type_keys 'ok cdsn '
-wait_until 50 field_holds "ok світ " || fail_now "no repair to undo in Qt: $(cat "$work/field")"
-xdotool key BackSpace
-expect_field "Qt: BackSpace right after a repair puts the word back" "ok cdsn "
+# --- the other clients: a repair, and its undo (which learns the word: each client has its own)
+check_client() { # name kind keys repaired
+    start_field "$2"
+    type_keys "ok $3 "
+    expect_field "$1: a garbled word repaired" "ok $4 "
+    xdotool key BackSpace
+    expect_field "$1: BackSpace right after a repair puts the word back" "ok $3 "
+}
+# GTK 4 where it is there
+if "$python" -c 'import gi; gi.require_version("Gtk", "4.0")' 2>/dev/null &&
+    compgen -G '/usr/lib/*/gtk-4.0/4.0.0/immodules/libim-ibus.so' >/dev/null; then
+    check_client "GTK 4" gtk4 cdsn світ
+else
+    echo "(no GTK 4 cases: gir1.2-gtk-4.0 or ibus-gtk4 is not installed)"
+fi
+# Qt's own IBus plug-in
+check_client Qt qt ltym день
 stop_ibus
 
 # --- the same repair with BackSpace keys, as for a client without surrounding text
