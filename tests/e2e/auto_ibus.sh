@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# nimbra-auto-ibus, the IBus engine, in GTK 3 and GTK 4 entries and a Qt text field of other programs:
-# ibus-daemon on a private D-Bus session finds the engine through the build tree's component file
-# (IBUS_COMPONENT_PATH, the registry not cached) and starts it once `ibus engine nimbra` chooses
-# it; the keys are typed as physical keys into a private Xvfb. A word typed in the wrong layout is repaired as it ends and
-# the engine types on in the repaired word's layout; a correct line stays byte for byte; a password
-# entry gets its keys untouched; BackSpace right after a repair puts the word back and learns it.
-# The same repair is then made with BackSpace keys, as for a client without surrounding text.
+# nimbra-auto-ibus, the IBus engine, in GTK 3 and GTK 4 entries and a Qt text field of other
+# programs: ibus-daemon on a private D-Bus session finds the engine through the build tree's
+# component file (IBUS_COMPONENT_PATH, the registry not cached) and starts it once
+# `ibus engine nimbra` chooses it; the keys are typed as physical keys into a private Xvfb. A word
+# typed in the wrong layout is repaired as it ends and the engine types on in the repaired word's
+# layout; a correct line stays byte for byte; a password entry gets its keys untouched; BackSpace
+# right after a repair puts the word back and learns it. The same repair is then made with
+# BackSpace keys, as for a client without surrounding text. The GTK 4 cases need its bindings.
 # Usage: auto_ibus.sh COMPONENT_DIR QT_FIELD   (the folder of the built nimbra-auto.xml, and the
 # Qt text field fix_field, for Qt's IBus plug-in)
 # Exit status 77 (skipped) when Xvfb, xdotool, setxkbmap, IBus, its GTK 3 module or python3's GTK
