@@ -1,6 +1,7 @@
 #pragma once
-// The IBus engine "nimbra" as a GObject type: each input context of a client gets an instance,
-// which turns the keys it is given into the characters of the user's layouts through a Typist.
+// The IBus engine "nimbra" as a GObject type: an instance serves the focused fields of the clients
+// one after another, turning the keys it is given into the characters of the user's layouts
+// through a Typist.
 
 #include <ibus.h>
 

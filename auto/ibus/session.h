@@ -1,5 +1,5 @@
 #pragma once
-// What every input context of the engine shares: the user's layouts, the repair as the words end,
+// What every engine instance and field shares: the user's layouts, the repair as the words end,
 // the learned exceptions, and the layout in use, which the user has one of at a time whichever
 // field has the focus.
 
