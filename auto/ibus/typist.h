@@ -1,8 +1,9 @@
 #pragma once
-// The typing in the focused field (IBus gives the engine one field after another): each key turned into the character it gives on the layout in use
-// and inserted, the line kept as it was typed, and at each word's end the word repaired when the
-// repair is sure, in place, the layout switched to the repaired word's. BackSpace right after a
-// repair puts the word back as typed and learns it as an exception.
+// The typing in the focused field (IBus gives the engine one field after another): each key
+// turned into the character it gives on the layout in use and inserted, the line kept as it was
+// typed, and at each word's end the word repaired when the repair is sure, in place, the layout
+// switched to the repaired word's. BackSpace right after a repair puts the word back as typed and
+// learns it as an exception.
 
 #include "field.h"
 #include "session.h"
