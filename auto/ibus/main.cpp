@@ -42,20 +42,22 @@ std::optional<repair::Repairer> open_repairer(const repair::KeyboardLayouts& lay
 
 // Run by hand, not by ibus-daemon: the engine tells the daemon about itself.
 void register_component(IBusBus* bus, const repair::KeyboardLayouts& layouts) {
-    IBusComponent* component = ibus_component_new(
-        component_name, "NIMBRA: repair as you type", NIMBRA_VERSION, "MIT",
-        "The NIMBRA developers", "", "", "nimbra");
-    ibus_component_add_engine(
-        component, ibus_engine_desc_new(engine_name, "NIMBRA", "Repairs words typed in the wrong layout",
-                                        "", "MIT", "The NIMBRA developers", "",
-                                        "default"));
+    IBusComponent* component =
+        ibus_component_new(component_name, "NIMBRA: repair as you type", NIMBRA_VERSION, "MIT",
+                           "The NIMBRA developers", "", "", "nimbra");
+    ibus_component_add_engine(component,
+                              ibus_engine_desc_new(engine_name, "NIMBRA",
+                                                   "Repairs words typed in the wrong layout", "",
+                                                   "MIT", "The NIMBRA developers", "", "default"));
     ibus_bus_register_component(bus, component);
     g_object_unref(component);
     report::say("engine " + std::string(engine_name) + " ready on " + layouts.joined() +
                 ": choose it with: ibus engine " + engine_name);
 }
 
-void quit(IBusBus* /*bus*/, gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); }
+void quit(IBusBus* /*bus*/, gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+}
 
 gboolean quit_on_signal(gpointer loop) {
     g_main_loop_quit(static_cast<GMainLoop*>(loop));

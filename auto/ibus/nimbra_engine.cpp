@@ -32,7 +32,9 @@ constexpr guint command_modifiers = IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MO
                                     IBUS_MOD5_MASK | IBUS_SUPER_MASK | IBUS_HYPER_MASK |
                                     IBUS_META_MASK;
 
-NimbraEngine* nimbra_of(IBusEngine* engine) { return reinterpret_cast<NimbraEngine*>(engine); }
+NimbraEngine* nimbra_of(IBusEngine* engine) {
+    return reinterpret_cast<NimbraEngine*>(engine);
+}
 
 bool is_modifier_key(guint keyval) {
     return (keyval >= IBUS_KEY_Shift_L && keyval <= IBUS_KEY_Hyper_R) ||
@@ -55,10 +57,18 @@ void switch_group(guint keyval) {
     const std::size_t count = shared_session->layouts().names.size();
     const std::size_t now = shared_session->layout();
     switch (keyval) {
-    case IBUS_KEY_ISO_First_Group: shared_session->set_layout(0); break;
-    case IBUS_KEY_ISO_Last_Group: shared_session->set_layout(count - 1); break;
-    case IBUS_KEY_ISO_Prev_Group: shared_session->set_layout((now + count - 1) % count); break;
-    default: shared_session->set_layout((now + 1) % count); break;
+    case IBUS_KEY_ISO_First_Group:
+        shared_session->set_layout(0);
+        break;
+    case IBUS_KEY_ISO_Last_Group:
+        shared_session->set_layout(count - 1);
+        break;
+    case IBUS_KEY_ISO_Prev_Group:
+        shared_session->set_layout((now + count - 1) % count);
+        break;
+    default:
+        shared_session->set_layout((now + 1) % count);
+        break;
     }
 }
 
@@ -85,14 +95,20 @@ gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guin
     }
     const KeyPress key{keycode + 8, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
     switch (self->typist->press(key, field)) {
-    case Answer::handled: return TRUE;
-    case Answer::pass_on: return FALSE;
-    case Answer::forward: ibus_engine_forward_key_event(engine, keyval, keycode, state); return TRUE;
+    case Answer::handled:
+        return TRUE;
+    case Answer::pass_on:
+        return FALSE;
+    case Answer::forward:
+        ibus_engine_forward_key_event(engine, keyval, keycode, state);
+        return TRUE;
     }
     return FALSE;
 }
 
-void forget_line(IBusEngine* engine) { nimbra_of(engine)->typist->forget(); }
+void forget_line(IBusEngine* engine) {
+    nimbra_of(engine)->typist->forget();
+}
 
 // The engine serves one client after another: each newly focused one is asked to send its
 // surrounding text from now on.
@@ -101,7 +117,9 @@ void focus_in(IBusEngine* engine) {
     forget_line(engine);
 }
 
-void reset(IBusEngine* engine) { nimbra_of(engine)->typist->reset(); }
+void reset(IBusEngine* engine) {
+    nimbra_of(engine)->typist->reset();
+}
 
 void set_capabilities(IBusEngine* engine, guint capabilities) {
     nimbra_of(engine)->typist->set_surrounding_text(

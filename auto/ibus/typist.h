@@ -26,9 +26,9 @@ struct KeyPress {
 
 // What the client is to do with a key press.
 enum class Answer {
-    handled,  // nothing: the engine inserted what it gave
-    pass_on,  // handle it itself (the key gives no character the engine types)
-    forward,  // get it back as a forwarded key, after the keys a repair forwarded before it
+    handled, // nothing: the engine inserted what it gave
+    pass_on, // handle it itself (the key gives no character the engine types)
+    forward, // get it back as a forwarded key, after the keys a repair forwarded before it
 };
 
 class Typist {

@@ -20,9 +20,9 @@ TEST(AutoIbusOptions, ReadsEachOptionInEitherForm) {
 }
 
 TEST(AutoIbusOptions, RefusesInOneLine) {
-    for (const auto& args : {std::vector<std::string>{"--layouts"},
-                             std::vector<std::string>{"--bogus"},
-                             std::vector<std::string>{"us,ua"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"--layouts"}, std::vector<std::string>{"--bogus"},
+          std::vector<std::string>{"us,ua"}}) {
         try {
             parse(args);
             ADD_FAILURE() << "accepted " << args.front();

@@ -71,16 +71,15 @@ protected:
         }
         exceptions_file_ = fs::path(testing::TempDir()) / "nimbra-ibus-exceptions";
         fs::remove(exceptions_file_);
-        session_.emplace(*layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_),
-                         false);
+        session_.emplace(*layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_), false);
         typist_.emplace(*session_);
         typist_->set_surrounding_text(GetParam() == Erasing::surrounding_text);
     }
     void TearDown() override { fs::remove(exceptions_file_); }
 
     // Presses the keys that give `text` on `layout`, each read on the engine's layout of the
-    // moment (which a repair switches); what the engine leaves to the client, the client does (a key ending the line
-    // adds nothing to a one-line field).
+    // moment (which a repair switches); what the engine leaves to the client, the client does (a
+    // key ending the line adds nothing to a one-line field).
     void press(std::u32string_view text, std::size_t layout) {
         const auto keys = nimbra::typing::keys_for(*layouts_, layout, text);
         ASSERT_TRUE(keys) << "no keys for the text";
@@ -204,7 +203,7 @@ TEST_P(TypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
     }
     struct Case {
         const char* name;
-        std::u32string_view there;    // in the field before the line was typed
+        std::u32string_view there;     // in the field before the line was typed
         std::u32string_view meanwhile; // what the program added behind the engine's back
         std::u32string_view shown;
     };
@@ -237,7 +236,7 @@ TEST(KeyLevel, CapsLockTurnsOverLettersOnly) {
     };
     // 38: a/ф, 10: 1/!, 47: ;/ж, 61: / on us, ./, on ua
     const Case cases[] = {
-        {us, 38, false, 1}, {us, 38, true, 0}, {ua, 38, false, 1}, {us, 10, false, 0},
+        {us, 38, false, 1}, {us, 38, true, 0},  {ua, 38, false, 1}, {us, 10, false, 0},
         {us, 10, true, 1},  {us, 47, false, 0}, {ua, 47, false, 1}, {ua, 61, false, 0},
     };
     for (const Case& c : cases) {
