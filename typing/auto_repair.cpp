@@ -141,19 +141,24 @@ std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
     while (start > first && taken_back(words[start - 1])) {
         --start;
     }
-    const std::size_t begin = words[start].begin;
-    Correction correction;
-    correction.erase = typed.size() - begin;
-    correction.text = std::u32string(repaired.substr(begin - from));
-    correction.as_typed = typed.substr(begin);
-    const std::optional<std::size_t> layout =
-        layout_typing(correction.text, line.typed_key(last.begin).group);
-    if (!layout) {
-        return std::nullopt;
+    // From the first word taken back; words whose repair one layout cannot type all of (a Latin
+    // letter kept before Cyrillic ones: "c: секунди") are left as they are.
+    for (; start < words.size(); ++start) {
+        const std::size_t begin = words[start].begin;
+        const std::u32string_view text = std::u32string_view(repaired).substr(begin - from);
+        const std::optional<std::size_t> layout =
+            layout_typing(text, line.typed_key(last.begin).group);
+        if (layout) {
+            Correction correction;
+            correction.erase = typed.size() - begin;
+            correction.text = std::u32string(text);
+            correction.as_typed = typed.substr(begin);
+            correction.layout = *layout;
+            correction.keys = *keys_for(layouts_, *layout, correction.text);
+            return correction;
+        }
     }
-    correction.layout = *layout;
-    correction.keys = *keys_for(layouts_, *layout, correction.text);
-    return correction;
+    return std::nullopt;
 }
 
 } // namespace nimbra::typing
