@@ -104,10 +104,12 @@ std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
     if (!retyped(last)) {
         return std::nullopt;
     }
-    // A short word, or one no dictionary knows retyped, needs the words before it to agree.
+    // A short word, one no dictionary knows retyped, and one whose letters turn into signs
+    // ("ГіБ" as "Us<") need the words before it to agree.
     const std::u32string_view word = as_typed(last);
     const bool short_word = std::max(letters(word), letters(after(last))) <= short_letters;
-    if (short_word || !repairer_.knowledge(utf8::encode(word)).retyped) {
+    if (short_word || letters(after(last)) < letters(word) ||
+        !repairer_.knowledge(utf8::encode(word)).retyped) {
         const auto longer = std::find_if(
             words.rbegin() + 1, words.rend() - static_cast<std::ptrdiff_t>(first),
             [&](const Word& w) {

@@ -89,8 +89,8 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"the ending key is retyped in the new layout", U"Ghbdsn? cdsn! ", 0, U"Привіт, світ! "},
         {"garbled English", U"руддщ цщкдв ", 1, U"hello world "},
         {"a full stop key ends no word", U"ghjwtcjv/ Sz ", 0, U"процесом. Ія "},
-        {"a word of the Latin script taken back cannot be typed with the rest",
-         U"c^ ctreylb ", 0, U"c^ секунди "},
+        {"a word of the Latin script taken back cannot be typed with the rest", U"c^ ctreylb ", 0,
+         U"c^ секунди "},
         {"a word of both languages comes back after a sure one", U"Еру зфкфьуеук ", 1,
          U"The parameter "},
         {"a short word that nothing settles stays", U"pf ", 0, U"pf "},
@@ -100,6 +100,7 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"two short words before a long one", U"f z ghjcnj ", 0, U"а я просто "},
         {"correct English", U"Hello, I am a cat ", 0, U"Hello, I am a cat "},
         {"correct Ukrainian", U"Привіт, як справи? ", 1, U"Привіт, як справи? "},
+        {"an acronym whose letters would turn into signs", U"ГіБ ", 1, U"ГіБ "},
         {"identifiers and acronyms typed right", U"cm_OpenArchive IDE ", 0, U"cm_OpenArchive IDE "},
         {"a word in the middle of being typed is not judged", U"ghbdsn", 0, U"ghbdsn"},
     };
