@@ -132,11 +132,14 @@ void Daemon::handle(const xcb_generic_event_t& event) {
         switch (raw->kind) {
         case x11::RawEvent::Kind::key_press:
             if (!typist_->own(true, raw->detail)) {
+                pressed_at_[raw->detail] = raw->time;
                 on_key_press(raw->detail);
             }
             break;
         case x11::RawEvent::Kind::key_release:
-            typist_->own(false, raw->detail);
+            if (!typist_->own(false, raw->detail)) {
+                on_key_release(raw->detail, raw->time);
+            }
             break;
         case x11::RawEvent::Kind::button_press:
             if (raw->detail <= last_clicking_button) {
@@ -217,6 +220,18 @@ void Daemon::on_key_press(std::uint32_t keycode) {
     } else if (!line_.type(key)) {
         forget(); // a cursor key, Home, End, Delete, Escape: the cursor may be anywhere now
     }
+}
+
+void Daemon::on_key_release(std::uint32_t keycode, std::uint32_t time) {
+    const auto pressed = pressed_at_.find(keycode);
+    if (pressed == pressed_at_.end()) {
+        return;
+    }
+    if (time - pressed->second >= state_.repeat_delay() && !is_modifier(keycode)) {
+        forget(); // the server repeated it, unseen
+        before_chord_.reset();
+    }
+    pressed_at_.erase(pressed);
 }
 
 void Daemon::on_word_end(const Key& key) {

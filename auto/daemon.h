@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace nimbra::autotype {
@@ -72,6 +73,7 @@ private:
 
     void handle(const xcb_generic_event_t& event);
     void on_key_press(std::uint32_t keycode);
+    void on_key_release(std::uint32_t keycode, std::uint32_t time);
     void on_word_end(const typing::Key& key);
     // Return held back: the repair of the word before it, if any, is typed first.
     void on_held_return(xcb_keycode_t keycode);
@@ -117,6 +119,9 @@ private:
     // cleared the line, until any other key.
     std::optional<std::pair<typing::TypedLine, Repair>> before_chord_;
     std::deque<fix::x11::Event> pending_;
+    // When each key the user holds was pressed: one held past the repeat delay typed more
+    // than the daemon saw.
+    std::unordered_map<std::uint32_t, std::uint32_t> pressed_at_;
 };
 
 } // namespace nimbra::autotype

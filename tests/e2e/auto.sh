@@ -106,6 +106,17 @@ next_line
 "$typer_bin" "$delay" 'ghbdsn' >/dev/null
 xdotool key Left Right
 type_case "Qt: a cursor key forgets the line" 0 ' cdsn ' 'ghbdsn світ ' 1
+# The server repeats a key held down, and the repeats come as no raw events: nimbra-auto forgets
+# the line once a key held that long is let go. (In a new field: the repeats go on past the line.)
+start_field "$field_bin" "$work/field"
+before=""
+"$xkb_group_bin" 0 >/dev/null
+"$typer_bin" "$delay" 'ghbdsnb' >/dev/null
+wait_until 50 field_is 'ghbdsnb' || fail_now "the field did not get the keys"
+xdotool keydown BackSpace
+wait_until 50 field_is ''
+xdotool keyup BackSpace
+type_case "Qt: a key held down forgets the line" 0 'cdsn ' 'світ ' 1
 
 python=/usr/bin/python3
 if "$python" -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
