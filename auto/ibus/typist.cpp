@@ -96,6 +96,11 @@ bool Typist::backspace(Field& field) {
         line_.backspace();
         return false;
     }
+    if (!on_screen(undo_->begin, field)) {
+        // The program changed the text after the repair (a completion): the key is its own.
+        forget();
+        return false;
+    }
     const Undo undo = std::move(*undo_);
     undo_.reset();
     replace(undo.shown.size(), undo.as_typed, field);

@@ -224,6 +224,10 @@ TEST_P(TypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
     // The line was forgotten: a repair there afterwards looks at the line typed since alone.
     press(U"cdsn ", us);
     EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
+    // Nor is a repair undone once the program has changed the text after it.
+    field_.text_ += U"x";
+    EXPECT_FALSE(backspace());
+    EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
 }
 
 TEST(KeyLevel, CapsLockTurnsOverLettersOnly) {
