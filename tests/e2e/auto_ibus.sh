@@ -49,6 +49,12 @@ start_field entry
 type_keys 'Ghbdsn? cdsn! '
 expect_field "the key ending a repaired word comes out on its layout" "Привіт, світ! "
 
+# Return ends the line: the word before it is repaired first, then the view gets the key
+start_field view
+type_keys 'ok ghbdsn'
+xdotool key Return
+expect_field "a word ended by Return is repaired before the line breaks" $'ok привіт\n'
+
 start_field password
 type_keys 'ghbdsn '
 expect_field "a password entry gets its keys untouched" "ghbdsn "
@@ -93,6 +99,10 @@ type_keys 'ok ghbdsn '
 expect_field "with BackSpace keys: a garbled word repaired" "ok привіт "
 xdotool key BackSpace
 expect_field "with BackSpace keys: undone" "ok ghbdsn "
+start_field view
+type_keys 'ok ltym'
+xdotool key Return
+expect_field "with BackSpace keys: Return after the repair" $'ok день\n'
 stop_ibus
 
 finish
