@@ -80,7 +80,7 @@ check_client() { # name kind keys repaired
 # GTK 4 where it is there
 if "$python" -c 'import gi; gi.require_version("Gtk", "4.0")' 2>/dev/null &&
     compgen -G '/usr/lib/*/gtk-4.0/4.0.0/immodules/libim-ibus.so' >/dev/null; then
-    check_client "GTK 4" gtk4 cdsn світ
+    check_client "GTK 4" gtk4-entry cdsn світ
 else
     echo "(no GTK 4 cases: gir1.2-gtk-4.0 or ibus-gtk4 is not installed)"
 fi

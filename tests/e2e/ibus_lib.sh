@@ -8,7 +8,6 @@
 # shellcheck disable=SC2154,SC2317
 
 field_py=$(dirname "${BASH_SOURCE[0]}")/fix_gtk_field.py
-gtk4_field_py=$(dirname "${BASH_SOURCE[0]}")/auto_ibus_gtk4_field.py
 python=/usr/bin/python3
 
 # Runs the script again in a D-Bus session of its own (ibus-daemon and its clients meet there),
@@ -121,8 +120,9 @@ start_field() { # kind: a fresh empty field of the kind, focused, typed into thr
     : >"$work/empty"
     if [ "$1" = qt ]; then
         "$qt_field" "$work/field" "$work/empty" >"$work/stamps" 2>"$work/field.log" &
-    elif [ "$1" = gtk4 ]; then
-        GSK_RENDERER=cairo "$python" "$gtk4_field_py" "$work/field" 2>"$work/field.log" &
+    elif [ "$1" = gtk4-entry ]; then
+        GSK_RENDERER=cairo "$python" "$field_py" "$1" "$work/field" "$work/empty" \
+            2>"$work/field.log" &
     else
         "$python" "$field_py" "$1" "$work/field" "$work/empty" 2>"$work/field.log" &
     fi
