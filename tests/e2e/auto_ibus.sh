@@ -55,6 +55,13 @@ type_keys 'ok ghbdsn'
 xdotool key Return
 expect_field "a word ended by Return is repaired before the line breaks" $'ok привіт\n'
 
+# a shortcut goes to the program (Ctrl+A selects all), and the line starts afresh after it
+start_field entry
+type_keys 'ghbdsn'
+xdotool key ctrl+a
+type_keys 'cdsn '
+expect_field "Ctrl+A goes to the program, and the line starts again" "світ "
+
 start_field password
 type_keys 'ghbdsn '
 expect_field "a password entry gets its keys untouched" "ghbdsn "
