@@ -1,20 +1,25 @@
 #include "nimbra_engine.h"
 
 #include "engine_field.h"
+#include "layout_menu.h"
 #include "session.h"
 #include "typist.h"
+
+#include <optional>
 
 namespace {
 
 using nimbra::auto_ibus::Answer;
 using nimbra::auto_ibus::EngineField;
 using nimbra::auto_ibus::KeyPress;
+using nimbra::auto_ibus::LayoutMenu;
 using nimbra::auto_ibus::Session;
 using nimbra::auto_ibus::Typist;
 
 struct NimbraEngine {
     IBusEngine parent;
     Typist* typist;
+    LayoutMenu* menu;
     // The field's purpose: its keys are left alone while it is a password or a PIN.
     guint purpose;
 };
@@ -72,7 +77,7 @@ void switch_group(guint keyval) {
     }
 }
 
-gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guint state) {
+gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state) {
     NimbraEngine* self = nimbra_of(engine);
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
@@ -106,6 +111,21 @@ gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guin
     return FALSE;
 }
 
+// A repair, its undo or a group key may have switched the layout: the indicator follows.
+gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guint state) {
+    const gboolean handled = handle_key(engine, keyval, keycode, state);
+    nimbra_of(engine)->menu->show(engine, shared_session->layout());
+    return handled;
+}
+
+void property_activate(IBusEngine* engine, const gchar* property, guint state) {
+    NimbraEngine* self = nimbra_of(engine);
+    if (const std::optional<std::size_t> layout = self->menu->chosen(property, state)) {
+        shared_session->set_layout(*layout);
+        self->menu->show(engine, *layout);
+    }
+}
+
 void forget_line(IBusEngine* engine) {
     nimbra_of(engine)->typist->forget();
 }
@@ -114,6 +134,9 @@ void forget_line(IBusEngine* engine) {
 // surrounding text from now on.
 void focus_in(IBusEngine* engine) {
     ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
+    NimbraEngine* self = nimbra_of(engine);
+    self->menu->register_on(engine);
+    self->menu->show(engine, shared_session->layout());
     forget_line(engine);
 }
 
@@ -140,6 +163,7 @@ G_DEFINE_TYPE(NimbraEngine, nimbra_engine, IBUS_TYPE_ENGINE)
 
 static void nimbra_engine_init(NimbraEngine* self) {
     self->typist = new Typist(*shared_session);
+    self->menu = new LayoutMenu(shared_session->layouts());
     self->purpose = IBUS_INPUT_PURPOSE_FREE_FORM;
 }
 
@@ -147,6 +171,8 @@ static void nimbra_engine_destroy(IBusObject* object) {
     NimbraEngine* self = reinterpret_cast<NimbraEngine*>(object);
     delete self->typist;
     self->typist = nullptr;
+    delete self->menu;
+    self->menu = nullptr;
     IBUS_OBJECT_CLASS(nimbra_engine_parent_class)->destroy(object);
 }
 
@@ -161,6 +187,7 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     ibus_class->disable = forget_line;
     ibus_class->set_capabilities = set_capabilities;
     ibus_class->set_content_type = set_content_type;
+    ibus_class->property_activate = property_activate;
 }
 
 } // extern "C"

@@ -5,7 +5,8 @@
 # `ibus engine nimbra` chooses it; the keys are typed as physical keys into a private Xvfb. A word
 # typed in the wrong layout is repaired as it ends and the engine types on in the repaired word's
 # layout; a correct line stays byte for byte; a password entry gets its keys untouched; BackSpace
-# right after a repair puts the word back and learns it. The same repair is then made with
+# right after a repair puts the word back and learns it; the desktop's indicator (a stand-in panel)
+# shows the layout in use and switches it from its menu. The same repair is then made with
 # BackSpace keys, as for a client without surrounding text. The GTK 4 cases need its bindings.
 # Usage: auto_ibus.sh COMPONENT_DIR QT_FIELD   (the folder of the built nimbra-auto.xml, and the
 # Qt text field fix_field, for Qt's IBus plug-in)
@@ -32,6 +33,19 @@ enter_private_session "$@"
 begin_test "auto IBus e2e"
 
 start_ibus_session
+
+# shellcheck disable=SC2317 # called through wait_until
+symbol_is() { # symbol: what the panel was last shown for the layout
+    [ "$(cat "$work/symbol" 2>/dev/null)" = "$1" ]
+}
+
+expect_symbol() { # name symbol
+    if wait_until 50 symbol_is "$2"; then
+        pass "$1"
+    else
+        fail "$1: the indicator shows «$(cat "$work/symbol" 2>/dev/null)», not $2"
+    fi
+}
 
 # --- surrounding text (what GTK offers): the garbled words erased and retyped in place
 start_ibus "$component_dir"
@@ -61,6 +75,23 @@ type_keys 'ghbdsn'
 xdotool key ctrl+a
 type_keys 'cdsn '
 expect_field "Ctrl+A goes to the program, and the line starts again" "світ "
+
+# the indicator (a stand-in for the desktop's panel): the layout in use, and a choice from its menu
+"$python" "$(dirname "${BASH_SOURCE[0]}")/ibus_panel.py" "$work/symbol" 2>"$work/panel.log" &
+panel_pid=$!
+wait_until 50 test -e "$work/symbol.ready" ||
+    fail_now "the panel did not start: $(cat "$work/panel.log")"
+start_field entry
+expect_symbol "the indicator shows the layout in use" us
+type_keys 'ghbdsn '
+expect_symbol "the indicator follows a repair" ua
+kill -USR1 "$panel_pid"
+expect_symbol "the indicator's menu switches the layout" us
+type_keys 'ok '
+expect_field "typed on the layout chosen from the menu" "привіт ok "
+kill "$panel_pid"
+wait "$panel_pid" 2>/dev/null
+panel_pid=
 
 start_field password
 type_keys 'ghbdsn '

@@ -21,6 +21,7 @@ enter_private_session() { # the script's arguments
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+    [ -n "${panel_pid:-}" ] && kill "$panel_pid" 2>/dev/null
     stop_ibus
 }
 
