@@ -76,22 +76,27 @@ xdotool key ctrl+a
 type_keys 'cdsn '
 expect_field "Ctrl+A goes to the program, and the line starts again" "світ "
 
-# the indicator (a stand-in for the desktop's panel): the layout in use, and a choice from its menu
-"$python" "$(dirname "${BASH_SOURCE[0]}")/ibus_panel.py" "$work/symbol" 2>"$work/panel.log" &
-panel_pid=$!
-wait_until 50 test -e "$work/symbol.ready" ||
-    fail_now "the panel did not start: $(cat "$work/panel.log")"
-start_field entry
-expect_symbol "the indicator shows the layout in use" us
-type_keys 'ghbdsn '
-expect_symbol "the indicator follows a repair" ua
-kill -USR1 "$panel_pid"
-expect_symbol "the indicator's menu switches the layout" us
-type_keys 'ok '
-expect_field "typed on the layout chosen from the menu" "привіт ok "
-kill "$panel_pid"
-wait "$panel_pid" 2>/dev/null
-panel_pid=
+# the indicator (a stand-in for the desktop's panel, over IBus's Python bindings): the layout in
+# use, and a choice from its menu
+if "$python" -c 'import gi; gi.require_version("IBus", "1.0")' 2>/dev/null; then
+    "$python" "$(dirname "${BASH_SOURCE[0]}")/ibus_panel.py" "$work/symbol" 2>"$work/panel.log" &
+    panel_pid=$!
+    wait_until 50 test -e "$work/symbol.ready" ||
+        fail_now "the panel did not start: $(cat "$work/panel.log")"
+    start_field entry
+    expect_symbol "the indicator shows the layout in use" us
+    type_keys 'ghbdsn '
+    expect_symbol "the indicator follows a repair" ua
+    kill -USR1 "$panel_pid"
+    expect_symbol "the indicator's menu switches the layout" us
+    type_keys 'ok '
+    expect_field "typed on the layout chosen from the menu" "привіт ok "
+    kill "$panel_pid"
+    wait "$panel_pid" 2>/dev/null
+    panel_pid=
+else
+    echo "(no indicator cases: gir1.2-ibus-1.0 is not installed)"
+fi
 
 start_field password
 type_keys 'ghbdsn '
