@@ -113,7 +113,7 @@ bool AutoRepair::sure_of_last(const Reading& reading) const {
 }
 
 std::size_t AutoRepair::taken_back(const TypedLine& line, const Reading& reading, std::size_t end,
-                                   std::uint8_t group, bool settles) const {
+                                   std::optional<std::uint8_t> group, bool settles) const {
     // Not signs before the word (": ghbdsn"), which stay what they were typed as, but keys that
     // are letters on the other layout only ("]]" is "її"). A word of both languages ("еру" is
     // "The") only when the later word settles it.
@@ -121,7 +121,7 @@ std::size_t AutoRepair::taken_back(const TypedLine& line, const Reading& reading
         const std::u32string_view word = reading.as_typed(w);
         if (is_signs(word, letters(word)) ||
             std::max(letters(word), letters(reading.after(w))) == 0 || !reading.retyped(w) ||
-            !untouched(line, w) || line.typed_key(w.begin).group != group) {
+            !untouched(line, w) || (group && line.typed_key(w.begin).group != *group)) {
             return false;
         }
         const std::string bytes = utf8::encode(word);
@@ -138,20 +138,41 @@ std::size_t AutoRepair::taken_back(const TypedLine& line, const Reading& reading
     return start;
 }
 
+std::optional<std::vector<Key>> AutoRepair::keys_by_word(std::u32string_view text,
+                                                         std::size_t layout) const {
+    std::vector<Key> keys;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end =
+            text[at] == U' ' ? at + 1 : std::min(text.find(U' ', at), text.size());
+        const std::u32string_view word = text.substr(at, end - at);
+        std::optional<std::vector<Key>> found = keys_for(layouts_, layout, word);
+        for (std::size_t other = 0; !found && other < layouts_.keys.size(); ++other) {
+            found = keys_for(layouts_, other, word);
+        }
+        if (!found) {
+            return std::nullopt;
+        }
+        keys.insert(keys.end(), found->begin(), found->end());
+        at = end;
+    }
+    return keys;
+}
+
 std::optional<Correction> AutoRepair::correction_from(const Reading& reading, std::size_t start,
                                                       std::optional<std::size_t> layout,
                                                       std::size_t avoid) const {
-    // Words whose repair one layout cannot type all of (a Latin letter kept before Cyrillic
-    // ones: "c: секунди") are left as they are.
-    for (; start < reading.words.size(); ++start) {
-        const std::size_t begin = reading.words[start].begin;
-        const std::u32string_view text =
-            std::u32string_view(reading.repaired).substr(begin - reading.from);
-        for (std::size_t on = 0; on < layouts_.keys.size(); ++on) {
-            if (layout ? on != *layout : on == avoid) {
-                continue;
-            }
-            if (std::optional<std::vector<Key>> keys = keys_for(layouts_, on, text)) {
+    // The layout locked after it is the one that types the last word's repair.
+    const std::u32string_view last = reading.after(reading.last());
+    for (std::size_t on = 0; on < layouts_.keys.size(); ++on) {
+        if ((layout ? on != *layout : on == avoid) || !keys_for(layouts_, on, last)) {
+            continue;
+        }
+        // Words whose repair no layout types are left as they are.
+        for (std::size_t from = start; from < reading.words.size(); ++from) {
+            const std::size_t begin = reading.words[from].begin;
+            const std::u32string_view text =
+                std::u32string_view(reading.repaired).substr(begin - reading.from);
+            if (std::optional<std::vector<Key>> keys = keys_by_word(text, on)) {
                 Correction correction;
                 correction.erase = reading.typed.size() - begin;
                 correction.text = std::u32string(text);
@@ -247,7 +268,10 @@ std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
     const bool settles = std::max(letters(word), letters(reading.after(last))) > short_letters &&
                          known.retyped && !known.as_typed;
     const std::uint8_t group = line.typed_key(last.begin).group;
-    const std::size_t start = taken_back(line, reading, reading.words.size() - 1, group, settles);
+    // Words typed on another layout too: a name typed with a switch inside a stretch typed on
+    // the wrong layout ("інЖ xfc" is "sy: час").
+    const std::size_t start =
+        taken_back(line, reading, reading.words.size() - 1, std::nullopt, settles);
     return correction_from(reading, start, std::nullopt, group);
 }
 

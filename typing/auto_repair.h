@@ -47,12 +47,15 @@ private:
     // before it.
     bool sure_of_last(const Reading& reading) const;
     // Where the run of words before the word at `end` starts that are taken back with it: words
-    // typed in `group` that the repair retypes and nobody has touched. `settles`: the later word
-    // settles words of both languages too.
+    // typed in `group` (any, if none) that the repair retypes and nobody has touched. `settles`:
+    // the later word settles words of both languages too.
     std::size_t taken_back(const TypedLine& line, const Reading& reading, std::size_t end,
-                           std::uint8_t group, bool settles) const;
+                           std::optional<std::uint8_t> group, bool settles) const;
+    // The keys that type each word of `text` on `layout`, or else on a layout that types it.
+    std::optional<std::vector<Key>> keys_by_word(std::u32string_view text,
+                                                 std::size_t layout) const;
     // The correction from the word `start` on (or from the first word after it that can be
-    // typed), typed on `layout`, or else on any layout but `avoid`.
+    // typed), the keyboard locked to `layout` after it, or else to any layout but `avoid`.
     std::optional<Correction> correction_from(const Reading& reading, std::size_t start,
                                               std::optional<std::size_t> layout,
                                               std::size_t avoid) const;

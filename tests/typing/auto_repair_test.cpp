@@ -99,8 +99,7 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"the ending key is retyped in the new layout", U"Ghbdsn? cdsn! ", 0, U"Привіт, світ! "},
         {"garbled English", U"руддщ цщкдв ", 1, U"hello world "},
         {"a full stop key ends no word", U"ghjwtcjv/ Sz ", 0, U"процесом. Ія "},
-        {"a word of the Latin script taken back cannot be typed with the rest", U"c^ ctreylb ", 0,
-         U"c^ секунди "},
+        {"a word taken back is typed on its own layout", U"c^ ctreylb ", 0, U"c: секунди "},
         {"a word of both languages comes back after a sure one", U"Еру зфкфьуеук ", 1,
          U"The parameter "},
         {"a short word that nothing settles stays", U"pf ", 0, U"pf "},
@@ -147,6 +146,16 @@ TEST_F(AutoRepairTest, AWordTypedRightOnTheOtherLayoutTakesBackTheWordsBefore) {
     EXPECT_FALSE(at_word_end(line_of({{U"або ", 1}, {U"dbus ", 0}, {U"(останній", 1}})))
         << "nor a name no dictionary knows";
     EXPECT_FALSE(at_word_end(line_of({{U"# ", 0}, {U"Нейтралізація", 1}}))) << "nor signs";
+}
+
+TEST_F(AutoRepairTest, ANameTypedWithASwitchInsideAGarbledStretchComesBackOnItsLayout) {
+    const auto correction = at_word_end(line_of({{U"інЖ ", 1}, {U"xfc", 0}}));
+    ASSERT_TRUE(correction);
+    EXPECT_EQ(correction->text, U"sy: час");
+    EXPECT_EQ(correction->layout, 1U);
+    ASSERT_EQ(correction->keys.size(), 7U);
+    EXPECT_EQ(correction->keys[0].group, 0) << "the name on us";
+    EXPECT_EQ(correction->keys[6].group, 1) << "the word on ua";
 }
 
 TEST_F(AutoRepairTest, SignsAloneStayAfterARepairedWord) {
