@@ -4,16 +4,31 @@
 #include "utf8.h"
 #include "word_end.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace nimbra::auto_ibus {
 
 namespace {
 
-// The last word of `text`: what follows its last space.
-std::u32string_view last_word(std::u32string_view text) {
-    const std::size_t space = text.find_last_of(U' ');
-    return space == std::u32string_view::npos ? text : text.substr(space + 1);
+// Where the last word of `typed` starts that `shown` (as long, key for key) has otherwise: the
+// word the user meant as typed. A repair may take back words before a last word it leaves alone.
+std::size_t last_changed_word(std::u32string_view typed, std::u32string_view shown) {
+    std::size_t end = typed.size();
+    while (end > 0) {
+        const std::size_t space = typed.find_last_of(U' ', end - 1);
+        const std::size_t begin = space == std::u32string_view::npos ? 0 : space + 1;
+        if (typed.substr(begin, end - begin) != shown.substr(begin, end - begin)) {
+            return begin;
+        }
+        end = space == std::u32string_view::npos ? 0 : space;
+    }
+    return 0;
+}
+
+// The word of `text` that starts at `at`.
+std::u32string_view word_from(std::u32string_view text, std::size_t at) {
+    return text.substr(at, std::min(text.find(U' ', at), text.size()) - at);
 }
 
 // Whether a word can start after the character: a space, or a sign of ASCII ("(", "\"").
@@ -83,8 +98,7 @@ Answer Typist::end_word(typing::Key key, Field& field) {
         return Answer::handled;
     }
     Undo undo{begin, correction->text + ending,
-              correction->as_typed + layouts.at(typed.group, typed.keycode, typed.level),
-              typed.group, typed};
+              correction->as_typed + layouts.at(typed.group, typed.keycode, typed.level), typed};
     replace(correction->erase, undo.shown, field);
     undo_ = std::move(undo);
     return Answer::handled;
@@ -114,8 +128,11 @@ bool Typist::backspace(Field& field) {
         std::u32string_view(undo.as_typed).substr(0, undo.as_typed.size() - 1);
     line_.show(undo.begin, words, keys);
     line_.type(undo.ending);
-    session_.set_layout(undo.layout);
-    session_.exceptions().add(utf8::encode(last_word(words)));
+    // Back to the layout the user typed the word on that the repair changed last, and that word
+    // learned.
+    const std::size_t learned = last_changed_word(words, undo.shown);
+    session_.set_layout(line_.typed_key(undo.begin + learned).group);
+    session_.exceptions().add(utf8::encode(word_from(words, learned)));
     return true;
 }
 

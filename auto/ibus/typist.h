@@ -56,7 +56,6 @@ private:
         std::size_t begin;       // where the repaired words start on the line
         std::u32string shown;    // what the repair typed, with the ending key's character
         std::u32string as_typed; // what the user typed, with the ending key's character
-        std::size_t layout;      // the layout the user typed in
         typing::Key ending;      // the ending key as the user typed it
     };
 

@@ -156,6 +156,20 @@ TEST_P(TypistTest, BackspaceRightAfterARepairUndoesItAndLearnsTheWord) {
     EXPECT_EQ(field_.text_, U"ok ghbdsn ghbdsn ");
 }
 
+TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {
+    // Typed on ua, then switched to us: the word typed right takes back the words before it.
+    session_->set_layout(ua);
+    press(U"ВТІб ше ші ", ua);
+    ASSERT_EQ(field_.text_, U"ВТІб ше ші ") << "repaired too early";
+    session_->set_layout(us);
+    press(U"still ", us);
+    ASSERT_EQ(field_.text_, U"DNS, it is still ");
+    EXPECT_TRUE(backspace());
+    EXPECT_EQ(field_.text_, U"ВТІб ше ші still ");
+    EXPECT_EQ(exceptions_file(), "ші\n");
+    EXPECT_EQ(session_->layout(), ua);
+}
+
 TEST_P(TypistTest, NoUndoOnceTheCursorMayHaveMoved) {
     press(U"ghbdsn ", us);
     EXPECT_EQ(typist_->press({left_key, false, false}, field_), Answer::pass_on);
