@@ -119,13 +119,16 @@ start_field() { # kind: a fresh empty field of the kind, focused, typed into thr
     fi
     rm -f "$work/field"
     : >"$work/empty"
+    # The fields' own caches (Mesa's shaders) in the scratch folder, not the dictionaries' one.
     if [ "$1" = qt ]; then
-        "$qt_field" "$work/field" "$work/empty" >"$work/stamps" 2>"$work/field.log" &
-    elif [ "$1" = gtk4-entry ]; then
-        GSK_RENDERER=cairo "$python" "$field_py" "$1" "$work/field" "$work/empty" \
+        XDG_CACHE_HOME=$work/cache "$qt_field" "$work/field" "$work/empty" >"$work/stamps" \
             2>"$work/field.log" &
+    elif [ "$1" = gtk4-entry ]; then
+        XDG_CACHE_HOME=$work/cache GSK_RENDERER=cairo "$python" "$field_py" "$1" "$work/field" \
+            "$work/empty" 2>"$work/field.log" &
     else
-        "$python" "$field_py" "$1" "$work/field" "$work/empty" 2>"$work/field.log" &
+        XDG_CACHE_HOME=$work/cache "$python" "$field_py" "$1" "$work/field" "$work/empty" \
+            2>"$work/field.log" &
     fi
     field_pid=$!
     await_window "$field_pid" 600 "the GTK field" "$work/field.log"
