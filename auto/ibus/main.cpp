@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <glib-unix.h>
 #include <ibus.h>
@@ -30,6 +31,39 @@ constexpr int exit_usage = 2;
 // The names ibus-daemon knows the engine and its program by (nimbra-auto.xml has the same).
 constexpr const char* engine_name = "nimbra";
 constexpr const char* component_name = "io.github.nimbra.Auto";
+
+// Sets an environment variable aside for as long as it lives.
+class VariableAside {
+public:
+    explicit VariableAside(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) {
+            value_ = value;
+            ::unsetenv(name);
+        }
+    }
+    ~VariableAside() {
+        if (value_) {
+            ::setenv(name_, value_->c_str(), 1);
+        }
+    }
+    VariableAside(const VariableAside&) = delete;
+    VariableAside& operator=(const VariableAside&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> value_;
+};
+
+// The layouts asked for, else the user's. In a Wayland session the X server is XWayland, which
+// GNOME starts for the first program that connects and whose keymap is not the user's layouts:
+// there the system's configuration tells them.
+repair::KeyboardLayouts user_layouts(const std::string& list) {
+    if (list.empty() && std::getenv("WAYLAND_DISPLAY") != nullptr) {
+        const VariableAside display("DISPLAY");
+        return keyboard::layouts_for(list);
+    }
+    return keyboard::layouts_for(list);
+}
 
 std::optional<repair::Repairer> open_repairer(const repair::KeyboardLayouts& layouts) {
     try {
@@ -65,7 +99,7 @@ gboolean quit_on_signal(gpointer loop) {
 }
 
 int run(const auto_ibus::Options& options) {
-    repair::KeyboardLayouts layouts = keyboard::layouts_for(options.layouts);
+    repair::KeyboardLayouts layouts = user_layouts(options.layouts);
     std::optional<repair::Repairer> repairer = open_repairer(layouts);
     auto_ibus::Session session(std::move(layouts), std::move(repairer), typing::Exceptions(),
                                options.erase_with_keys);
