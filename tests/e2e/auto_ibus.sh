@@ -146,6 +146,7 @@ start_field view
 type_keys 'ok ltym'
 xdotool key Return
 expect_field "with BackSpace keys: Return after the repair" $'ok день\n'
+check_client "with BackSpace keys, Qt" qt cdsn світ
 stop_ibus
 
 finish
