@@ -2,8 +2,8 @@
 # nimbra-auto in a real X server with a US and a Ukrainian layout: keys typed as a user types
 # them, the wrong layout active, into a Qt field, a GTK entry and bash in xterm. Each word is
 # repaired as it ends and the keyboard locked to its layout; short words come back once a longer
-# one settles them; correct lines stay byte for byte; a click or a cursor key makes it forget the
-# line; the last word is repaired before Return reaches the program; BackSpace right after a
+# one settles them; correct lines stay byte for byte; a click, a cursor key, a key held down or
+# the focus moving to another window makes it forget the line; the last word is repaired before Return reaches the program; BackSpace right after a
 # repair puts the word back, and the word is left alone from then on.
 # Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP
 # Exit status 77 (skipped) when Xvfb, xdotool or setxkbmap is missing; the GTK and xterm parts are
