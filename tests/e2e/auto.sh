@@ -52,6 +52,7 @@ start_field() { # command...: a fresh field, focused; its text goes to $work/fie
     xdotool windowfocus --sync "$window"
 }
 
+# shellcheck disable=SC2317 # called through wait_until
 field_is() { # text
     [ "$(cat "$work/field" 2>/dev/null)" == "$1" ]
 }
