@@ -48,13 +48,17 @@ struct Loop {
 
 gboolean on_x_input(gint, GIOCondition, gpointer data) {
     auto& loop = *static_cast<Loop*>(data);
-    if (!loop.daemon->process_events()) {
+    try {
+        if (loop.daemon->process_events()) {
+            return G_SOURCE_CONTINUE;
+        }
         report::say("the connection to the X server is lost");
-        loop.status = exit_failure;
-        g_main_loop_quit(loop.loop);
-        return G_SOURCE_REMOVE;
+    } catch (const std::exception& e) {
+        report::say(e.what()); // nothing may pass through GLib's C code
     }
-    return G_SOURCE_CONTINUE;
+    loop.status = exit_failure;
+    g_main_loop_quit(loop.loop);
+    return G_SOURCE_REMOVE;
 }
 
 gboolean on_control(gint, GIOCondition, gpointer data) {

@@ -3,13 +3,16 @@
 // terminal runs the line at once, a chat sends it). Return and keypad Enter are grabbed on the
 // root window in the synchronous mode, so the keyboard waits at each press until the daemon lets
 // it go on: on to the focused window as it was (pass), or taken (take), to be typed again after
-// the repair. Without the grab (another program holds one) Return goes by untouched.
+// the repair. Only Return alone or with Shift, Caps Lock or Num Lock is held: with Control, Alt or
+// Super it is a shortcut, which a window manager may grab itself. Without the grab (another
+// program holds one) Return goes by untouched.
 
 #include "display.h"
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace nimbra::autotype::x11 {
@@ -36,7 +39,7 @@ public:
 
 private:
     fix::x11::Display& display_;
-    std::vector<xcb_keycode_t> keys_;
+    std::vector<std::pair<xcb_keycode_t, std::uint16_t>> grabs_; // key and modifiers
     std::deque<std::chrono::steady_clock::time_point> own_;
 };
 

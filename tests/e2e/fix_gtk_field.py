@@ -1,19 +1,21 @@
 #!/usr/bin/python3
 """A GTK 3 text field in a window of its own, for nimbra-fix to work on from outside: a one-line
-entry or a text view. Every change of its text is written whole to the file named on the command
+entry or a text view (or a GTK 4 entry, for the input method's tests). Every change of its text is written whole to the file named on the command
 line. It starts with the text of the second file, the cursor at its end.
 
-A "wrap" view breaks long lines at the window's edge, as chat and mail programs do; a "password"
-entry hides its text, as password fields do.
+A "wrap" view breaks long lines at the window's edge, as chat and mail programs do. A "password"
+entry hides its text, which tells input methods its purpose is a password.
 
-Usage: fix_gtk_field.py entry|password|view|wrap TEXT_FILE START_TEXT_FILE
+Usage: fix_gtk_field.py entry|password|view|wrap|gtk4-entry TEXT_FILE START_TEXT_FILE
 """
 import os
 import sys
 
 import gi
 
-gi.require_version("Gtk", "3.0")
+# One GTK a process: the version is chosen before it is loaded.
+GTK4 = len(sys.argv) > 1 and sys.argv[1] == "gtk4-entry"
+gi.require_version("Gtk", "4.0" if GTK4 else "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
 
@@ -24,10 +26,29 @@ def save(path, text):
     os.replace(partial, path)
 
 
+def run_gtk4_entry(path, start_text):
+    loop = GLib.MainLoop()
+    window = Gtk.Window(title="nimbra GTK 4 test field")
+    window.set_default_size(600, 100)
+    window.connect("close-request", lambda _: loop.quit())
+    field = Gtk.Entry()
+    field.set_text(start_text)
+    field.connect("changed", lambda entry: save(path, entry.get_text()))
+    save(path, field.get_text())
+    window.set_child(field)
+    window.present()
+    field.grab_focus()
+    field.set_position(-1)
+    loop.run()
+
+
 def main():
     kind, path, start_path = sys.argv[1:4]
     with open(start_path, encoding="utf-8", newline="") as start:
         start_text = start.read()
+    if GTK4:
+        run_gtk4_entry(path, start_text)
+        return
     window = Gtk.Window(title="nimbra-fix GTK test field")
     window.set_default_size(600, 300)
     window.connect("destroy", Gtk.main_quit)

@@ -1,0 +1,28 @@
+#pragma once
+// The text field that has the focus, as the engine reaches it through IBus: what it can do to
+// the text before the cursor.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nimbra::auto_ibus {
+
+class Field {
+public:
+    virtual ~Field() = default;
+
+    // The text before the cursor as the client last told it (its surrounding text); none when it
+    // has told none, or text is selected.
+    virtual std::optional<std::u32string> text_before_cursor() = 0;
+    // Inserts the text at the cursor.
+    virtual void commit(std::u32string_view text) = 0;
+    // Erases the characters just before the cursor through the client's surrounding text.
+    virtual void delete_before(std::size_t count) = 0;
+    // For a client without surrounding text: sends it key presses instead, each BackSpace key
+    // erasing one character, then the text typed as keys, so that both arrive in order.
+    virtual void retype_with_keys(std::size_t erase, std::u32string_view text) = 0;
+};
+
+} // namespace nimbra::auto_ibus

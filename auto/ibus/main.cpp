@@ -1,0 +1,157 @@
+// nimbra-auto-ibus: nimbra-auto as an IBus engine, for Wayland sessions, where no program may
+// read or type another's keys. Every key of a field comes to the engine, which types it on the
+// user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
+// as soon as it ends.
+
+#include "layout_names.h"
+#include "nimbra_engine.h"
+#include "options.h"
+#include "report.h"
+#include "session.h"
+#include "system_layouts.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <glib-unix.h>
+#include <ibus.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nimbra;
+
+constexpr int exit_ok = 0;
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
+
+// The names ibus-daemon knows the engine and its program by (nimbra-auto.xml has the same).
+constexpr const char* engine_name = "nimbra";
+constexpr const char* component_name = "io.github.nimbra.Auto";
+
+// Sets an environment variable aside for as long as it lives.
+class VariableAside {
+public:
+    explicit VariableAside(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) {
+            value_ = value;
+            ::unsetenv(name);
+        }
+    }
+    ~VariableAside() {
+        if (value_) {
+            ::setenv(name_, value_->c_str(), 1);
+        }
+    }
+    VariableAside(const VariableAside&) = delete;
+    VariableAside& operator=(const VariableAside&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> value_;
+};
+
+// The layouts asked for, else the user's. In a Wayland session the X server is XWayland, which
+// GNOME starts for the first program that connects and whose keymap is not the user's layouts:
+// there the system's configuration tells them.
+repair::KeyboardLayouts user_layouts(const std::string& list) {
+    if (list.empty() && std::getenv("WAYLAND_DISPLAY") != nullptr) {
+        const VariableAside display("DISPLAY");
+        return keyboard::layouts_for(list);
+    }
+    return keyboard::layouts_for(list);
+}
+
+std::optional<repair::Repairer> open_repairer(const repair::KeyboardLayouts& layouts) {
+    try {
+        return repair::Repairer::open(layouts);
+    } catch (const repair::DictionaryMissing& missing) {
+        report::say(std::string(missing.what()) + "; typing without repairs");
+        return std::nullopt;
+    }
+}
+
+// Run by hand, not by ibus-daemon: the engine tells the daemon about itself.
+void register_component(IBusBus* bus, const repair::KeyboardLayouts& layouts) {
+    IBusComponent* component =
+        ibus_component_new(component_name, "NIMBRA: repair as you type", NIMBRA_VERSION, "MIT",
+                           "The NIMBRA developers", "", "", "nimbra");
+    ibus_component_add_engine(component,
+                              ibus_engine_desc_new(engine_name, "NIMBRA",
+                                                   "Repairs words typed in the wrong layout", "",
+                                                   "MIT", "The NIMBRA developers", "", "default"));
+    ibus_bus_register_component(bus, component);
+    g_object_unref(component);
+    report::say("engine " + std::string(engine_name) + " ready on " + layouts.joined() +
+                ": choose it with: ibus engine " + engine_name);
+}
+
+void quit(IBusBus* /*bus*/, gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+}
+
+gboolean quit_on_signal(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+int run(const auto_ibus::Options& options) {
+    repair::KeyboardLayouts layouts = user_layouts(options.layouts);
+    std::optional<repair::Repairer> repairer = open_repairer(layouts);
+    auto_ibus::Session session(std::move(layouts), std::move(repairer), typing::Exceptions(),
+                               options.erase_with_keys);
+
+    ibus_init();
+    IBusBus* bus = ibus_bus_new();
+    if (ibus_bus_is_connected(bus) == FALSE) {
+        g_object_unref(bus);
+        return report::complain(exit_failure, "cannot reach ibus-daemon (is IBus running?)");
+    }
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    // The daemon ends the engine with SIGTERM as it leaves, or its bus goes.
+    g_signal_connect(bus, "disconnected", G_CALLBACK(quit), loop);
+    g_unix_signal_add(SIGTERM, quit_on_signal, loop);
+    g_unix_signal_add(SIGINT, quit_on_signal, loop);
+    IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
+    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session));
+    if (options.ibus) {
+        ibus_bus_request_name(bus, component_name, 0);
+    } else {
+        register_component(bus, session.layouts());
+    }
+    g_main_loop_run(loop);
+    g_object_unref(factory);
+    g_main_loop_unref(loop);
+    g_object_unref(bus);
+    return exit_ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    report::set_program_name("nimbra-auto-ibus");
+    auto_ibus::Options options;
+    try {
+        options = auto_ibus::parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const auto_ibus::UsageError& error) {
+        return report::complain(exit_usage, error.what());
+    }
+    if (options.help) {
+        std::fputs(auto_ibus::help_text().c_str(), stdout);
+        return exit_ok;
+    }
+    if (options.version) {
+        std::puts("nimbra-auto-ibus " NIMBRA_VERSION);
+        return exit_ok;
+    }
+    try {
+        return run(options);
+    } catch (const keyboard::LayoutError& error) {
+        return report::complain(exit_usage, error.what());
+    } catch (const std::exception& error) {
+        return report::complain(exit_failure, error.what());
+    }
+}

@@ -1,0 +1,202 @@
+#include "nimbra_engine.h"
+
+#include "engine_field.h"
+#include "layout_menu.h"
+#include "session.h"
+#include "typist.h"
+
+#include <optional>
+
+namespace {
+
+using nimbra::auto_ibus::Answer;
+using nimbra::auto_ibus::EngineField;
+using nimbra::auto_ibus::KeyPress;
+using nimbra::auto_ibus::LayoutMenu;
+using nimbra::auto_ibus::Session;
+using nimbra::auto_ibus::Typist;
+
+struct NimbraEngine {
+    IBusEngine parent;
+    Typist* typist;
+    LayoutMenu* menu;
+    // The field's purpose: its keys are left alone while it is a password or a PIN.
+    guint purpose;
+};
+
+struct NimbraEngineClass {
+    IBusEngineClass parent;
+};
+
+// What the instances share; set once, before the factory makes the first.
+Session* shared_session = nullptr;
+
+// With these held a key is a command (Ctrl+C, Alt+F, Super+L) or a third-level character
+// (AltGr), never a character of the two levels the engine types.
+constexpr guint command_modifiers = IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MOD4_MASK |
+                                    IBUS_MOD5_MASK | IBUS_SUPER_MASK | IBUS_HYPER_MASK |
+                                    IBUS_META_MASK;
+
+NimbraEngine* nimbra_of(IBusEngine* engine) {
+    return reinterpret_cast<NimbraEngine*>(engine);
+}
+
+bool is_modifier_key(guint keyval) {
+    return (keyval >= IBUS_KEY_Shift_L && keyval <= IBUS_KEY_Hyper_R) ||
+           (keyval >= IBUS_KEY_ISO_Lock && keyval <= IBUS_KEY_ISO_Level5_Lock) ||
+           keyval == IBUS_KEY_Mode_switch || keyval == IBUS_KEY_Num_Lock;
+}
+
+bool is_group_switch(guint keyval) {
+    return keyval == IBUS_KEY_ISO_Next_Group || keyval == IBUS_KEY_ISO_Prev_Group ||
+           keyval == IBUS_KEY_ISO_First_Group || keyval == IBUS_KEY_ISO_Last_Group;
+}
+
+bool is_secret(guint purpose) {
+    return purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN;
+}
+
+// The group keys of the user's XKB options (grp:alt_shift_toggle and the like) switch the
+// engine's own layout, as they switch XKB's group without an engine.
+void switch_group(guint keyval) {
+    const std::size_t count = shared_session->layouts().names.size();
+    const std::size_t now = shared_session->layout();
+    switch (keyval) {
+    case IBUS_KEY_ISO_First_Group:
+        shared_session->set_layout(0);
+        break;
+    case IBUS_KEY_ISO_Last_Group:
+        shared_session->set_layout(count - 1);
+        break;
+    case IBUS_KEY_ISO_Prev_Group:
+        shared_session->set_layout((now + count - 1) % count);
+        break;
+    default:
+        shared_session->set_layout((now + 1) % count);
+        break;
+    }
+}
+
+gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state) {
+    NimbraEngine* self = nimbra_of(engine);
+    if ((state & IBUS_RELEASE_MASK) != 0) {
+        return FALSE;
+    }
+    // The group keys are ISO lock keys too: they come before the modifiers.
+    if (is_group_switch(keyval)) {
+        switch_group(keyval);
+        return TRUE;
+    }
+    if (is_modifier_key(keyval)) {
+        return FALSE;
+    }
+    if (is_secret(self->purpose) || (state & command_modifiers) != 0) {
+        self->typist->forget();
+        return FALSE;
+    }
+    EngineField field(engine);
+    if (keyval == IBUS_KEY_BackSpace) {
+        return self->typist->backspace(field) ? TRUE : FALSE;
+    }
+    const KeyPress key{keycode + 8, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
+    switch (self->typist->press(key, field)) {
+    case Answer::handled:
+        return TRUE;
+    case Answer::pass_on:
+        return FALSE;
+    case Answer::forward:
+        ibus_engine_forward_key_event(engine, keyval, keycode, state);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A repair, its undo or a group key may have switched the layout: the indicator follows.
+gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guint state) {
+    const gboolean handled = handle_key(engine, keyval, keycode, state);
+    nimbra_of(engine)->menu->show(engine, shared_session->layout());
+    return handled;
+}
+
+void property_activate(IBusEngine* engine, const gchar* property, guint state) {
+    NimbraEngine* self = nimbra_of(engine);
+    if (const std::optional<std::size_t> layout = self->menu->chosen(property, state)) {
+        shared_session->set_layout(*layout);
+        self->menu->show(engine, *layout);
+    }
+}
+
+void forget_line(IBusEngine* engine) {
+    nimbra_of(engine)->typist->forget();
+}
+
+// The engine serves one client after another: each newly focused one is asked to send its
+// surrounding text from now on.
+void focus_in(IBusEngine* engine) {
+    ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
+    NimbraEngine* self = nimbra_of(engine);
+    self->menu->register_on(engine);
+    self->menu->show(engine, shared_session->layout());
+    forget_line(engine);
+}
+
+void reset(IBusEngine* engine) {
+    nimbra_of(engine)->typist->reset();
+}
+
+void set_capabilities(IBusEngine* engine, guint capabilities) {
+    nimbra_of(engine)->typist->set_surrounding_text(
+        (capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0 && !shared_session->erase_with_keys());
+}
+
+void set_content_type(IBusEngine* engine, guint purpose, guint /*hints*/) {
+    NimbraEngine* self = nimbra_of(engine);
+    self->purpose = purpose;
+    self->typist->forget();
+}
+
+} // namespace
+
+extern "C" {
+
+G_DEFINE_TYPE(NimbraEngine, nimbra_engine, IBUS_TYPE_ENGINE)
+
+static void nimbra_engine_init(NimbraEngine* self) {
+    self->typist = new Typist(*shared_session);
+    self->menu = new LayoutMenu(shared_session->layouts());
+    self->purpose = IBUS_INPUT_PURPOSE_FREE_FORM;
+}
+
+static void nimbra_engine_destroy(IBusObject* object) {
+    NimbraEngine* self = reinterpret_cast<NimbraEngine*>(object);
+    delete self->typist;
+    self->typist = nullptr;
+    delete self->menu;
+    self->menu = nullptr;
+    IBUS_OBJECT_CLASS(nimbra_engine_parent_class)->destroy(object);
+}
+
+static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
+    IBUS_OBJECT_CLASS(engine_class)->destroy = nimbra_engine_destroy;
+    IBusEngineClass* ibus_class = IBUS_ENGINE_CLASS(engine_class);
+    ibus_class->process_key_event = process_key_event;
+    ibus_class->focus_in = focus_in;
+    ibus_class->focus_out = forget_line;
+    ibus_class->reset = reset;
+    ibus_class->enable = focus_in;
+    ibus_class->disable = forget_line;
+    ibus_class->set_capabilities = set_capabilities;
+    ibus_class->set_content_type = set_content_type;
+    ibus_class->property_activate = property_activate;
+}
+
+} // extern "C"
+
+namespace nimbra::auto_ibus {
+
+GType engine_type(Session& session) {
+    shared_session = &session;
+    return nimbra_engine_get_type();
+}
+
+} // namespace nimbra::auto_ibus

@@ -1,0 +1,16 @@
+#pragma once
+// The IBus engine "nimbra" as a GObject type: an instance serves the focused fields of the clients
+// one after another, turning the keys it is given into the characters of the user's layouts
+// through a Typist.
+
+#include <ibus.h>
+
+namespace nimbra::auto_ibus {
+
+class Session;
+
+// The engine's GObject type, for ibus_factory_add_engine. Every instance works with `session`
+// (the layouts, the repair, the layout in use), which must outlive them all.
+GType engine_type(Session& session);
+
+} // namespace nimbra::auto_ibus

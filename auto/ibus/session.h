@@ -1,0 +1,48 @@
+#pragma once
+// What every engine instance and field shares: the user's layouts, the repair as the words end,
+// the learned exceptions, and the layout in use, which the user has one of at a time whichever
+// field has the focus.
+
+#include "auto_repair.h"
+#include "exceptions.h"
+#include "keyboard_layouts.h"
+#include "repairer.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace nimbra::auto_ibus {
+
+class Session {
+public:
+    // Without a repairer the engine types the layouts and repairs nothing. `erase_with_keys`:
+    // repairs are made with BackSpace keys even where the client offers its surrounding text
+    // (for clients that offer it but do not erase through it).
+    Session(repair::KeyboardLayouts layouts, std::optional<repair::Repairer> repairer,
+            typing::Exceptions exceptions, bool erase_with_keys);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const repair::KeyboardLayouts& layouts() const noexcept { return layouts_; }
+    // None without a repairer.
+    const typing::AutoRepair* auto_repair() const noexcept {
+        return auto_repair_ ? &*auto_repair_ : nullptr;
+    }
+    typing::Exceptions& exceptions() noexcept { return exceptions_; }
+    bool erase_with_keys() const noexcept { return erase_with_keys_; }
+
+    // The layout the keys are typed in, an index into layouts().
+    std::size_t layout() const noexcept { return layout_; }
+    // Out of range: left as it is.
+    void set_layout(std::size_t layout) noexcept;
+
+private:
+    repair::KeyboardLayouts layouts_;
+    std::optional<repair::Repairer> repairer_;
+    typing::Exceptions exceptions_;
+    std::optional<typing::AutoRepair> auto_repair_;
+    bool erase_with_keys_;
+    std::size_t layout_ = 0;
+};
+
+} // namespace nimbra::auto_ibus

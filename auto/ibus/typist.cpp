@@ -1,0 +1,175 @@
+#include "typist.h"
+
+#include "key_level.h"
+#include "utf8.h"
+#include "word_end.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace nimbra::auto_ibus {
+
+namespace {
+
+// Where the last word of `typed` starts that `shown` (as long, key for key) has otherwise: the
+// word the user meant as typed. A repair may take back words before a last word it leaves alone.
+std::size_t last_changed_word(std::u32string_view typed, std::u32string_view shown) {
+    std::size_t end = typed.size();
+    while (end > 0) {
+        const std::size_t space = typed.find_last_of(U' ', end - 1);
+        const std::size_t begin = space == std::u32string_view::npos ? 0 : space + 1;
+        if (typed.substr(begin, end - begin) != shown.substr(begin, end - begin)) {
+            return begin;
+        }
+        end = space == std::u32string_view::npos ? 0 : space;
+    }
+    return 0;
+}
+
+// The word of `text` that starts at `at`.
+std::u32string_view word_from(std::u32string_view text, std::size_t at) {
+    return text.substr(at, std::min(text.find(U' ', at), text.size()) - at);
+}
+
+// Whether a word can start after the character: a space, or a sign of ASCII ("(", "\"").
+bool is_word_break(char32_t c) {
+    const bool ascii_letter_or_digit =
+        (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+    return c == U'\u00a0' || (c < 0x80 && !ascii_letter_or_digit);
+}
+
+} // namespace
+
+Answer Typist::press(const KeyPress& press, Field& field) {
+    own_resets_ = 0;
+    const repair::KeyboardLayouts& layouts = session_.layouts();
+    const std::size_t layout = session_.layout();
+    const typing::Key key{press.keycode,
+                          level_of(layouts, layout, press.keycode, press.shift, press.caps_lock),
+                          static_cast<std::uint8_t>(layout)};
+    if (typing::ends_word(layouts, key.keycode, key.level)) {
+        return end_word(key, field);
+    }
+    undo_.reset();
+    if (!line_.type(key)) {
+        // An arrow, Home, Delete, a function key: the cursor may be elsewhere now.
+        forget();
+        return Answer::pass_on;
+    }
+    field.commit(std::u32string(1, line_.text().back()));
+    return Answer::handled;
+}
+
+Answer Typist::end_word(typing::Key key, Field& field) {
+    undo_.reset();
+    const repair::KeyboardLayouts& layouts = session_.layouts();
+    std::optional<typing::Correction> correction;
+    if (session_.auto_repair() != nullptr && !line_.empty()) {
+        correction = session_.auto_repair()->at_word_end(line_);
+    }
+    if (correction && !on_screen(line_.size() - correction->erase, field)) {
+        // Changed behind the engine's back (a completion, a click it was not told of).
+        forget();
+        correction.reset();
+    }
+    if (typing::ends_line(layouts, key.keycode, key.level)) {
+        line_.clear();
+        if (!correction) {
+            return Answer::pass_on;
+        }
+        session_.set_layout(correction->layout);
+        replace(correction->erase, correction->text, field);
+        // After forwarded keys, the line's end too: it must not overtake them.
+        return erase_with_keys() ? Answer::forward : Answer::pass_on;
+    }
+    const typing::Key typed = key;
+    std::size_t begin = line_.size();
+    if (correction) {
+        begin -= correction->erase;
+        line_.show(begin, correction->text, correction->keys);
+        session_.set_layout(correction->layout);
+        // The ending key comes out as it does on the repaired word's layout: "?" -> ",".
+        key.group = static_cast<std::uint8_t>(correction->layout);
+    }
+    line_.type(key);
+    const char32_t ending = line_.text().back();
+    if (!correction) {
+        field.commit(std::u32string(1, ending));
+        return Answer::handled;
+    }
+    Undo undo{begin, correction->text + ending,
+              correction->as_typed + layouts.at(typed.group, typed.keycode, typed.level), typed};
+    replace(correction->erase, undo.shown, field);
+    undo_ = std::move(undo);
+    return Answer::handled;
+}
+
+bool Typist::backspace(Field& field) {
+    own_resets_ = 0;
+    if (!undo_) {
+        line_.backspace();
+        return false;
+    }
+    if (!on_screen(undo_->begin, field)) {
+        // The program changed the text after the repair (a completion): the key is its own.
+        forget();
+        return false;
+    }
+    const Undo undo = std::move(*undo_);
+    undo_.reset();
+    replace(undo.shown.size(), undo.as_typed, field);
+    // The line as the user typed it again: the words with their own keys, the ending key too.
+    line_.backspace();
+    std::vector<typing::Key> keys;
+    for (std::size_t at = undo.begin; at < line_.size(); ++at) {
+        keys.push_back(line_.typed_key(at));
+    }
+    const std::u32string_view words =
+        std::u32string_view(undo.as_typed).substr(0, undo.as_typed.size() - 1);
+    line_.show(undo.begin, words, keys);
+    line_.type(undo.ending);
+    // Back to the layout the user typed the word on that the repair changed last, and that word
+    // learned.
+    const std::size_t learned = last_changed_word(words, undo.shown);
+    session_.set_layout(line_.typed_key(undo.begin + learned).group);
+    session_.exceptions().add(utf8::encode(word_from(words, learned)));
+    return true;
+}
+
+bool Typist::on_screen(std::size_t begin, Field& field) const {
+    if (!surrounding_text_) {
+        return true; // nothing to tell otherwise
+    }
+    const std::optional<std::u32string> before = field.text_before_cursor();
+    const std::u32string& shown = line_.text();
+    if (!before || !before->ends_with(shown)) {
+        return false;
+    }
+    const std::size_t line_start = before->size() - shown.size();
+    return begin > 0 || line_start == 0 || is_word_break((*before)[line_start - 1]);
+}
+
+void Typist::forget() {
+    line_.clear();
+    undo_.reset();
+}
+
+void Typist::reset() {
+    if (own_resets_ > 0) {
+        --own_resets_;
+    } else {
+        forget();
+    }
+}
+
+void Typist::replace(std::size_t erase, const std::u32string& text, Field& field) {
+    if (erase_with_keys()) {
+        field.retype_with_keys(erase, text);
+        own_resets_ += erase;
+    } else {
+        field.delete_before(erase);
+        field.commit(text);
+    }
+}
+
+} // namespace nimbra::auto_ibus

@@ -1,0 +1,80 @@
+#pragma once
+// The typing in the focused field (IBus gives the engine one field after another): each key
+// turned into the character it gives on the layout in use and inserted, the line kept as it was
+// typed, and at each word's end the word repaired when the repair is sure, in place, the layout
+// switched to the repaired word's. BackSpace right after a repair puts the word back as typed and
+// learns it as an exception.
+
+#include "field.h"
+#include "session.h"
+#include "typed_line.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nimbra::auto_ibus {
+
+// A key press as the engine reads it: the X keycode (IBus gives it less 8) and the modifiers
+// that choose its level. Keys with Ctrl, Alt or Super never come here.
+struct KeyPress {
+    std::uint32_t keycode = 0;
+    bool shift = false;
+    bool caps_lock = false;
+};
+
+// What the client is to do with a key press.
+enum class Answer {
+    handled, // nothing: the engine inserted what it gave
+    pass_on, // handle it itself (the key gives no character the engine types)
+    forward, // get it back as a forwarded key, after the keys a repair forwarded before it
+};
+
+class Typist {
+public:
+    explicit Typist(Session& session) : session_(session), line_(session.layouts()) {}
+
+    // Whether the client tells its text and can erase before the cursor itself
+    // (IBUS_CAP_SURROUNDING_TEXT); when it cannot, a repair is made with BackSpace keys. Where it
+    // tells its text, a repair is made only when the text before the cursor is what the line
+    // shows, and the line's first word not the end of a word that was there before.
+    void set_surrounding_text(bool supported) noexcept { surrounding_text_ = supported; }
+
+    Answer press(const KeyPress& key, Field& field);
+    // BackSpace: true when it undid the repair just made; false to let the client erase.
+    bool backspace(Field& field);
+    // The cursor moved, the text changed or the focus went elsewhere: the line starts afresh.
+    void forget();
+    // The client reset its input context: as forget(), but for the resets that the BackSpace keys
+    // of a repair bring about (GTK resets after each), which change nothing the line knows.
+    void reset();
+
+private:
+    // The repair just made, while nothing was typed after its ending key.
+    struct Undo {
+        std::size_t begin;       // where the repaired words start on the line
+        std::u32string shown;    // what the repair typed, with the ending key's character
+        std::u32string as_typed; // what the user typed, with the ending key's character
+        typing::Key ending;      // the ending key as the user typed it
+    };
+
+    // Answers a word-ending key: the word repaired first when the repair is sure.
+    Answer end_word(typing::Key key, Field& field);
+    // Whether the words from `begin` on are on screen before the cursor as the line has them.
+    bool on_screen(std::size_t begin, Field& field) const;
+    // Replaces the last `erase` characters before the cursor with `text`.
+    void replace(std::size_t erase, const std::u32string& text, Field& field);
+    bool erase_with_keys() const noexcept {
+        return !surrounding_text_ || session_.erase_with_keys();
+    }
+
+    Session& session_;
+    typing::TypedLine line_;
+    std::optional<Undo> undo_;
+    bool surrounding_text_ = false;
+    // The client's resets still to come from the BackSpace keys just sent, until the next key.
+    std::size_t own_resets_ = 0;
+};
+
+} // namespace nimbra::auto_ibus

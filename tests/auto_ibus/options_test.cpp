@@ -1,0 +1,35 @@
+// The engine's command line, as ibus-daemon gives it from the component file or a user by hand.
+
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nimbra::auto_ibus::Options;
+using nimbra::auto_ibus::parse;
+using nimbra::auto_ibus::UsageError;
+
+TEST(AutoIbusOptions, ReadsEachOptionInEitherForm) {
+    const Options options = parse({"--ibus", "--layouts", "us,ua(legacy)", "--erase-with-keys"});
+    EXPECT_TRUE(options.ibus);
+    EXPECT_TRUE(options.erase_with_keys);
+    EXPECT_EQ(options.layouts, "us,ua(legacy)");
+    EXPECT_EQ(parse({"--layouts=us,ru"}).layouts, "us,ru");
+    EXPECT_FALSE(parse({}).ibus);
+}
+
+TEST(AutoIbusOptions, RefusesInOneLine) {
+    for (const auto& args :
+         {std::vector<std::string>{"--layouts"}, std::vector<std::string>{"--bogus"},
+          std::vector<std::string>{"us,ua"}}) {
+        try {
+            parse(args);
+            ADD_FAILURE() << "accepted " << args.front();
+        } catch (const UsageError& error) {
+            EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// One input context's typing, with the real us,ua keymap and Debian's dictionaries: physical keys
+// pressed one by one, into a field that keeps its text as a client does, erased either through
+// the surrounding text or with BackSpace keys.
+
+#include "key_level.h"
+#include "key_strokes.h"
+#include "typist.h"
+#include "utf8.h"
+#include "xkb_keys.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nimbra::auto_ibus;
+using nimbra::repair::KeyboardLayouts;
+using nimbra::repair::Repairer;
+
+constexpr std::size_t us = 0;
+constexpr std::size_t ua = 1;
+constexpr std::uint32_t return_key = 36;
+constexpr std::uint32_t left_key = 113;
+
+// A client's text field: what the engine's calls make of its text, and which calls it got.
+class ScreenField : public Field {
+public:
+    std::optional<std::u32string> text_before_cursor() override { return text_; }
+    void commit(std::u32string_view text) override { text_ += text; }
+    void delete_before(std::size_t count) override {
+        ++deletes;
+        erase(count);
+    }
+    void retype_with_keys(std::size_t erase_count, std::u32string_view text) override {
+        ++retypes;
+        erase(erase_count);
+        text_ += text;
+    }
+    // A key the engine left to the client, as the client handles it.
+    void erase_one() { erase(1); }
+
+    std::u32string text_;
+    int deletes = 0;
+    int retypes = 0;
+
+private:
+    void erase(std::size_t count) { text_.erase(text_.size() - std::min(count, text_.size())); }
+};
+
+enum class Erasing { surrounding_text, keys };
+
+class TypistTest : public testing::TestWithParam<Erasing> {
+protected:
+    static void SetUpTestSuite() {
+        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+        if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
+            fs::exists("/usr/share/hunspell/en_US.dic")) {
+            repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
+                                       *layouts_);
+        }
+    }
+    static void TearDownTestSuite() { repairer_.reset(); }
+
+    void SetUp() override {
+        if (!repairer_) {
+            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        }
+        exceptions_file_ = fs::path(testing::TempDir()) / "nimbra-ibus-exceptions";
+        fs::remove(exceptions_file_);
+        session_.emplace(*layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_), false);
+        typist_.emplace(*session_);
+        typist_->set_surrounding_text(GetParam() == Erasing::surrounding_text);
+    }
+    void TearDown() override { fs::remove(exceptions_file_); }
+
+    // Presses the keys that give `text` on `layout`, each read on the engine's layout of the
+    // moment (which a repair switches); what the engine leaves to the client, the client does (a
+    // key ending the line adds nothing to a one-line field).
+    void press(std::u32string_view text, std::size_t layout) {
+        const auto keys = nimbra::typing::keys_for(*layouts_, layout, text);
+        ASSERT_TRUE(keys) << "no keys for the text";
+        for (const nimbra::typing::Key& key : *keys) {
+            last_answer_ = typist_->press({key.keycode, key.level == 1, false}, field_);
+        }
+    }
+    // A new line in an empty field, typed on us.
+    void start_afresh() {
+        typist_->forget();
+        field_.text_.clear();
+        session_->set_layout(us);
+    }
+    // BackSpace: the engine's undo, or the client's own erasing.
+    bool backspace() {
+        const bool undone = typist_->backspace(field_);
+        if (!undone) {
+            field_.erase_one();
+        }
+        return undone;
+    }
+    std::string exceptions_file() const {
+        std::ifstream in(exceptions_file_);
+        std::stringstream words;
+        words << in.rdbuf();
+        return words.str();
+    }
+
+    static inline std::optional<KeyboardLayouts> layouts_;
+    static inline std::optional<Repairer> repairer_;
+    fs::path exceptions_file_;
+    std::optional<Session> session_;
+    std::optional<Typist> typist_;
+    ScreenField field_;
+    Answer last_answer_ = Answer::pass_on;
+};
+
+INSTANTIATE_TEST_SUITE_P(Erasing, TypistTest,
+                         testing::Values(Erasing::surrounding_text, Erasing::keys),
+                         [](const auto& info) {
+                             return info.param == Erasing::keys ? "Keys" : "SurroundingText";
+                         });
+
+TEST_P(TypistTest, RepairsGarbledWordsInPlaceAndTypesOnInTheirLayout) {
+    press(U"Ghbdsn? cdsn! ", us);
+    EXPECT_EQ(field_.text_, U"Привіт, світ! ");
+    EXPECT_EQ(session_->layout(), ua);
+    // Each client is reached its own way only.
+    const bool keys = GetParam() == Erasing::keys;
+    EXPECT_EQ(field_.deletes > 0, !keys);
+    EXPECT_EQ(field_.retypes > 0, keys);
+}
+
+TEST_P(TypistTest, LeavesCorrectLinesByteForByte) {
+    const std::u32string english = U"So it goes, I think: fine? Yes! cm_OpenArchive IDE ";
+    press(english, us);
+    EXPECT_EQ(field_.text_, english);
+    session_->set_layout(ua);
+    press(U"Привіт, як справи? ", ua);
+    EXPECT_EQ(field_.text_.substr(english.size()), U"Привіт, як справи? ");
+    EXPECT_EQ(field_.deletes + field_.retypes, 0);
+}
+
+TEST_P(TypistTest, BackspaceRightAfterARepairUndoesItAndLearnsTheWord) {
+    press(U"ok ghbdsn ", us);
+    ASSERT_EQ(field_.text_, U"ok привіт ");
+    EXPECT_TRUE(backspace());
+    EXPECT_EQ(field_.text_, U"ok ghbdsn ");
+    EXPECT_EQ(session_->layout(), us);
+    EXPECT_EQ(exceptions_file(), "ghbdsn\n");
+    // The undo is over: BackSpace erases again, and the learned word stays as typed.
+    EXPECT_FALSE(backspace());
+    press(U" ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"ok ghbdsn ghbdsn ");
+}
+
+TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {
+    // Typed on ua, then switched to us: the word typed right takes back the words before it.
+    session_->set_layout(ua);
+    press(U"ВТІб ше ші ", ua);
+    ASSERT_EQ(field_.text_, U"ВТІб ше ші ") << "repaired too early";
+    session_->set_layout(us);
+    press(U"still ", us);
+    ASSERT_EQ(field_.text_, U"DNS, it is still ");
+    EXPECT_TRUE(backspace());
+    EXPECT_EQ(field_.text_, U"ВТІб ше ші still ");
+    EXPECT_EQ(exceptions_file(), "ші\n");
+    EXPECT_EQ(session_->layout(), ua);
+}
+
+TEST_P(TypistTest, NoUndoOnceTheCursorMayHaveMoved) {
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(typist_->press({left_key, false, false}, field_), Answer::pass_on);
+    EXPECT_FALSE(backspace());
+
+    // The line starts afresh: the short word has no longer word before it to settle it.
+    start_afresh();
+    press(U"pf ", us);
+    EXPECT_EQ(field_.text_, U"pf ");
+}
+
+TEST_P(TypistTest, ReturnAfterAGarbledWordRepairsItThenLeavesTheKeyToTheClient) {
+    press(U"ghbdsn", us);
+    EXPECT_EQ(typist_->press({return_key, false, false}, field_),
+              GetParam() == Erasing::keys ? Answer::forward : Answer::pass_on);
+    EXPECT_EQ(field_.text_, U"привіт");
+    EXPECT_EQ(session_->layout(), ua);
+    EXPECT_FALSE(backspace()) << "the line is over: nothing to undo";
+}
+
+TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
+    // GTK resets the input context after each BackSpace key it is sent: one for each character
+    // a repair with keys erased.
+    const auto own_resets = [&](std::size_t erased) {
+        return GetParam() == Erasing::keys ? erased : 0;
+    };
+    press(U"ghbdsn ", us);
+    for (std::size_t i = 0; i < own_resets(6); ++i) {
+        typist_->reset();
+    }
+    EXPECT_TRUE(backspace());
+
+    start_afresh();
+    press(U"ok cdsn ", us);
+    ASSERT_EQ(field_.text_, U"ok світ ");
+    for (std::size_t i = 0; i < own_resets(4) + 1; ++i) {
+        typist_->reset();
+    }
+    EXPECT_FALSE(backspace()) << "a reset of the user's (a click) ends the undo";
+}
+
+TEST_P(TypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
+    if (GetParam() == Erasing::keys) {
+        GTEST_SKIP() << "a client without surrounding text tells nothing to check";
+    }
+    struct Case {
+        const char* name;
+        std::u32string_view there;     // in the field before the line was typed
+        std::u32string_view meanwhile; // what the program added behind the engine's back
+        std::u32string_view shown;
+    };
+    const Case cases[] = {
+        {"after a space", U"ok ", U"", U"ok привіт "},
+        {"after a bracket", U"(", U"", U"(привіт "},
+        {"typed on at the end of a word", U"ok", U"", U"okghbdsn "},
+        {"the text changed meanwhile", U"", U"x", U"ghbdsnx "},
+    };
+    for (const Case& c : cases) {
+        start_afresh();
+        field_.text_ = c.there;
+        press(U"ghbdsn", us);
+        field_.text_ += c.meanwhile;
+        press(U" ", us);
+        EXPECT_EQ(field_.text_, c.shown) << c.name;
+    }
+    // The line was forgotten: a repair there afterwards looks at the line typed since alone.
+    press(U"cdsn ", us);
+    EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
+    // Nor is a repair undone once the program has changed the text after it.
+    field_.text_ += U"x";
+    EXPECT_FALSE(backspace());
+    EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
+}
+
+TEST(KeyLevel, CapsLockTurnsOverLettersOnly) {
+    const KeyboardLayouts layouts = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+    struct Case {
+        std::size_t layout;
+        std::uint32_t keycode;
+        bool shift;
+        std::uint8_t level;
+    };
+    // 38: a/ф, 10: 1/!, 47: ;/ж, 61: / on us, ./, on ua
+    const Case cases[] = {
+        {us, 38, false, 1}, {us, 38, true, 0},  {ua, 38, false, 1}, {us, 10, false, 0},
+        {us, 10, true, 1},  {us, 47, false, 0}, {ua, 47, false, 1}, {ua, 61, false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(level_of(layouts, c.layout, c.keycode, c.shift, true), c.level)
+            << "layout " << c.layout << ", key " << c.keycode << ", shift " << c.shift;
+        EXPECT_EQ(level_of(layouts, c.layout, c.keycode, c.shift, false), c.shift ? 1 : 0);
+    }
+}
+
+} // namespace
