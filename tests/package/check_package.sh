@@ -51,6 +51,7 @@ for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix usr/bin/nimbra
     usr/share/bash-completion/completions/nimbra-text usr/share/bash-completion/completions/nimbra-fix \
     usr/share/man/man1/nimbra-auto.1.gz usr/share/bash-completion/completions/nimbra-auto \
     etc/xdg/autostart/nimbra-auto.desktop \
+    usr/libexec/nimbra/nimbra-auto-ibus usr/share/ibus/component/nimbra-auto.xml \
     usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/nimbra.1.gz \
     usr/share/doc/nimbra/copyright; do
