@@ -455,7 +455,16 @@ void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
                 word.retype = true;
             }
         }
-        if (inside && *word.retype) {
+        // At the border of such a stretch, a word of the other layout that nothing settles on
+        // its own, that is no word of its dictionary and reads better retyped belongs to it:
+        // "ГВЗ" before retyped words is "UDP".
+        const bool border = !inside && (before_retyped_from(other) || after_retyped_from(other));
+        if (border && !was_retyped && typed == Side::second &&
+            word.judgement.kind == Kind::unsure && !word.judgement.known_as_typed &&
+            word.judgement.reads_retyped) {
+            word.retype = true;
+        }
+        if (inside && *word.retype && (!was_retyped || typed == Side::second)) {
             word.signs = other;
         } else if (*word.retype) {
             word.signs = typed;
