@@ -247,7 +247,8 @@ void Repairer::settle(std::vector<Word>& words) {
     struct Nearest {
         std::vector<const Word*> left, right;
     };
-    const auto nearest_settled = [&](auto settled) {
+    // With `across`, the nearest settled word typed on the other layout instead.
+    const auto nearest_settled = [&](auto settled, bool across = false) {
         Nearest nearest{std::vector<const Word*>(words.size()),
                         std::vector<const Word*>(words.size())};
         const auto pass = [&](std::vector<const Word*>& found, auto first, auto last) {
@@ -255,7 +256,7 @@ void Repairer::settle(std::vector<Word>& words) {
             for (auto it = first; it != last; ++it) {
                 const Word& word = *it;
                 const auto side = static_cast<std::size_t>(word.judgement.typed);
-                found[static_cast<std::size_t>(&word - words.data())] = seen[side];
+                found[static_cast<std::size_t>(&word - words.data())] = seen[across ? 1 - side : side];
                 if (word.retype && settled(word.judgement.kind)) {
                     seen[side] = &word;
                 }
@@ -288,14 +289,33 @@ void Repairer::settle(std::vector<Word>& words) {
         }
     }
     const Nearest near_strong = nearest_settled(strong);
+    const Nearest near_across = weak.empty() ? Nearest{} : nearest_settled(strong, true);
+    // A side on which the nearest settled word is one of the other layout that is retyped: a
+    // stretch typed on the wrong layout, which a word of this layout that is no word of its
+    // dictionary may belong to too ("пдшис" before retyped words is "glibc").
+    const auto stretch_nearer = [&](const Word* same, const Word* across, std::size_t i) {
+        const auto distance = [&](const Word* w) {
+            const auto at = static_cast<std::size_t>(w - words.data());
+            return at > i ? at - i : i - at;
+        };
+        return across != nullptr && *across->retype &&
+               (same == nullptr || distance(across) < distance(same));
+    };
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
         const Word* left = near_strong.left[i];
         const Word* right = near_strong.right[i];
         bool retype = words[i].judgement.retype;
+        const bool may_join = retype && !words[i].judgement.known_as_typed;
         if (left != nullptr || right != nullptr) {
-            const bool from_left = left != nullptr ? *left->retype : *right->retype;
-            const bool from_right = right != nullptr ? *right->retype : from_left;
+            bool from_left = left != nullptr ? *left->retype : *right->retype;
+            bool from_right = right != nullptr ? *right->retype : from_left;
+            if (may_join && stretch_nearer(left, near_across.left[i], i)) {
+                from_left = true;
+            }
+            if (may_join && stretch_nearer(right, near_across.right[i], i)) {
+                from_right = true;
+            }
             retype = from_left == from_right ? from_left : retype;
         } else if (any_strong) {
             retype = false;
@@ -378,6 +398,13 @@ std::size_t sign_tail(std::string_view word) noexcept {
         --tail;
     }
     return tail == 0 ? 0 : word.size() - tail;
+}
+
+// Signs that never stand between spaces: a full stop alone, or what starts with a comma, a colon
+// or a semicolon.
+bool stranded(std::u32string_view signs) noexcept {
+    return signs == U"." || (!signs.empty() && std::u32string_view(U",:;").find(signs.front()) !=
+                                                   std::u32string_view::npos);
 }
 
 // Whether the word has a capital letter.
@@ -616,8 +643,13 @@ void Repairer::write(const Engine& engine, std::string_view line, const std::vec
                                         judgement, false));
             append_signs(pair, *word.signs, bytes.substr(bytes.size() - tail), out);
         } else if (typed) {
-            out += utf8::encode(
-                retyped(pair, *typed, utf8::decode(bytes), word.judgement, punctuation));
+            const std::u32string result =
+                retyped(pair, *typed, utf8::decode(bytes), word.judgement, punctuation);
+            if (punctuation && stranded(result)) {
+                out.append(bytes); // "/" and "$0" stay: "." and ";0" stand alone nowhere
+            } else {
+                out += utf8::encode(result);
+            }
         } else if (word.signs && ends_with_sign(bytes)) {
             append_with_signs_retyped(pair, word.judgement.typed, bytes, out);
         } else {

@@ -68,6 +68,13 @@ bool is_enclosing(char32_t c) noexcept {
     return std::u32string_view(U"'\"`([{<«„“”»>}])").find(c) != std::u32string_view::npos;
 }
 
+// Whether the letters `letters` (a part of `retyped`) come right after a closing quote or
+// bracket, where signs follow ("«-»," is no "«-»б").
+bool after_closing(std::u32string_view retyped, std::u32string_view letters) noexcept {
+    const auto at = static_cast<std::size_t>(letters.data() - retyped.data());
+    return at > 0 && std::u32string_view(U"'\")]}>»”").find(retyped[at - 1]) != std::u32string_view::npos;
+}
+
 } // namespace
 
 WordJudge::WordJudge(const LayoutPair& pair, std::array<WordFilter, 2> filters,
@@ -172,6 +179,7 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         return true;
     }
     bool lower_before = false;
+    std::size_t capitals_before = 0; // capitals just before, from the word's start
     for (std::size_t i = 0; i < inner.size(); ++i) {
         const char32_t c = inner[i];
         const bool letter = pair_.is_letter(typed, c);
@@ -182,6 +190,10 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         if (c == U'_' || is_digit(c) || (capital && lower_before)) {
             return true; // an identifier: snake_case, x86, PostgreSQL
         }
+        if (letter && !is_capital(c) && capitals_before >= 2 && capitals_before == i) {
+            return true; // capitals before small letters: DBus, PCIe
+        }
+        capitals_before += capital && capitals_before == i ? 1 : 0;
         if ((c == U'%' || c == U'$') && i + 1 < inner.size() &&
             (pair_.is_letter(typed, inner[i + 1]) || inner[i + 1] == U'{' ||
              is_digit(inner[i + 1]))) {
@@ -322,7 +334,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         const std::u32string retyped = pair_.retype(Side::first, word);
         const std::u32string_view other = core(Side::second, retyped);
         if (other.empty() || other.size() > 2 || std::any_of(word.begin(), word.end(), is_digit) ||
-            is_emoticon(word)) {
+            is_emoticon(word) || after_closing(retyped, other)) {
             return judgement; // also "12:30", whose ":" is no "ж", and ":)", no "Ж)"
         }
         judgement.kind = Judgement::Kind::short_word;
