@@ -300,6 +300,46 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     return true;
 }
 
+bool WordJudge::mixed_compound(std::u32string_view word, Judgement& judgement) const {
+    const Side typed = judgement.typed;
+    const Side meant = LayoutPair::other(typed);
+    const std::size_t hyphen = word.find(U'-');
+    if (hyphen == 0 || hyphen == std::u32string_view::npos || hyphen + 1 == word.size() ||
+        word.find(U'-', hyphen + 1) != std::u32string_view::npos) {
+        return false;
+    }
+    const auto capitals = [&](std::u32string_view part) {
+        return part.size() >= 2 && std::all_of(part.begin(), part.end(), [&](char32_t c) {
+                   return pair_.is_letter(typed, c) && is_capital(c);
+               });
+    };
+    // A part kept: a word of its own dictionary, or Latin capitals (an acronym names things in
+    // any language). A part retyped: no word of its own, but one of the other dictionary once
+    // retyped, or capitals of the other layout (a Latin acronym typed on it).
+    const auto kept = [&](std::u32string_view part) {
+        return known(typed, part, false) || (typed == Side::first && capitals(part));
+    };
+    const auto retyped_part = [&](std::u32string_view part, bool& known_there) {
+        if (known(typed, part, false)) {
+            return false;
+        }
+        known_there = known(meant, pair_.retype(typed, part), false);
+        return known_there || (typed == Side::second && capitals(part));
+    };
+    const std::u32string_view front = word.substr(0, hyphen);
+    const std::u32string_view back = word.substr(hyphen + 1);
+    bool known_there = false;
+    if (kept(back) && retyped_part(front, known_there)) {
+        judgement.kept_back = back.size() + 1;
+    } else if (kept(front) && retyped_part(back, known_there)) {
+        judgement.kept_front = front.size() + 1;
+    } else {
+        return false;
+    }
+    judgement.known_retyped = known_there;
+    return true;
+}
+
 Judgement WordJudge::judge(std::u32string_view word) const {
     Judgement whole = judge_whole(word);
     // A face after a word ("Lzre.:)") is kept as it is, and the word judged without it, unless
@@ -403,6 +443,12 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         judgement.kind = Judgement::Kind::fixed; // --delete, -f, -mno-virt; not -Ghbdsn
         return judgement;
     }
+    if (!judgement.known_as_typed && !judgement.known_retyped &&
+        mixed_compound(word, judgement)) {
+        judgement.kind = judgement.known_retyped ? Judgement::Kind::strong : Judgement::Kind::weak;
+        judgement.retype = true;
+        return judgement;
+    }
     if (judgement.dotted) {
         // Its single letters are abbreviations in every dictionary: the neighbours tell.
         judgement.kind = Judgement::Kind::short_word;
@@ -427,7 +473,9 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         // and stay unless the other dictionary has them retyped; others stay when they read
         // better as typed, else go with their neighbours.
         const bool latin_acronym = typed == Side::first && !judgement.known_retyped;
-        judgement.kind = (gain < 0 || latin_acronym) && !protected_shape
+        const bool pair_unknown = typed == Side::first && as_typed.size() == 2 &&
+                                  !judgement.known_as_typed && !judgement.known_retyped;
+        judgement.kind = (gain < 0 || latin_acronym) && !protected_shape && !pair_unknown
                              ? Judgement::Kind::fixed
                              : Judgement::Kind::unsure;
         return judgement;

@@ -64,6 +64,10 @@ private:
     // Whether the word is known retyped only once the quotes and brackets at its ends stay as
     // they are; if so, notes those ends in the judgement.
     bool known_inside(std::u32string_view word, Judgement& judgement) const;
+    // Whether the word is two parts joined by a hyphen of which one stays as typed and the other
+    // is meant on the other layout ("ЕСЗ-порт" is "TCP-порт"); if so, notes the part kept as the
+    // judgement's kept end.
+    bool mixed_compound(std::u32string_view word, Judgement& judgement) const;
 
     const LayoutPair& pair_;
     std::array<WordFilter, 2> filters_;
