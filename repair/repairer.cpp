@@ -329,6 +329,32 @@ void Repairer::settle(std::vector<Word>& words) {
     // Only strong and weak words count as decided, and those are all settled by now, so what
     // this loop settles changes no word's nearest.
     const Nearest near_decided = nearest_settled(decided);
+    const Nearest near_decided_across = nearest_settled(decided, true);
+    // A word whose nearest decided words are of the other layout, nearer on both sides than any
+    // of its own, and kept, is kept too: a name in the other language's text ("ECN" among
+    // Russian words), however far off a retyped word of its own layout is.
+    const auto distance = [&](const Word* w, std::size_t i) {
+        if (w == nullptr) {
+            return words.size();
+        }
+        const auto at = static_cast<std::size_t>(w - words.data());
+        return at > i ? at - i : i - at;
+    };
+    const auto across_says = [&](std::size_t i, const Word* left,
+                                 const Word* right) -> std::optional<bool> {
+        const Word* across_left = near_decided_across.left[i];
+        const Word* across_right = near_decided_across.right[i];
+        if ((across_left == nullptr && across_right == nullptr) ||
+            distance(across_left, i) >= distance(left, i) ||
+            distance(across_right, i) >= distance(right, i)) {
+            return std::nullopt;
+        }
+        const auto keeps = [](const Word* w) { return w == nullptr || !*w->retype; };
+        if (keeps(across_left) && keeps(across_right)) {
+            return false;
+        }
+        return std::nullopt;
+    };
     for (std::size_t i = 0; i < words.size(); ++i) {
         Word& word = words[i];
         if (word.retype || word.judgement.kind == Kind::no_letters) {
@@ -343,6 +369,10 @@ void Repairer::settle(std::vector<Word>& words) {
         }
         const Word* left = near_decided.left[i];
         const Word* right = near_decided.right[i];
+        if (const std::optional<bool> across = across_says(i, left, right)) {
+            word.retype = *across;
+            continue;
+        }
         if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
             word.judgement.known_retyped != word.judgement.known_as_typed) {
             word.retype = word.judgement.known_retyped; // neighbours differ: a dictionary tells
