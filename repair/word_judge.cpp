@@ -68,6 +68,17 @@ bool is_enclosing(char32_t c) noexcept {
     return std::u32string_view(U"'\"`([{<«„“”»>}])").find(c) != std::u32string_view::npos;
 }
 
+// The length of the longest part between hyphens, dots and slashes.
+std::size_t longest_part(std::u32string_view word) noexcept {
+    std::size_t longest = 0;
+    std::size_t length = 0;
+    for (const char32_t c : word) {
+        length = (c == U'-' || c == U'.' || c == U'/') ? 0 : length + 1;
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
 // Whether the letters `letters` (a part of `retyped`) come right after a closing quote or
 // bracket, where signs follow ("«-»," is no "«-»б").
 bool after_closing(std::u32string_view retyped, std::u32string_view letters) noexcept {
@@ -490,9 +501,19 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         return judgement;
     }
     // Known both ways or neither: the letters tell.
-    const bool latin_name = typed == Side::first && !judgement.known_retyped &&
+    // Signs inside it that are letters on the other layout ("r'i" is "кэш") make no name.
+    const bool letters_inside = std::any_of(as_typed.begin(), as_typed.end(), [&](char32_t c) {
+        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, pair_.retype(typed, c));
+    });
+    const bool latin_name = typed == Side::first && !judgement.known_retyped && !letters_inside &&
                             gain < keep_margin && retyped_score < implausible;
-    if (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name) {
+    // Known both ways by parts of one or two letters alone ("bp-pf" is "из-за"): such parts are
+    // words of every dictionary, and the letters tell too little to settle it alone.
+    const bool short_parts = judgement.known_as_typed && judgement.known_retyped &&
+                             !known(typed, as_typed, false) && !known(meant, other, false) &&
+                             longest_part(as_typed) <= 2;
+    if (!short_parts &&
+        (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name)) {
         judgement.kind = Judgement::Kind::strong;
         judgement.retype = gain > 0 && !latin_name;
     } else if (gain > (name_like ? name_margin : retype_margin)) {
