@@ -523,6 +523,11 @@ void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
         }
         if (inside && *word.retype && (!was_retyped || typed == Side::second)) {
             word.signs = other;
+        } else if (*word.retype && typed == Side::second && before_retyped_from(other)) {
+            // A name typed on the other layout at the end of a stretch: the user went back to
+            // the stretch's layout for the signs after it ("c Дштгч 2/6/36)/" is "с Linux
+            // 2.6.36).").
+            word.signs = other;
         } else if (*word.retype) {
             word.signs = typed;
         } else if ((before_retyped_from(typed) || after_retyped_from(typed)) &&

@@ -79,6 +79,14 @@ std::size_t longest_part(std::u32string_view word) noexcept {
     return longest;
 }
 
+bool is_opening(char32_t c) noexcept {
+    return std::u32string_view(U"'\"`([{<«„“").find(c) != std::u32string_view::npos;
+}
+
+bool is_closing(char32_t c) noexcept {
+    return std::u32string_view(U"'\"`)]}>»“”").find(c) != std::u32string_view::npos;
+}
+
 // Whether the letters `letters` (a part of `retyped`) come right after a closing quote or
 // bracket, where signs follow ("«-»," is no "«-»б").
 bool after_closing(std::u32string_view retyped, std::u32string_view letters) noexcept {
@@ -291,12 +299,14 @@ bool WordJudge::is_option(Side typed, std::u32string_view word) const {
 
 bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) const {
     const Side typed = judgement.typed;
+    // Opening quotes and brackets before it, closing ones after it: "fh[bntrnehf[" ends with
+    // a letter, not a bracket.
     std::size_t front = 0;
-    while (front < word.size() && is_enclosing(word[front])) {
+    while (front < word.size() && is_opening(word[front])) {
         ++front;
     }
     std::size_t back = 0;
-    while (back < word.size() - front && is_enclosing(word[word.size() - 1 - back])) {
+    while (back < word.size() - front && is_closing(word[word.size() - 1 - back])) {
         ++back;
     }
     if (front == 0 && back == 0) {
