@@ -396,6 +396,9 @@ std::u32string Repairer::retyped(const LayoutPair& pair, Side typed, std::u32str
                                  const Judgement& judgement, bool punctuation) {
     std::u32string result(word);
     for (std::size_t i = judgement.kept_front; i + judgement.kept_back < result.size(); ++i) {
+        if (i >= judgement.kept_begin && i < judgement.kept_end) {
+            continue;
+        }
         const char32_t c = pair.retype(typed, result[i]);
         // Retyped punctuation makes no letters, and no apostrophe ("~" stays "~", not "ʼ").
         if (!punctuation || (!pair.is_letter(LayoutPair::other(typed), c) && fold(c) != U'\'')) {

@@ -348,11 +348,23 @@ bool WordJudge::mixed_compound(std::u32string_view word, Judgement& judgement) c
         return known_there || (typed == Side::second && capitals(part));
     };
     const std::u32string_view front = word.substr(0, hyphen);
-    const std::u32string_view back = word.substr(hyphen + 1);
+    std::u32string_view back = word.substr(hyphen + 1);
+    // Letters at its end whose keys are signs on the other layout were typed with the part
+    // retyped: "адресю" is "адрес.".
+    std::u32string_view signs_after = back;
+    while (!back.empty() && !pair_.is_letter(meant, pair_.retype(typed, back.back()))) {
+        back.remove_suffix(1);
+    }
+    signs_after.remove_prefix(back.size());
     bool known_there = false;
     if (kept(back) && retyped_part(front, known_there)) {
-        judgement.kept_back = back.size() + 1;
-    } else if (kept(front) && retyped_part(back, known_there)) {
+        if (signs_after.empty()) {
+            judgement.kept_back = back.size() + 1;
+        } else {
+            judgement.kept_begin = hyphen;
+            judgement.kept_end = hyphen + 1 + back.size();
+        }
+    } else if (signs_after.empty() && kept(front) && retyped_part(back, known_there)) {
         judgement.kept_front = front.size() + 1;
     } else {
         return false;

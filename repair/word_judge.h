@@ -36,6 +36,10 @@ struct Judgement {
     // ("lheu" is "друг" in quotes, not "ЄдругЄ").
     std::size_t kept_front = 0;
     std::size_t kept_back = 0;
+    // A run inside that stays as typed too: the part of a compound kept in its own script
+    // ("адрес" of "ЬФС-адресю", which is "MAC-адрес.").
+    std::size_t kept_begin = 0;
+    std::size_t kept_end = 0;
 };
 
 class WordJudge {
