@@ -318,7 +318,10 @@ void Repairer::settle(std::vector<Word>& words) {
             }
             retype = from_left == from_right ? from_left : retype;
         } else if (any_strong) {
-            retype = false;
+            // Settled words of the other layout only: kept among them, unless it joins a
+            // retyped stretch of them.
+            retype = may_join && (stretch_nearer(nullptr, near_across.left[i], i) ||
+                                  stretch_nearer(nullptr, near_across.right[i], i));
         }
         decisions.push_back(retype);
     }
@@ -361,7 +364,8 @@ void Repairer::settle(std::vector<Word>& words) {
             continue;
         }
         if (word.judgement.kind == Kind::short_word && !word.judgement.known_retyped &&
-            !word.judgement.dotted && word.judgement.typed == Side::first) {
+            !word.judgement.dotted && !word.judgement.capital_keys &&
+            word.judgement.typed == Side::first) {
             // "N", "xz": Latin letters name things in any language, and these are no word of
             // the other one.
             word.retype = false;

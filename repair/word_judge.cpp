@@ -494,6 +494,15 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         judgement.kind = Judgement::Kind::unsure;
         return judgement;
     }
+    // A colon or a quote at the end is punctuation ("J:"), whatever its key is.
+    std::u32string_view keys = word;
+    while (!keys.empty() && (keys.back() == U':' || keys.back() == U'"')) {
+        keys.remove_suffix(1);
+    }
+    judgement.capital_keys = std::any_of(keys.begin(), keys.end(), [&](char32_t c) {
+        const char32_t key = pair_.retype(typed, c);
+        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, key) && is_capital(key);
+    });
     const std::size_t length = std::max(as_typed.size(), other.size());
     const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
     const bool name_like = capitals > 0;

@@ -27,6 +27,8 @@ struct Judgement {
     bool known_as_typed = false; // for a short or unsure word with no neighbours
     bool known_retyped = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
+    // Signs whose keys are capital letters on the other layout ("U<" is "ГБ"): no Latin name.
+    bool capital_keys = false;
     bool reads_retyped = false; // its letters are more plausible retyped than as typed
     float retyped_score = 0;    // how plausible its letters are retyped (LetterModel::score)
     // Single letters, each followed by the key of a full stop on the other layout: a dotted
