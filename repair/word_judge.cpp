@@ -209,8 +209,9 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         if (c == U'_' || is_digit(c) || (capital && lower_before)) {
             return true; // an identifier: snake_case, x86, PostgreSQL
         }
-        if (letter && !is_capital(c) && capitals_before >= 2 && capitals_before == i) {
-            return true; // capitals before small letters: DBus, PCIe
+        if (typed == Side::first && letter && !is_capital(c) && capitals_before >= 2 &&
+            capitals_before == i) {
+            return true; // Latin capitals before small letters: DBus, PCIe
         }
         capitals_before += capital && capitals_before == i ? 1 : 0;
         if ((c == U'%' || c == U'$') && i + 1 < inner.size() &&
