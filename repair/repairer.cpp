@@ -290,16 +290,19 @@ void Repairer::settle(std::vector<Word>& words) {
     }
     const Nearest near_strong = nearest_settled(strong);
     const Nearest near_across = weak.empty() ? Nearest{} : nearest_settled(strong, true);
+    // How far the word `w` is from the word at `i`; past the line's end when there is none.
+    const auto distance = [&](const Word* w, std::size_t i) {
+        if (w == nullptr) {
+            return words.size();
+        }
+        const auto at = static_cast<std::size_t>(w - words.data());
+        return at > i ? at - i : i - at;
+    };
     // A side on which the nearest settled word is one of the other layout that is retyped: a
     // stretch typed on the wrong layout, which a word of this layout that is no word of its
     // dictionary may belong to too ("пдшис" before retyped words is "glibc").
     const auto stretch_nearer = [&](const Word* same, const Word* across, std::size_t i) {
-        const auto distance = [&](const Word* w) {
-            const auto at = static_cast<std::size_t>(w - words.data());
-            return at > i ? at - i : i - at;
-        };
-        return across != nullptr && *across->retype &&
-               (same == nullptr || distance(across) < distance(same));
+        return across != nullptr && *across->retype && distance(across, i) < distance(same, i);
     };
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
@@ -333,30 +336,15 @@ void Repairer::settle(std::vector<Word>& words) {
     // this loop settles changes no word's nearest.
     const Nearest near_decided = nearest_settled(decided);
     const Nearest near_decided_across = nearest_settled(decided, true);
-    // A word whose nearest decided words are of the other layout, nearer on both sides than any
-    // of its own, and kept, is kept too: a name in the other language's text ("ECN" among
-    // Russian words), however far off a retyped word of its own layout is.
-    const auto distance = [&](const Word* w, std::size_t i) {
-        if (w == nullptr) {
-            return words.size();
-        }
-        const auto at = static_cast<std::size_t>(w - words.data());
-        return at > i ? at - i : i - at;
-    };
-    const auto across_says = [&](std::size_t i, const Word* left,
-                                 const Word* right) -> std::optional<bool> {
-        const Word* across_left = near_decided_across.left[i];
-        const Word* across_right = near_decided_across.right[i];
-        if ((across_left == nullptr && across_right == nullptr) ||
-            distance(across_left, i) >= distance(left, i) ||
-            distance(across_right, i) >= distance(right, i)) {
-            return std::nullopt;
-        }
-        const auto keeps = [](const Word* w) { return w == nullptr || !*w->retype; };
-        if (keeps(across_left) && keeps(across_right)) {
-            return false;
-        }
-        return std::nullopt;
+    // A word whose nearest decided words on both sides are kept words of the other layout,
+    // nearer than any of its own, is kept with them: a name in the other language's text ("ECN"
+    // among Russian words), however far off a retyped word of its own layout is.
+    const auto kept_among_other = [&](std::size_t i, const Word* left, const Word* right) {
+        const auto kept_nearer = [&](const Word* across, const Word* same) {
+            return across != nullptr && !*across->retype && distance(across, i) < distance(same, i);
+        };
+        return kept_nearer(near_decided_across.left[i], left) &&
+               kept_nearer(near_decided_across.right[i], right);
     };
     for (std::size_t i = 0; i < words.size(); ++i) {
         Word& word = words[i];
@@ -373,8 +361,8 @@ void Repairer::settle(std::vector<Word>& words) {
         }
         const Word* left = near_decided.left[i];
         const Word* right = near_decided.right[i];
-        if (const std::optional<bool> across = across_says(i, left, right)) {
-            word.retype = *across;
+        if (kept_among_other(i, left, right)) {
+            word.retype = false;
             continue;
         }
         if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
