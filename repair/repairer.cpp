@@ -581,6 +581,36 @@ void Repairer::gather(const Engine& engine, std::string_view line, std::vector<W
     }
     settle(words);
     follow_stretches(engine.pair, line, words);
+    keep_sentence_ends(engine.pair, line, words);
+}
+
+// A word typed on the Latin layout that ends in a full stop, before a word that starts with a
+// capital or at the line's end, ends a sentence as it is ("GNU ls. Це не"), unless it is sure
+// of being retyped: retyped, its full stop would be a letter before that capital ("дію Це").
+void Repairer::keep_sentence_ends(const LayoutPair& pair, std::string_view line,
+                                  std::vector<Word>& words) {
+    if (!pair.is_letter(Side::second, pair.retype(Side::first, U'.'))) {
+        return;
+    }
+    const auto starts_with_capital = [&](const Word& word) {
+        const std::u32string decoded = utf8::decode(line.substr(word.begin, word.end - word.begin));
+        return !decoded.empty() && is_capital(decoded.front());
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& word = words[i];
+        const Kind kind = word.judgement.kind;
+        if (!word.retype.value_or(false) || word.judgement.typed != Side::first ||
+            line[word.end - 1] != '.' || kind == Kind::strong || kind == Kind::fixed) {
+            continue;
+        }
+        std::size_t next = i + 1;
+        while (next < words.size() && words[next].judgement.kind == Kind::no_letters) {
+            ++next;
+        }
+        if (next == words.size() || starts_with_capital(words[next])) {
+            word.retype = false;
+        }
+    }
 }
 
 bool Repairer::all_known(const std::vector<Word>& words) {

@@ -95,6 +95,9 @@ TEST_F(Repair, HardCases) {
          "Увімкнути ECN для запиту nf gthtdshnt pfgbn",
          "Увімкнути ECN для запиту та перевірте запит"},
         {"signs after a closing quote", "Cbvdjkb «-», «+» nf «!»", "Символи «-», «+» та «!»"},
+        {"a full stop before a capital ends a sentence", "Rjvfylf lkz ls. Wt yt ghjuhfvf",
+         "Команда для ls. Це не програма"},
+        {"a full stop at the line's end", "Ntrcn lkz csh.", "Текст для csh."},
         {"signs that stand alone nowhere stay", "Dbrjhbcnfqnt $0 f,j / nen",
          "Використайте $0 або / тут"},
         // Correct lines in either language stay byte for byte.
