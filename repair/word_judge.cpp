@@ -68,17 +68,6 @@ bool is_enclosing(char32_t c) noexcept {
     return std::u32string_view(U"'\"`([{<«„“”»>}])").find(c) != std::u32string_view::npos;
 }
 
-// The length of the longest part between hyphens, dots and slashes.
-std::size_t longest_part(std::u32string_view word) noexcept {
-    std::size_t longest = 0;
-    std::size_t length = 0;
-    for (const char32_t c : word) {
-        length = (c == U'-' || c == U'.' || c == U'/') ? 0 : length + 1;
-        longest = std::max(longest, length);
-    }
-    return longest;
-}
-
 bool is_opening(char32_t c) noexcept {
     return std::u32string_view(U"'\"`([{<«„“").find(c) != std::u32string_view::npos;
 }
@@ -539,12 +528,11 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     });
     const bool latin_name = typed == Side::first && !judgement.known_retyped && !letters_inside &&
                             gain < keep_margin && retyped_score < implausible;
-    // Known both ways by parts of one or two letters alone ("bp-pf" is "из-за"): such parts are
-    // words of every dictionary, and the letters tell too little to settle it alone.
-    const bool short_parts = judgement.known_as_typed && judgement.known_retyped &&
-                             !known(typed, as_typed, false) && !known(meant, other, false) &&
-                             longest_part(as_typed) <= 2;
-    if (!short_parts &&
+    // A word of both dictionaries ("ult" is "где", "bp-pf" is "из-за") is not settled by its
+    // letters alone, whose plausibility tells little between two real words: its neighbours
+    // tell when they agree.
+    const bool both = judgement.known_as_typed && judgement.known_retyped;
+    if (!both &&
         (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name)) {
         judgement.kind = Judgement::Kind::strong;
         judgement.retype = gain > 0 && !latin_name;

@@ -171,6 +171,8 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         {"keys of capital letters", "Gfvznm 16 U< ecnfyjdktyf", "Память 16 ГБ установлена"},
         {"signs inside that are letters", "Jxbcnbnm r'i lfyys[", "Очистить кэш данных"},
         {"parts of two letters", "Jib,rf bp-pf ctnb", "Ошибка из-за сети"},
+        {"a word of both dictionaries among retyped ones", "Lheubt cbcntvs? ult ghjnjrjkbhjdfybt",
+         "Другие системы, где протоколирование"},
         {"a name among kept words", "Включить ECN при запросе и ghjdthbnm cjtlbytybt",
          "Включить ECN при запросе и проверить соединение"},
         // Names typed on the other layout by a user who switches for them, and what is around.
