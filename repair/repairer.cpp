@@ -243,27 +243,37 @@ const std::vector<LayoutPair>& Repairer::pairs() const noexcept {
 // there is none; on a line where nothing is settled the dictionaries decide them alone.
 void Repairer::settle(std::vector<Word>& words) {
     // For each word, the nearest settled word typed on its layout on its left and on its right,
-    // found in one pass each way (a line may hold a great many words).
+    // found in one pass each way (a line may hold a great many words); with `across`, those
+    // typed on the other layout too.
     struct Nearest {
         std::vector<const Word*> left, right;
+        std::vector<const Word*> across_left, across_right;
     };
-    // With `across`, the nearest settled word typed on the other layout instead.
-    const auto nearest_settled = [&](auto settled, bool across = false) {
+    const auto nearest_settled = [&](auto settled, bool across) {
         Nearest nearest{std::vector<const Word*>(words.size()),
-                        std::vector<const Word*>(words.size())};
-        const auto pass = [&](std::vector<const Word*>& found, auto first, auto last) {
+                        std::vector<const Word*>(words.size()), {}, {}};
+        if (across) {
+            nearest.across_left.resize(words.size());
+            nearest.across_right.resize(words.size());
+        }
+        const auto pass = [&](std::vector<const Word*>& found, std::vector<const Word*>& other,
+                              auto first, auto last) {
             std::array<const Word*, 2> seen{};
             for (auto it = first; it != last; ++it) {
                 const Word& word = *it;
                 const auto side = static_cast<std::size_t>(word.judgement.typed);
-                found[static_cast<std::size_t>(&word - words.data())] = seen[across ? 1 - side : side];
+                const auto at = static_cast<std::size_t>(&word - words.data());
+                found[at] = seen[side];
+                if (across) {
+                    other[at] = seen[1 - side];
+                }
                 if (word.retype && settled(word.judgement.kind)) {
                     seen[side] = &word;
                 }
             }
         };
-        pass(nearest.left, words.cbegin(), words.cend());
-        pass(nearest.right, words.crbegin(), words.crend());
+        pass(nearest.left, nearest.across_left, words.cbegin(), words.cend());
+        pass(nearest.right, nearest.across_right, words.crbegin(), words.crend());
         return nearest;
     };
     const auto any = [&](auto settled) {
@@ -288,8 +298,7 @@ void Repairer::settle(std::vector<Word>& words) {
             weak.push_back(i);
         }
     }
-    const Nearest near_strong = nearest_settled(strong);
-    const Nearest near_across = weak.empty() ? Nearest{} : nearest_settled(strong, true);
+    const Nearest near_strong = nearest_settled(strong, !weak.empty());
     // How far the word `w` is from the word at `i`; past the line's end when there is none.
     const auto distance = [&](const Word* w, std::size_t i) {
         if (w == nullptr) {
@@ -313,18 +322,18 @@ void Repairer::settle(std::vector<Word>& words) {
         if (left != nullptr || right != nullptr) {
             bool from_left = left != nullptr ? *left->retype : *right->retype;
             bool from_right = right != nullptr ? *right->retype : from_left;
-            if (may_join && stretch_nearer(left, near_across.left[i], i)) {
+            if (may_join && stretch_nearer(left, near_strong.across_left[i], i)) {
                 from_left = true;
             }
-            if (may_join && stretch_nearer(right, near_across.right[i], i)) {
+            if (may_join && stretch_nearer(right, near_strong.across_right[i], i)) {
                 from_right = true;
             }
             retype = from_left == from_right ? from_left : retype;
         } else if (any_strong) {
             // Settled words of the other layout only: kept among them, unless it joins a
             // retyped stretch of them.
-            retype = may_join && (stretch_nearer(nullptr, near_across.left[i], i) ||
-                                  stretch_nearer(nullptr, near_across.right[i], i));
+            retype = may_join && (stretch_nearer(nullptr, near_strong.across_left[i], i) ||
+                                  stretch_nearer(nullptr, near_strong.across_right[i], i));
         }
         decisions.push_back(retype);
     }
@@ -334,8 +343,13 @@ void Repairer::settle(std::vector<Word>& words) {
     const bool any_decided = any(decided);
     // Only strong and weak words count as decided, and those are all settled by now, so what
     // this loop settles changes no word's nearest.
-    const Nearest near_decided = nearest_settled(decided);
-    const Nearest near_decided_across = nearest_settled(decided, true);
+    const bool any_unsettled = std::any_of(words.begin(), words.end(), [](const Word& word) {
+        return !word.retype && word.judgement.kind != Kind::no_letters;
+    });
+    if (!any_unsettled) {
+        return;
+    }
+    const Nearest near_decided = nearest_settled(decided, true);
     // A word whose nearest decided words on both sides are kept words of the other layout,
     // nearer than any of its own, is kept with them: a name in the other language's text ("ECN"
     // among Russian words), however far off a retyped word of its own layout is.
@@ -343,8 +357,8 @@ void Repairer::settle(std::vector<Word>& words) {
         const auto kept_nearer = [&](const Word* across, const Word* same) {
             return across != nullptr && !*across->retype && distance(across, i) < distance(same, i);
         };
-        return kept_nearer(near_decided_across.left[i], left) &&
-               kept_nearer(near_decided_across.right[i], right);
+        return kept_nearer(near_decided.across_left[i], left) &&
+               kept_nearer(near_decided.across_right[i], right);
     };
     for (std::size_t i = 0; i < words.size(); ++i) {
         Word& word = words[i];
@@ -697,7 +711,8 @@ void Repairer::write(const Engine& engine, std::string_view line, const std::vec
             // Typed on the other layout inside a stretch: its signs were typed with the stretch.
             const std::size_t tail = sign_tail(bytes);
             Judgement judgement = word.judgement;
-            judgement.kept_back = judgement.kept_back > tail ? judgement.kept_back - tail : 0;
+            judgement.kept_back =
+                judgement.kept_back > tail ? static_cast<std::uint32_t>(judgement.kept_back - tail) : 0;
             out += utf8::encode(retyped(pair, *typed,
                                         utf8::decode(bytes.substr(0, bytes.size() - tail)),
                                         judgement, false));

@@ -306,8 +306,8 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     if (!known(LayoutPair::other(typed), core(LayoutPair::other(typed), inside))) {
         return false;
     }
-    judgement.kept_front = front;
-    judgement.kept_back = back;
+    judgement.kept_front = static_cast<std::uint32_t>(front);
+    judgement.kept_back = static_cast<std::uint32_t>(back);
     return true;
 }
 
@@ -349,13 +349,13 @@ bool WordJudge::mixed_compound(std::u32string_view word, Judgement& judgement) c
     bool known_there = false;
     if (kept(back) && retyped_part(front, known_there)) {
         if (signs_after.empty()) {
-            judgement.kept_back = back.size() + 1;
+            judgement.kept_back = static_cast<std::uint32_t>(back.size() + 1);
         } else {
-            judgement.kept_begin = hyphen;
-            judgement.kept_end = hyphen + 1 + back.size();
+            judgement.kept_begin = static_cast<std::uint32_t>(hyphen);
+            judgement.kept_end = static_cast<std::uint32_t>(hyphen + 1 + back.size());
         }
     } else if (signs_after.empty() && kept(front) && retyped_part(back, known_there)) {
-        judgement.kept_front = front.size() + 1;
+        judgement.kept_front = static_cast<std::uint32_t>(front.size() + 1);
     } else {
         return false;
     }
@@ -369,7 +369,7 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     // its signs are the word's last letter retyped ("rfhnhbl;)" is "картридж)").
     if (const std::size_t face = emoticon_after(word); face != 0 && !whole.known_retyped) {
         Judgement judgement = judge_whole(word.substr(0, word.size() - face));
-        judgement.kept_back += face;
+        judgement.kept_back += static_cast<std::uint32_t>(face);
         return judgement;
     }
     return whole;

@@ -8,6 +8,7 @@
 #include "word_filter.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace nimbra::repair {
@@ -30,18 +31,19 @@ struct Judgement {
     // Signs whose keys are capital letters on the other layout ("U<" is "ГБ"): no Latin name.
     bool capital_keys = false;
     bool reads_retyped = false; // its letters are more plausible retyped than as typed
-    float retyped_score = 0;    // how plausible its letters are retyped (LetterModel::score)
     // Single letters, each followed by the key of a full stop on the other layout: a dotted
     // abbreviation typed on the wrong layout ("n/l/" is "т.д."); goes with its neighbours.
     bool dotted = false;
+    float retyped_score = 0; // how plausible its letters are retyped (LetterModel::score)
     // Characters at each end that stay as typed when the word is retyped: quotes around a word
-    // ("lheu" is "друг" in quotes, not "ЄдругЄ").
-    std::size_t kept_front = 0;
-    std::size_t kept_back = 0;
+    // ("lheu" is "друг" in quotes, not "ЄдругЄ"). Counts of characters of a word of a line,
+    // which is cut before 1 MiB: small, so that a judgement is small to copy.
+    std::uint32_t kept_front = 0;
+    std::uint32_t kept_back = 0;
     // A run inside that stays as typed too: the part of a compound kept in its own script
     // ("адрес" of "ЬФС-адресю", which is "MAC-адрес.").
-    std::size_t kept_begin = 0;
-    std::size_t kept_end = 0;
+    std::uint32_t kept_begin = 0;
+    std::uint32_t kept_end = 0;
 };
 
 class WordJudge {
