@@ -439,13 +439,6 @@ std::size_t sign_tail(std::string_view word) noexcept {
     return tail == 0 ? 0 : word.size() - tail;
 }
 
-// Signs that never stand between spaces: a full stop alone, or what starts with a comma, a colon
-// or a semicolon.
-bool stranded(std::u32string_view signs) noexcept {
-    return signs == U"." || (!signs.empty() && std::u32string_view(U",:;").find(signs.front()) !=
-                                                   std::u32string_view::npos);
-}
-
 // Whether the word has a capital letter.
 bool has_capital(std::string_view word) {
     const std::u32string decoded = utf8::decode(word);
@@ -718,13 +711,8 @@ void Repairer::write(const Engine& engine, std::string_view line, const std::vec
                                         judgement, false));
             append_signs(pair, *word.signs, bytes.substr(bytes.size() - tail), out);
         } else if (typed) {
-            const std::u32string result =
-                retyped(pair, *typed, utf8::decode(bytes), word.judgement, punctuation);
-            if (punctuation && stranded(result)) {
-                out.append(bytes); // "/" and "$0" stay: "." and ";0" stand alone nowhere
-            } else {
-                out += utf8::encode(result);
-            }
+            out += utf8::encode(
+                retyped(pair, *typed, utf8::decode(bytes), word.judgement, punctuation));
         } else if (word.signs && ends_with_sign(bytes)) {
             append_with_signs_retyped(pair, word.judgement.typed, bytes, out);
         } else {

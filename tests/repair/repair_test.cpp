@@ -98,8 +98,6 @@ TEST_F(Repair, HardCases) {
         {"a full stop before a capital ends a sentence", "Rjvfylf lkz ls. Wt yt ghjuhfvf",
          "Команда для ls. Це не програма"},
         {"a full stop at the line's end", "Ntrcn lkz csh.", "Текст для csh."},
-        {"signs that stand alone nowhere stay", "Dbrjhbcnfqnt $0 f,j / nen",
-         "Використайте $0 або / тут"},
         // Correct lines in either language stay byte for byte.
         {"correct Ukrainian", "Це правильний рядок, нічого не міняти.",
          "Це правильний рядок, нічого не міняти."},
