@@ -238,9 +238,11 @@ const std::vector<LayoutPair>& Repairer::pairs() const noexcept {
 
 // Words a dictionary knows are settled first. A word judged by its letters alone goes with the
 // nearest settled words typed on its layout when they agree, and is kept among settled words of
-// the other layout only (a name in the other language's text). Short words, acronyms and words
-// nothing tells about follow the nearest settled word typed on their layout, and are kept when
-// there is none; on a line where nothing is settled the dictionaries decide them alone.
+// the other layout only (a name in the other language's text), unless a retyped stretch of them
+// is nearer and it is no word of its own dictionary. Short words, acronyms and words nothing
+// tells about follow the nearest settled word typed on their layout, unless kept words of the
+// other layout are nearer on both sides, and are kept when there is none; on a line where
+// nothing is settled the dictionaries decide them alone.
 void Repairer::settle(std::vector<Word>& words) {
     // For each word, the nearest settled word typed on its layout on its left and on its right,
     // found in one pass each way (a line may hold a great many words); with `across`, those
@@ -340,15 +342,15 @@ void Repairer::settle(std::vector<Word>& words) {
     for (std::size_t k = 0; k < weak.size(); ++k) {
         words[weak[k]].retype = decisions[k];
     }
-    const bool any_decided = any(decided);
-    // Only strong and weak words count as decided, and those are all settled by now, so what
-    // this loop settles changes no word's nearest.
     const bool any_unsettled = std::any_of(words.begin(), words.end(), [](const Word& word) {
         return !word.retype && word.judgement.kind != Kind::no_letters;
     });
     if (!any_unsettled) {
         return;
     }
+    const bool any_decided = any(decided);
+    // Only strong and weak words count as decided, and those are all settled by now, so what
+    // this loop settles changes no word's nearest.
     const Nearest near_decided = nearest_settled(decided, true);
     // A word whose nearest decided words on both sides are kept words of the other layout,
     // nearer than any of its own, is kept with them: a name in the other language's text ("ECN"
@@ -616,6 +618,7 @@ void Repairer::keep_sentence_ends(const LayoutPair& pair, std::string_view line,
         }
         if (next == words.size() || starts_with_capital(words[next])) {
             word.retype = false;
+            word.signs.reset(); // the signs after it are as typed too
         }
     }
 }
