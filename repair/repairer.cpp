@@ -707,8 +707,9 @@ void Repairer::write(const Engine& engine, std::string_view line, const std::vec
             // Typed on the other layout inside a stretch: its signs were typed with the stretch.
             const std::size_t tail = sign_tail(bytes);
             Judgement judgement = word.judgement;
-            judgement.kept_back =
-                judgement.kept_back > tail ? static_cast<std::uint32_t>(judgement.kept_back - tail) : 0;
+            judgement.kept_back = judgement.kept_back > tail
+                                      ? static_cast<std::uint32_t>(judgement.kept_back - tail)
+                                      : 0;
             out += utf8::encode(retyped(pair, *typed,
                                         utf8::decode(bytes.substr(0, bytes.size() - tail)),
                                         judgement, false));

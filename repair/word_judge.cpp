@@ -80,7 +80,7 @@ bool is_closing(char32_t c) noexcept {
 // bracket, where signs follow ("«-»," is no "«-»б").
 bool after_closing(std::u32string_view retyped, std::u32string_view letters) noexcept {
     const auto at = static_cast<std::size_t>(letters.data() - retyped.data());
-    return at > 0 && std::u32string_view(U"'\")]}>»”").find(retyped[at - 1]) != std::u32string_view::npos;
+    return at > 0 && is_closing(retyped[at - 1]);
 }
 
 } // namespace
