@@ -238,31 +238,44 @@ const std::vector<LayoutPair>& Repairer::pairs() const noexcept {
 
 // Words a dictionary knows are settled first. A word judged by its letters alone goes with the
 // nearest settled words typed on its layout when they agree, and is kept among settled words of
-// the other layout only (a name in the other language's text). Short words, acronyms and words
-// nothing tells about follow the nearest settled word typed on their layout, and are kept when
-// there is none; on a line where nothing is settled the dictionaries decide them alone.
+// the other layout only (a name in the other language's text), unless a retyped stretch of them
+// is nearer and it is no word of its own dictionary. Short words, acronyms and words nothing
+// tells about follow the nearest settled word typed on their layout, unless kept words of the
+// other layout are nearer on both sides, and are kept when there is none; on a line where
+// nothing is settled the dictionaries decide them alone.
 void Repairer::settle(std::vector<Word>& words) {
     // For each word, the nearest settled word typed on its layout on its left and on its right,
-    // found in one pass each way (a line may hold a great many words).
+    // found in one pass each way (a line may hold a great many words); with `across`, those
+    // typed on the other layout too.
     struct Nearest {
         std::vector<const Word*> left, right;
+        std::vector<const Word*> across_left, across_right;
     };
-    const auto nearest_settled = [&](auto settled) {
+    const auto nearest_settled = [&](auto settled, bool across) {
         Nearest nearest{std::vector<const Word*>(words.size()),
-                        std::vector<const Word*>(words.size())};
-        const auto pass = [&](std::vector<const Word*>& found, auto first, auto last) {
+                        std::vector<const Word*>(words.size()), {}, {}};
+        if (across) {
+            nearest.across_left.resize(words.size());
+            nearest.across_right.resize(words.size());
+        }
+        const auto pass = [&](std::vector<const Word*>& found, std::vector<const Word*>& other,
+                              auto first, auto last) {
             std::array<const Word*, 2> seen{};
             for (auto it = first; it != last; ++it) {
                 const Word& word = *it;
                 const auto side = static_cast<std::size_t>(word.judgement.typed);
-                found[static_cast<std::size_t>(&word - words.data())] = seen[side];
+                const auto at = static_cast<std::size_t>(&word - words.data());
+                found[at] = seen[side];
+                if (across) {
+                    other[at] = seen[1 - side];
+                }
                 if (word.retype && settled(word.judgement.kind)) {
                     seen[side] = &word;
                 }
             }
         };
-        pass(nearest.left, words.cbegin(), words.cend());
-        pass(nearest.right, words.crbegin(), words.crend());
+        pass(nearest.left, nearest.across_left, words.cbegin(), words.cend());
+        pass(nearest.right, nearest.across_right, words.crbegin(), words.crend());
         return nearest;
     };
     const auto any = [&](auto settled) {
@@ -287,35 +300,76 @@ void Repairer::settle(std::vector<Word>& words) {
             weak.push_back(i);
         }
     }
-    const Nearest near_strong = nearest_settled(strong);
+    const Nearest near_strong = nearest_settled(strong, !weak.empty());
+    // How far the word `w` is from the word at `i`; past the line's end when there is none.
+    const auto distance = [&](const Word* w, std::size_t i) {
+        if (w == nullptr) {
+            return words.size();
+        }
+        const auto at = static_cast<std::size_t>(w - words.data());
+        return at > i ? at - i : i - at;
+    };
+    // A side on which the nearest settled word is one of the other layout that is retyped: a
+    // stretch typed on the wrong layout, which a word of this layout that is no word of its
+    // dictionary may belong to too ("пдшис" before retyped words is "glibc").
+    const auto stretch_nearer = [&](const Word* same, const Word* across, std::size_t i) {
+        return across != nullptr && *across->retype && distance(across, i) < distance(same, i);
+    };
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
         const Word* left = near_strong.left[i];
         const Word* right = near_strong.right[i];
         bool retype = words[i].judgement.retype;
+        const bool may_join = retype && !words[i].judgement.known_as_typed;
         if (left != nullptr || right != nullptr) {
-            const bool from_left = left != nullptr ? *left->retype : *right->retype;
-            const bool from_right = right != nullptr ? *right->retype : from_left;
+            bool from_left = left != nullptr ? *left->retype : *right->retype;
+            bool from_right = right != nullptr ? *right->retype : from_left;
+            if (may_join && stretch_nearer(left, near_strong.across_left[i], i)) {
+                from_left = true;
+            }
+            if (may_join && stretch_nearer(right, near_strong.across_right[i], i)) {
+                from_right = true;
+            }
             retype = from_left == from_right ? from_left : retype;
         } else if (any_strong) {
-            retype = false;
+            // Settled words of the other layout only: kept among them, unless it joins a
+            // retyped stretch of them.
+            retype = may_join && (stretch_nearer(nullptr, near_strong.across_left[i], i) ||
+                                  stretch_nearer(nullptr, near_strong.across_right[i], i));
         }
         decisions.push_back(retype);
     }
     for (std::size_t k = 0; k < weak.size(); ++k) {
         words[weak[k]].retype = decisions[k];
     }
+    const bool any_unsettled = std::any_of(words.begin(), words.end(), [](const Word& word) {
+        return !word.retype && word.judgement.kind != Kind::no_letters;
+    });
+    if (!any_unsettled) {
+        return;
+    }
     const bool any_decided = any(decided);
     // Only strong and weak words count as decided, and those are all settled by now, so what
     // this loop settles changes no word's nearest.
-    const Nearest near_decided = nearest_settled(decided);
+    const Nearest near_decided = nearest_settled(decided, true);
+    // A word whose nearest decided words on both sides are kept words of the other layout,
+    // nearer than any of its own, is kept with them: a name in the other language's text ("ECN"
+    // among Russian words), however far off a retyped word of its own layout is.
+    const auto kept_among_other = [&](std::size_t i, const Word* left, const Word* right) {
+        const auto kept_nearer = [&](const Word* across, const Word* same) {
+            return across != nullptr && !*across->retype && distance(across, i) < distance(same, i);
+        };
+        return kept_nearer(near_decided.across_left[i], left) &&
+               kept_nearer(near_decided.across_right[i], right);
+    };
     for (std::size_t i = 0; i < words.size(); ++i) {
         Word& word = words[i];
         if (word.retype || word.judgement.kind == Kind::no_letters) {
             continue;
         }
         if (word.judgement.kind == Kind::short_word && !word.judgement.known_retyped &&
-            !word.judgement.dotted && word.judgement.typed == Side::first) {
+            !word.judgement.dotted && !word.judgement.capital_keys &&
+            word.judgement.typed == Side::first) {
             // "N", "xz": Latin letters name things in any language, and these are no word of
             // the other one.
             word.retype = false;
@@ -323,6 +377,10 @@ void Repairer::settle(std::vector<Word>& words) {
         }
         const Word* left = near_decided.left[i];
         const Word* right = near_decided.right[i];
+        if (kept_among_other(i, left, right)) {
+            word.retype = false;
+            continue;
+        }
         if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
             word.judgement.known_retyped != word.judgement.known_as_typed) {
             word.retype = word.judgement.known_retyped; // neighbours differ: a dictionary tells
@@ -346,6 +404,9 @@ std::u32string Repairer::retyped(const LayoutPair& pair, Side typed, std::u32str
                                  const Judgement& judgement, bool punctuation) {
     std::u32string result(word);
     for (std::size_t i = judgement.kept_front; i + judgement.kept_back < result.size(); ++i) {
+        if (i >= judgement.kept_begin && i < judgement.kept_end) {
+            continue;
+        }
         const char32_t c = pair.retype(typed, result[i]);
         // Retyped punctuation makes no letters, and no apostrophe ("~" stays "~", not "ʼ").
         if (!punctuation || (!pair.is_letter(LayoutPair::other(typed), c) && fold(c) != U'\'')) {
@@ -465,7 +526,21 @@ void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
                 word.retype = true;
             }
         }
-        if (inside && *word.retype) {
+        // At the border of such a stretch, a word of the other layout that nothing settles on
+        // its own, that is no word of its dictionary and reads better retyped belongs to it:
+        // "ГВЗ" before retyped words is "UDP".
+        const bool border = !inside && (before_retyped_from(other) || after_retyped_from(other));
+        if (border && !was_retyped && typed == Side::second &&
+            word.judgement.kind == Kind::unsure && !word.judgement.known_as_typed &&
+            word.judgement.reads_retyped) {
+            word.retype = true;
+        }
+        if (inside && *word.retype && (!was_retyped || typed == Side::second)) {
+            word.signs = other;
+        } else if (*word.retype && typed == Side::second && before_retyped_from(other)) {
+            // A name typed on the other layout at the end of a stretch: the user went back to
+            // the stretch's layout for the signs after it ("c Дштгч 2/6/36)/" is "с Linux
+            // 2.6.36).").
             word.signs = other;
         } else if (*word.retype) {
             word.signs = typed;
@@ -525,6 +600,37 @@ void Repairer::gather(const Engine& engine, std::string_view line, std::vector<W
     }
     settle(words);
     follow_stretches(engine.pair, line, words);
+    keep_sentence_ends(engine.pair, line, words);
+}
+
+// A word typed on the Latin layout that ends in a full stop, before a word that starts with a
+// capital or at the line's end, ends a sentence as it is ("GNU ls. Це не"), unless it is sure
+// of being retyped: retyped, its full stop would be a letter before that capital ("дію Це").
+void Repairer::keep_sentence_ends(const LayoutPair& pair, std::string_view line,
+                                  std::vector<Word>& words) {
+    if (!pair.is_letter(Side::second, pair.retype(Side::first, U'.'))) {
+        return;
+    }
+    const auto starts_with_capital = [&](const Word& word) {
+        const std::u32string decoded = utf8::decode(line.substr(word.begin, word.end - word.begin));
+        return !decoded.empty() && is_capital(decoded.front());
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& word = words[i];
+        const Kind kind = word.judgement.kind;
+        if (!word.retype.value_or(false) || word.judgement.typed != Side::first ||
+            line[word.end - 1] != '.' || kind == Kind::strong || kind == Kind::fixed) {
+            continue;
+        }
+        std::size_t next = i + 1;
+        while (next < words.size() && words[next].judgement.kind == Kind::no_letters) {
+            ++next;
+        }
+        if (next == words.size() || starts_with_capital(words[next])) {
+            word.retype = false;
+            word.signs.reset(); // the signs after it are as typed too
+        }
+    }
 }
 
 bool Repairer::all_known(const std::vector<Word>& words) {
@@ -611,7 +717,9 @@ void Repairer::write(const Engine& engine, std::string_view line, const std::vec
             // Typed on the other layout inside a stretch: its signs were typed with the stretch.
             const std::size_t tail = sign_tail(bytes);
             Judgement judgement = word.judgement;
-            judgement.kept_back = judgement.kept_back > tail ? judgement.kept_back - tail : 0;
+            judgement.kept_back = judgement.kept_back > tail
+                                      ? static_cast<std::uint32_t>(judgement.kept_back - tail)
+                                      : 0;
             out += utf8::encode(retyped(pair, *typed,
                                         utf8::decode(bytes.substr(0, bytes.size() - tail)),
                                         judgement, false));

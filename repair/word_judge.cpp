@@ -68,6 +68,21 @@ bool is_enclosing(char32_t c) noexcept {
     return std::u32string_view(U"'\"`([{<«„“”»>}])").find(c) != std::u32string_view::npos;
 }
 
+bool is_opening(char32_t c) noexcept {
+    return std::u32string_view(U"'\"`([{<«„“").find(c) != std::u32string_view::npos;
+}
+
+bool is_closing(char32_t c) noexcept {
+    return std::u32string_view(U"'\"`)]}>»“”").find(c) != std::u32string_view::npos;
+}
+
+// Whether the letters `letters` (a part of `retyped`) come right after a closing quote or
+// bracket, where signs follow ("«-»," is no "«-»б").
+bool after_closing(std::u32string_view retyped, std::u32string_view letters) noexcept {
+    const auto at = static_cast<std::size_t>(letters.data() - retyped.data());
+    return at > 0 && is_closing(retyped[at - 1]);
+}
+
 } // namespace
 
 WordJudge::WordJudge(const LayoutPair& pair, std::array<WordFilter, 2> filters,
@@ -172,6 +187,7 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         return true;
     }
     bool lower_before = false;
+    std::size_t capitals_before = 0; // capitals just before, from the word's start
     for (std::size_t i = 0; i < inner.size(); ++i) {
         const char32_t c = inner[i];
         const bool letter = pair_.is_letter(typed, c);
@@ -182,6 +198,11 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         if (c == U'_' || is_digit(c) || (capital && lower_before)) {
             return true; // an identifier: snake_case, x86, PostgreSQL
         }
+        if (typed == Side::first && letter && !is_capital(c) && capitals_before >= 2 &&
+            capitals_before == i) {
+            return true; // Latin capitals before small letters: DBus, PCIe
+        }
+        capitals_before += capital && capitals_before == i ? 1 : 0;
         if ((c == U'%' || c == U'$') && i + 1 < inner.size() &&
             (pair_.is_letter(typed, inner[i + 1]) || inner[i + 1] == U'{' ||
              is_digit(inner[i + 1]))) {
@@ -268,12 +289,14 @@ bool WordJudge::is_option(Side typed, std::u32string_view word) const {
 
 bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) const {
     const Side typed = judgement.typed;
+    // Opening quotes and brackets before it, closing ones after it: "fh[bntrnehf[" ends with
+    // a letter, not a bracket.
     std::size_t front = 0;
-    while (front < word.size() && is_enclosing(word[front])) {
+    while (front < word.size() && is_opening(word[front])) {
         ++front;
     }
     std::size_t back = 0;
-    while (back < word.size() - front && is_enclosing(word[word.size() - 1 - back])) {
+    while (back < word.size() - front && is_closing(word[word.size() - 1 - back])) {
         ++back;
     }
     if (front == 0 && back == 0) {
@@ -283,8 +306,60 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     if (!known(LayoutPair::other(typed), core(LayoutPair::other(typed), inside))) {
         return false;
     }
-    judgement.kept_front = front;
-    judgement.kept_back = back;
+    judgement.kept_front = static_cast<std::uint32_t>(front);
+    judgement.kept_back = static_cast<std::uint32_t>(back);
+    return true;
+}
+
+bool WordJudge::mixed_compound(std::u32string_view word, Judgement& judgement) const {
+    const Side typed = judgement.typed;
+    const Side meant = LayoutPair::other(typed);
+    const std::size_t hyphen = word.find(U'-');
+    if (hyphen == 0 || hyphen == std::u32string_view::npos || hyphen + 1 == word.size() ||
+        word.find(U'-', hyphen + 1) != std::u32string_view::npos) {
+        return false;
+    }
+    const auto capitals = [&](std::u32string_view part) {
+        return part.size() >= 2 && std::all_of(part.begin(), part.end(), [&](char32_t c) {
+                   return pair_.is_letter(typed, c) && is_capital(c);
+               });
+    };
+    // A part kept: a word of its own dictionary, or Latin capitals (an acronym names things in
+    // any language). A part retyped: no word of its own, but one of the other dictionary once
+    // retyped, or capitals of the other layout (a Latin acronym typed on it).
+    const auto kept = [&](std::u32string_view part) {
+        return known(typed, part, false) || (typed == Side::first && capitals(part));
+    };
+    const auto retyped_part = [&](std::u32string_view part, bool& known_there) {
+        if (known(typed, part, false)) {
+            return false;
+        }
+        known_there = known(meant, pair_.retype(typed, part), false);
+        return known_there || (typed == Side::second && capitals(part));
+    };
+    const std::u32string_view front = word.substr(0, hyphen);
+    std::u32string_view back = word.substr(hyphen + 1);
+    // Letters at its end whose keys are signs on the other layout were typed with the part
+    // retyped: "адресю" is "адрес.".
+    std::u32string_view signs_after = back;
+    while (!back.empty() && !pair_.is_letter(meant, pair_.retype(typed, back.back()))) {
+        back.remove_suffix(1);
+    }
+    signs_after.remove_prefix(back.size());
+    bool known_there = false;
+    if (kept(back) && retyped_part(front, known_there)) {
+        if (signs_after.empty()) {
+            judgement.kept_back = static_cast<std::uint32_t>(back.size() + 1);
+        } else {
+            judgement.kept_begin = static_cast<std::uint32_t>(hyphen);
+            judgement.kept_end = static_cast<std::uint32_t>(hyphen + 1 + back.size());
+        }
+    } else if (signs_after.empty() && kept(front) && retyped_part(back, known_there)) {
+        judgement.kept_front = static_cast<std::uint32_t>(front.size() + 1);
+    } else {
+        return false;
+    }
+    judgement.known_retyped = known_there;
     return true;
 }
 
@@ -294,7 +369,7 @@ Judgement WordJudge::judge(std::u32string_view word) const {
     // its signs are the word's last letter retyped ("rfhnhbl;)" is "картридж)").
     if (const std::size_t face = emoticon_after(word); face != 0 && !whole.known_retyped) {
         Judgement judgement = judge_whole(word.substr(0, word.size() - face));
-        judgement.kept_back += face;
+        judgement.kept_back += static_cast<std::uint32_t>(face);
         return judgement;
     }
     return whole;
@@ -322,7 +397,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         const std::u32string retyped = pair_.retype(Side::first, word);
         const std::u32string_view other = core(Side::second, retyped);
         if (other.empty() || other.size() > 2 || std::any_of(word.begin(), word.end(), is_digit) ||
-            is_emoticon(word)) {
+            is_emoticon(word) || after_closing(retyped, other)) {
             return judgement; // also "12:30", whose ":" is no "ж", and ":)", no "Ж)"
         }
         judgement.kind = Judgement::Kind::short_word;
@@ -391,6 +466,12 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         judgement.kind = Judgement::Kind::fixed; // --delete, -f, -mno-virt; not -Ghbdsn
         return judgement;
     }
+    if (!judgement.known_as_typed && !judgement.known_retyped &&
+        mixed_compound(word, judgement)) {
+        judgement.kind = judgement.known_retyped ? Judgement::Kind::strong : Judgement::Kind::weak;
+        judgement.retype = true;
+        return judgement;
+    }
     if (judgement.dotted) {
         // Its single letters are abbreviations in every dictionary: the neighbours tell.
         judgement.kind = Judgement::Kind::short_word;
@@ -403,6 +484,15 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         judgement.kind = Judgement::Kind::unsure;
         return judgement;
     }
+    // A colon or a quote at the end is punctuation ("J:"), whatever its key is.
+    std::u32string_view keys = word;
+    while (!keys.empty() && (keys.back() == U':' || keys.back() == U'"')) {
+        keys.remove_suffix(1);
+    }
+    judgement.capital_keys = std::any_of(keys.begin(), keys.end(), [&](char32_t c) {
+        const char32_t key = pair_.retype(typed, c);
+        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, key) && is_capital(key);
+    });
     const std::size_t length = std::max(as_typed.size(), other.size());
     const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
     const bool name_like = capitals > 0;
@@ -415,7 +505,9 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         // and stay unless the other dictionary has them retyped; others stay when they read
         // better as typed, else go with their neighbours.
         const bool latin_acronym = typed == Side::first && !judgement.known_retyped;
-        judgement.kind = (gain < 0 || latin_acronym) && !protected_shape
+        const bool pair_unknown = typed == Side::first && as_typed.size() == 2 &&
+                                  !judgement.known_as_typed && !judgement.known_retyped;
+        judgement.kind = (gain < 0 || latin_acronym) && !protected_shape && !pair_unknown
                              ? Judgement::Kind::fixed
                              : Judgement::Kind::unsure;
         return judgement;
@@ -430,9 +522,18 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         return judgement;
     }
     // Known both ways or neither: the letters tell.
-    const bool latin_name = typed == Side::first && !judgement.known_retyped &&
+    // Signs inside it that are letters on the other layout ("r'i" is "кэш") make no name.
+    const bool letters_inside = std::any_of(as_typed.begin(), as_typed.end(), [&](char32_t c) {
+        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, pair_.retype(typed, c));
+    });
+    const bool latin_name = typed == Side::first && !judgement.known_retyped && !letters_inside &&
                             gain < keep_margin && retyped_score < implausible;
-    if (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name) {
+    // A word of both dictionaries ("ult" is "где", "bp-pf" is "из-за") is not settled by its
+    // letters alone, whose plausibility tells little between two real words: its neighbours
+    // tell when they agree.
+    const bool both = judgement.known_as_typed && judgement.known_retyped;
+    if (!both &&
+        (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name)) {
         judgement.kind = Judgement::Kind::strong;
         judgement.retype = gain > 0 && !latin_name;
     } else if (gain > (name_like ? name_margin : retype_margin)) {

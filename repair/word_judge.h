@@ -8,6 +8,7 @@
 #include "word_filter.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace nimbra::repair {
@@ -27,15 +28,22 @@ struct Judgement {
     bool known_as_typed = false; // for a short or unsure word with no neighbours
     bool known_retyped = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
+    // Signs whose keys are capital letters on the other layout ("U<" is "ГБ"): no Latin name.
+    bool capital_keys = false;
     bool reads_retyped = false; // its letters are more plausible retyped than as typed
-    float retyped_score = 0;    // how plausible its letters are retyped (LetterModel::score)
     // Single letters, each followed by the key of a full stop on the other layout: a dotted
     // abbreviation typed on the wrong layout ("n/l/" is "т.д."); goes with its neighbours.
     bool dotted = false;
+    float retyped_score = 0; // how plausible its letters are retyped (LetterModel::score)
     // Characters at each end that stay as typed when the word is retyped: quotes around a word
-    // ("lheu" is "друг" in quotes, not "ЄдругЄ").
-    std::size_t kept_front = 0;
-    std::size_t kept_back = 0;
+    // ("lheu" is "друг" in quotes, not "ЄдругЄ"). Counts of characters of a word of a line,
+    // which is cut before 1 MiB: small, so that a judgement is small to copy.
+    std::uint32_t kept_front = 0;
+    std::uint32_t kept_back = 0;
+    // A run inside that stays as typed too: the part of a compound kept in its own script
+    // ("адрес" of "ЬФС-адресю", which is "MAC-адрес.").
+    std::uint32_t kept_begin = 0;
+    std::uint32_t kept_end = 0;
 };
 
 class WordJudge {
@@ -64,6 +72,10 @@ private:
     // Whether the word is known retyped only once the quotes and brackets at its ends stay as
     // they are; if so, notes those ends in the judgement.
     bool known_inside(std::u32string_view word, Judgement& judgement) const;
+    // Whether the word is two parts joined by a hyphen of which one stays as typed and the other
+    // is meant on the other layout ("ЕСЗ-порт" is "TCP-порт"); if so, notes the part kept as the
+    // judgement's kept end.
+    bool mixed_compound(std::u32string_view word, Judgement& judgement) const;
 
     const LayoutPair& pair_;
     std::array<WordFilter, 2> filters_;

@@ -10,6 +10,7 @@ import sys
 
 import gi
 
+gi.require_version("Gdk", "3.0")  # else GTK 4's, when that is installed too, comes first
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gtk  # noqa: E402

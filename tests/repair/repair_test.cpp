@@ -88,6 +88,16 @@ TEST_F(Repair, HardCases) {
         {"identifiers and acronyms kept", "Ljlfnb my_var x86 ASN1 file_name",
          "Додати my_var x86 ASN1 file_name"},
         {"quotes around a retyped word", "\"ghbdsn\"", "\"привіт\""},
+        // Names kept among retyped words, and signs that are signs on either layout.
+        {"capitals before small letters name a thing", "Cke;,f DBus gjdthnf' gjvbkre",
+         "Служба DBus повертає помилку"},
+        {"a name among kept words, a retyped one further off",
+         "Увімкнути ECN для запиту nf gthtdshnt pfgbn",
+         "Увімкнути ECN для запиту та перевірте запит"},
+        {"signs after a closing quote", "Cbvdjkb «-», «+» nf «!»", "Символи «-», «+» та «!»"},
+        {"a full stop before a capital ends a sentence", "Rjvfylf lkz ls. Wt yt ghjuhfvf",
+         "Команда для ls. Це не програма"},
+        {"a full stop at the line's end", "Ntrcn lkz csh.", "Текст для csh."},
         // Correct lines in either language stay byte for byte.
         {"correct Ukrainian", "Це правильний рядок, нічого не міняти.",
          "Це правильний рядок, нічого не міняти."},
@@ -124,6 +134,8 @@ TEST_F(Repair, NamesTypedOnTheOtherLayoutInsideAGarbledStretch) {
         {"signs and numbers after a kept name", "Dthcsz Version^ 12/04", "Версія Version: 12.04"},
         {"a sign after a kept name inside", "Ytvf yf Launchpad? fkt", "Нема на Launchpad, але"},
         {"numbers with garbled separators", "Dthcsz 1/0/4/ ghjuhfvb", "Версія 1.0.4. програми"},
+        {"a name at the start of a garbled stretch", "Дані на сокеті ГВЗ vj;enm pybryenb",
+         "Дані на сокеті UDP можуть зникнути"},
         // A sign after correct words, before a garbled stretch, is theirs.
         {"a sign before a garbled stretch", "Hello, how are you? Ljdsl",
          "Hello, how are you? Довід"},
@@ -152,6 +164,30 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
          "Команда PS показывает процессы (т. е., все)"},
         {"a name typed on the other layout", "Ecnfyjdbnt ПТГ ghjuhfvve/",
          "Установите GNU программу."},
+        // Acronyms and forms the dictionaries leave open.
+        {"Latin capitals no dictionary knows", "Pfuheprf WG dscjrfz", "Загрузка ЦП высокая"},
+        {"keys of capital letters", "Gfvznm 16 U< ecnfyjdktyf", "Память 16 ГБ установлена"},
+        {"signs inside that are letters", "Jxbcnbnm r'i lfyys[", "Очистить кэш данных"},
+        {"parts of two letters", "Jib,rf bp-pf ctnb", "Ошибка из-за сети"},
+        {"a word of both dictionaries among retyped ones", "Lheubt cbcntvs? ult ghjnjrjkbhjdfybt",
+         "Другие системы, где протоколирование"},
+        {"a name among kept words", "Включить ECN при запросе и ghjdthbnm cjtlbytybt",
+         "Включить ECN при запросе и проверить соединение"},
+        // Names typed on the other layout by a user who switches for them, and what is around.
+        {"a compound of a name and a word", "Jnrhsnm ЕСЗ-порт lkz dct[",
+         "Открыть TCP-порт для всех"},
+        {"a compound with a sign key at its end", "Gjkexbnm ЬФС-адресю", "Получить MAC-адрес."},
+        {"a name at the start of a garbled stretch", "Данные на сокете ГВЗ vjuen ,snm gjnthzys",
+         "Данные на сокете UDP могут быть потеряны"},
+        {"a name the letters tell, before a garbled stretch",
+         "Функция появилась в пдшис yfxbyfz c dthcbb",
+         "Функция появилась в glibc начиная с версии"},
+        {"names after a garbled stretch", "Ghjuhfvvyjuj bynthatqcf ЗЩЫШЧ ФШЩЖ",
+         "Программного интерфейса POSIX AIO:"},
+        {"signs after a name at a stretch's end", "Gjzdbkfcm c Дштгч 2/6/36)/ Подробности ниже",
+         "Появилась с Linux 2.6.36). Подробности ниже"},
+        {"a retyped word among names keeps its signs", "Ntrcn Вуишфт Ghbvth^ Гигтег",
+         "Текст Debian Пример: Ubuntu"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(russian.repair(c.text), c.repaired) << c.name;
