@@ -73,7 +73,7 @@ bool AutoRepair::untouched(const TypedLine& line, const Word& word) {
 
 // The line's last words as typed, and what the repair makes of them.
 struct AutoRepair::Reading {
-    std::u32string typed; // the whole line as typed
+    std::u32string typed; // the whole line as on screen: as typed but for the words repaired
     std::vector<Word> words;
     std::size_t first = 0;   // the first word read
     std::size_t from = 0;    // where it starts
@@ -240,7 +240,7 @@ std::optional<Correction> AutoRepair::settled_by_last(const TypedLine& line,
 
 std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
     Reading reading;
-    reading.typed = line.as_typed();
+    reading.typed = line.text();
     if (reading.typed.empty() || reading.typed.back() == U' ') {
         return std::nullopt;
     }

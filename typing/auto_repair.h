@@ -19,7 +19,9 @@ public:
         : repairer_(repairer), layouts_(layouts), exceptions_(exceptions) {}
 
     // The correction to make for the last word of `line` (which ends with the word, before the
-    // key that ended it), judged with the words before it on the line as they were typed; none
+    // key that ended it), judged with the words before it on the line as they are on screen (a
+    // word typed right after a repair reads so beside the repaired words, not beside the keys they
+    // were typed with); none
     // unless it is sure. A word of three letters or more that a dictionary knows as typed is never
     // touched, nor a learned exception, nor one already repaired, nor signs alone; a short word
     // (two letters or fewer) and one that no dictionary knows retyped are repaired only when the

@@ -100,6 +100,8 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"garbled English", U"руддщ цщкдв ", 1, U"hello world "},
         {"a full stop key ends no word", U"ghjwtcjv/ Sz ", 0, U"процесом. Ія "},
         {"a word taken back is typed on its own layout", U"c^ ctreylb ", 0, U"c: секунди "},
+        {"a letter typed right after a repair stays", U"Еру щзешщтфд з ші ", 1,
+         U"The optional p is "},
         {"a word of both languages comes back after a sure one", U"Еру зфкфьуеук ", 1,
          U"The parameter "},
         {"a short word that nothing settles stays", U"pf ", 0, U"pf "},
