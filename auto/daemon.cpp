@@ -30,24 +30,6 @@ std::string utf8_of(std::u32string_view text) {
     return utf8::encode(text);
 }
 
-// Where the last word of `as_typed` starts that the repair `text` (as long) changed.
-std::size_t last_changed_word(std::u32string_view as_typed, std::u32string_view text) {
-    std::size_t changed = 0;
-    for (std::size_t at = 0; at < as_typed.size();) {
-        const std::size_t end = std::min(as_typed.find(U' ', at), as_typed.size());
-        if (as_typed.substr(at, end - at) != text.substr(at, end - at)) {
-            changed = at;
-        }
-        at = end + 1;
-    }
-    return changed;
-}
-
-// The word of `text` that starts at `at`.
-std::u32string_view word_at(std::u32string_view text, std::size_t at) {
-    return text.substr(at, std::min(text.find(U' ', at), text.size()) - at);
-}
-
 } // namespace
 
 Daemon::Daemon(Options options)
@@ -315,7 +297,7 @@ void Daemon::apply(const Waiting& waiting) {
     keys.insert(keys.end(), tail_keys.begin(), tail_keys.end());
     typist_->type(keys, layout);
 
-    const std::size_t learned = last_changed_word(correction.as_typed, correction.text);
+    const std::size_t learned = typing::last_changed_word(correction.as_typed, correction.text);
     last_ = Repair{start, correction.text, correction.as_typed, line_.size(),
                    line_.typed_key(start + learned).group};
     line_.show(start, correction.text, correction.keys);
@@ -345,7 +327,7 @@ bool Daemon::undo(typing::TypedLine& line, const Repair& repair, std::size_t gon
     typist_->type(keys, repair.typed_group);
     line.show(repair.start, text, keys);
     const std::u32string_view word =
-        word_at(repair.as_typed, last_changed_word(repair.as_typed, repair.text));
+        typing::word_at(repair.as_typed, typing::last_changed_word(repair.as_typed, repair.text));
     if (!exceptions_.add(utf8_of(word))) {
         report::say("cannot write the exceptions file " + report::quoted(exceptions_.path()));
     }

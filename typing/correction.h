@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nimbra::typing {
@@ -16,5 +17,13 @@ struct Correction {
     std::u32string as_typed; // what was erased, for undo
     std::vector<Key> keys;   // the keys that type `text` on `layout`, one a character
 };
+
+// Where the last word of `as_typed` starts that `shown` (as long, character for character) has
+// otherwise: the word the user meant as typed, which an undo teaches. A repair may take back
+// words before a last word it leaves alone.
+std::size_t last_changed_word(std::u32string_view as_typed, std::u32string_view shown);
+
+// The word of `text` (words between spaces) that starts at `at`.
+std::u32string_view word_at(std::u32string_view text, std::size_t at);
 
 } // namespace nimbra::typing

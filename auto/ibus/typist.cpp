@@ -11,26 +11,6 @@ namespace nimbra::auto_ibus {
 
 namespace {
 
-// Where the last word of `typed` starts that `shown` (as long, key for key) has otherwise: the
-// word the user meant as typed. A repair may take back words before a last word it leaves alone.
-std::size_t last_changed_word(std::u32string_view typed, std::u32string_view shown) {
-    std::size_t end = typed.size();
-    while (end > 0) {
-        const std::size_t space = typed.find_last_of(U' ', end - 1);
-        const std::size_t begin = space == std::u32string_view::npos ? 0 : space + 1;
-        if (typed.substr(begin, end - begin) != shown.substr(begin, end - begin)) {
-            return begin;
-        }
-        end = space == std::u32string_view::npos ? 0 : space;
-    }
-    return 0;
-}
-
-// The word of `text` that starts at `at`.
-std::u32string_view word_from(std::u32string_view text, std::size_t at) {
-    return text.substr(at, std::min(text.find(U' ', at), text.size()) - at);
-}
-
 // Whether a word can start after the character: a space, or a sign of ASCII ("(", "\"").
 bool is_word_break(char32_t c) {
     const bool ascii_letter_or_digit =
@@ -130,9 +110,9 @@ bool Typist::backspace(Field& field) {
     line_.type(undo.ending);
     // Back to the layout the user typed the word on that the repair changed last, and that word
     // learned.
-    const std::size_t learned = last_changed_word(words, undo.shown);
+    const std::size_t learned = typing::last_changed_word(words, undo.shown);
     session_.set_layout(line_.typed_key(undo.begin + learned).group);
-    session_.exceptions().add(utf8::encode(word_from(words, learned)));
+    session_.exceptions().add(utf8::encode(typing::word_at(words, learned)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // nimbra-auto's core without dictionaries: which keys end a word on the real us,ua keymap, the
 // line as typed, the keys that type a text, and the learned exceptions file.
 
+#include "correction.h"
 #include "exceptions.h"
 #include "key_strokes.h"
 #include "typed_line.h"
@@ -86,6 +87,23 @@ TEST(TypedLine, KeepsWhatWasTypedBesideWhatIsShown) {
     line.clear();
     line.backspace();
     EXPECT_TRUE(line.empty());
+}
+
+// The word an undo teaches: the last one the repair changed, even when it took back words before
+// a last word it left as typed.
+TEST(Correction, TheWordAnUndoTeachesIsTheLastOneChanged) {
+    struct Case {
+        std::u32string as_typed, shown, learned;
+    };
+    const Case cases[] = {
+        {U"ghbdsn", U"привіт", U"ghbdsn"},
+        {U"zr cghfdb", U"як справи", U"cghfdb"},
+        {U"ВТІб ше ші still", U"DNS, it is still", U"ші"},
+        {U"same", U"same", U"same"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(word_at(c.as_typed, last_changed_word(c.as_typed, c.shown)), c.learned);
+    }
 }
 
 TEST(KeyStrokes, TypesEachCharacterOnTheLayoutAsAUserWould) {
