@@ -208,8 +208,12 @@ void Daemon::on_key_press(std::uint32_t keycode) {
     fresh_ = false;
     const std::uint16_t modifiers = state_.modifiers();
     if ((modifiers & chord_modifiers) != 0) {
-        // A shortcut: what it does to the text is not known. nimbra-fix's may ask for an undo.
-        if (!before_chord_ && last_) {
+        // A shortcut: what it does to the text is not known. nimbra-fix's may ask for an undo,
+        // when it is the first since the repair: one before it (Ctrl+BackSpace, Ctrl+Z, Ctrl+V)
+        // may have changed the text that the undo would erase.
+        if (before_chord_) {
+            before_chord_.reset();
+        } else if (last_) {
             before_chord_.emplace(line_, *last_);
         }
         forget();

@@ -123,7 +123,7 @@ private:
     // holds that Return.
     std::optional<typing::Correction> at_return_;
     // The line and the last repair as they were when a chord (a shortcut: nimbra-fix's undo)
-    // cleared the line, until any other key.
+    // cleared the line, until any other key or a second chord.
     std::optional<std::pair<typing::TypedLine, Repair>> before_chord_;
     std::deque<fix::x11::Event> pending_;
     // When each key the user holds was pressed: one held past the repeat delay typed more
