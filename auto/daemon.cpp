@@ -8,6 +8,7 @@
 #include "xkb_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace nimbra::autotype {
@@ -41,6 +42,21 @@ std::size_t last_changed_word(std::u32string_view as_typed, std::u32string_view 
         at = end + 1;
     }
     return changed;
+}
+
+// The keys down on the keyboard now, a bit for each keycode; none when the server does not say.
+std::array<std::uint8_t, 32> keys_down(xcb_connection_t* c) {
+    std::array<std::uint8_t, 32> keys{};
+    fix::x11::ReplyPtr<xcb_query_keymap_reply_t> keymap(
+        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (keymap) {
+        std::copy(std::begin(keymap->keys), std::end(keymap->keys), keys.begin());
+    }
+    return keys;
+}
+
+bool is_down(const std::array<std::uint8_t, 32>& keys, std::uint32_t key) {
+    return (keys[key / 8] & (1U << (key % 8))) != 0;
 }
 
 // The word of `text` that starts at `at`.
@@ -125,8 +141,8 @@ bool Daemon::process_events() {
             pending_.emplace_back(event);
         }
         if (pending_.empty()) {
-            if (!waiting_) {
-                break;
+            if (!waiting_ || holds_key()) {
+                break; // a key typed again while the user holds it would be lost
             }
             // Every key that came with the word's ending is read: its repair can be typed.
             const Waiting waiting = std::move(*waiting_);
@@ -249,6 +265,9 @@ void Daemon::on_key_press(std::uint32_t keycode) {
 }
 
 void Daemon::on_key_release(std::uint32_t keycode, std::uint32_t time) {
+    if (return_to_type_ && return_to_type_->first == keycode) {
+        type_return(); // the server takes no press of a key still down
+    }
     const auto pressed = pressed_at_.find(keycode);
     if (pressed == pressed_at_.end()) {
         return;
@@ -288,10 +307,22 @@ void Daemon::on_held_return(xcb_keycode_t keycode) {
     const auto layout = static_cast<std::uint8_t>(correction->layout);
     typist_->erase(correction->erase);
     typist_->type(correction->keys, layout);
-    return_gate_->expect_own();
-    typist_->tap(keycode, (modifiers & XCB_MOD_MASK_SHIFT) != 0);
+    return_to_type_.emplace(keycode, (modifiers & XCB_MOD_MASK_SHIFT) != 0);
+    if (!is_down(keys_down(display_.connection()), keycode)) {
+        type_return(); // let go already
+    }
     log("repaired «" + utf8_of(correction->as_typed) + "» as «" + utf8_of(correction->text) +
         "» on " + layouts_.names[layout] + " before Return");
+}
+
+void Daemon::type_return() {
+    if (!return_to_type_) {
+        return;
+    }
+    const auto [keycode, shifted] = *return_to_type_;
+    return_to_type_.reset();
+    return_gate_->expect_own();
+    typist_->tap(keycode, shifted);
 }
 
 void Daemon::apply(const Waiting& waiting) {
@@ -384,6 +415,16 @@ void Daemon::forget() {
     last_.reset();
     fresh_ = false;
     waiting_.reset();
+}
+
+bool Daemon::holds_key() {
+    const std::array<std::uint8_t, 32> keys = keys_down(display_.connection());
+    for (std::uint32_t key = 0; key < 256; ++key) {
+        if (is_down(keys, key) && !is_modifier(key)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::uint8_t Daemon::level_of(std::uint32_t keycode, std::uint8_t group) const {
