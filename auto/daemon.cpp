@@ -141,8 +141,15 @@ bool Daemon::process_events() {
             pending_.emplace_back(event);
         }
         if (pending_.empty()) {
-            if (!waiting_ || holds_key()) {
+            if ((!waiting_ && !undo_waiting_) || holds_key()) {
                 break; // a key typed again while the user holds it would be lost
+            }
+            if (undo_waiting_) {
+                undo_waiting_ = false;
+                if (!last_ || !undo(line_, *last_, 1)) {
+                    erase_one();
+                }
+                continue;
             }
             // Every key that came with the word's ending is read: its repair can be typed.
             const Waiting waiting = std::move(*waiting_);
@@ -193,6 +200,10 @@ void Daemon::on_key_press(std::uint32_t keycode) {
     if (is_modifier(keycode)) {
         return; // what it changes comes as XKB's state
     }
+    if (undo_waiting_) {
+        undo_waiting_ = false; // a key came first: that BackSpace only erased
+        erase_one();
+    }
     at_return_.reset(); // its Return was not held back
     // XKB tells of a new keymap each time keys come from another device too (the user's
     // keyboard after the keys this typed): the names tell whether it is another one.
@@ -240,14 +251,10 @@ void Daemon::on_key_press(std::uint32_t keycode) {
         if (waiting_) {
             waiting_.reset(); // it erased the ending key: the repair would land wrong
         } else if (fresh && last_) {
-            if (undo(line_, *last_, 1)) {
-                return;
-            }
+            undo_waiting_ = true; // once BackSpace is up
+            return;
         }
-        line_.backspace();
-        if (last_ && line_.size() < last_->end) {
-            last_.reset();
-        }
+        erase_one();
         return;
     }
     const Key key{keycode, level_of(keycode, state_.group()), state_.group()};
@@ -391,7 +398,13 @@ bool Daemon::undo(typing::TypedLine& line, const Repair& repair, std::size_t gon
 }
 
 bool Daemon::undo_last() {
-    bool undone = last_ && undo(line_, *last_, 0);
+    // A BackSpace still down after the repair has erased one character of it.
+    const std::size_t gone = undo_waiting_ ? 1 : 0;
+    undo_waiting_ = false;
+    bool undone = last_ && undo(line_, *last_, gone);
+    if (!undone && gone != 0) {
+        erase_one();
+    }
     if (!undone && before_chord_) {
         undone = undo(before_chord_->first, before_chord_->second, 0);
     }
@@ -410,7 +423,15 @@ void Daemon::resume() {
     paused_ = false;
 }
 
+void Daemon::erase_one() {
+    line_.backspace();
+    if (last_ && line_.size() < last_->end) {
+        last_.reset();
+    }
+}
+
 void Daemon::forget() {
+    undo_waiting_ = false;
     line_.clear();
     last_.reset();
     fresh_ = false;

@@ -87,6 +87,8 @@ private:
     void type_return();
     // Drops what the daemon knows of the screen.
     void forget();
+    // The line after a BackSpace that only erased.
+    void erase_one();
     void apply(const Waiting& waiting);
     // Puts the repair back on `line`; `gone`: characters the user erased after it meanwhile.
     bool undo(typing::TypedLine& line, const Repair& repair, std::size_t gone);
@@ -124,6 +126,8 @@ private:
 
     std::optional<Repair> last_;
     bool fresh_ = false; // no key since the last repair
+    // BackSpace pressed right after the repair: it is put back once the key is up.
+    bool undo_waiting_ = false;
     std::optional<Waiting> waiting_;
     // The repair of the word before the Return the user just pressed, typed once the gate
     // holds that Return.

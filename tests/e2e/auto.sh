@@ -104,6 +104,11 @@ type_case "Qt: a repair" 0 'ntcn ' 'тест ' 1
 type_case "Qt: BackSpace right after puts it back" 1 $'\b' 'ntcn ' 0
 check "the word learned as an exception" "ntcn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
 next_line
+type_case "Qt: another repair" 0 'djlf ' 'вода ' 1
+hold_key BackSpace
+wait_until 50 field_is "${before}djlf "
+check "Qt: BackSpace held down a moment puts it back" "${before}djlf " "$(cat "$work/field")"
+next_line
 type_case "Qt: a learned word stays" 0 'ntcn ghbdsn ' 'ntcn привіт ' 1
 next_line
 type_case "Qt: the last word is repaired before Return" 0 $'ntcnedfkb\n' $'тестували' 1
