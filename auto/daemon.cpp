@@ -137,12 +137,13 @@ void Daemon::load_keymap() {
 bool Daemon::process_events() {
     xcb_connection_t* c = display_.connection();
     for (;;) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            pending_.emplace_back(event);
-        }
+        read_events();
         if (pending_.empty()) {
             if ((!waiting_ && !undo_waiting_) || holds_key()) {
                 break; // a key typed again while the user holds it would be lost
+            }
+            if (read_events()) {
+                continue; // keys typed meanwhile, which the server has sent before its answer
             }
             if (undo_waiting_) {
                 undo_waiting_ = false;
@@ -162,6 +163,15 @@ bool Daemon::process_events() {
         handle(*event);
     }
     return xcb_connection_has_error(c) == 0;
+}
+
+bool Daemon::read_events() {
+    bool read = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(display_.connection())) {
+        pending_.emplace_back(event);
+        read = true;
+    }
+    return read;
 }
 
 void Daemon::handle(const xcb_generic_event_t& event) {

@@ -77,6 +77,8 @@ private:
         std::size_t tail; // where the ending key is on the line
     };
 
+    // Queues the events the connection has read; whether there were any.
+    bool read_events();
     void handle(const xcb_generic_event_t& event);
     void on_key_press(std::uint32_t keycode);
     void on_key_release(std::uint32_t keycode, std::uint32_t time);
