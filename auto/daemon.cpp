@@ -8,6 +8,7 @@
 #include "xkb_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace nimbra::autotype {
@@ -28,6 +29,21 @@ constexpr std::uint32_t last_clicking_button = 3;
 
 std::string utf8_of(std::u32string_view text) {
     return utf8::encode(text);
+}
+
+// The keys down on the keyboard now, a bit for each keycode; none when the server does not say.
+std::array<std::uint8_t, 32> keys_down(xcb_connection_t* c) {
+    std::array<std::uint8_t, 32> keys{};
+    fix::x11::ReplyPtr<xcb_query_keymap_reply_t> keymap(
+        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (keymap) {
+        std::copy(std::begin(keymap->keys), std::end(keymap->keys), keys.begin());
+    }
+    return keys;
+}
+
+bool is_down(const std::array<std::uint8_t, 32>& keys, std::uint32_t key) {
+    return (keys[key / 8] & (1U << (key % 8))) != 0;
 }
 
 } // namespace
@@ -103,12 +119,20 @@ void Daemon::load_keymap() {
 bool Daemon::process_events() {
     xcb_connection_t* c = display_.connection();
     for (;;) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            pending_.emplace_back(event);
-        }
+        read_events();
         if (pending_.empty()) {
-            if (!waiting_) {
-                break;
+            if ((!waiting_ && !undo_waiting_) || holds_key()) {
+                break; // a key typed again while the user holds it would be lost
+            }
+            if (read_events()) {
+                continue; // keys typed meanwhile, which the server has sent before its answer
+            }
+            if (undo_waiting_) {
+                undo_waiting_ = false;
+                if (!last_ || !undo(line_, *last_, 1)) {
+                    erase_one();
+                }
+                continue;
             }
             // Every key that came with the word's ending is read: its repair can be typed.
             const Waiting waiting = std::move(*waiting_);
@@ -121,6 +145,15 @@ bool Daemon::process_events() {
         handle(*event);
     }
     return xcb_connection_has_error(c) == 0;
+}
+
+bool Daemon::read_events() {
+    bool read = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(display_.connection())) {
+        pending_.emplace_back(event);
+        read = true;
+    }
+    return read;
 }
 
 void Daemon::handle(const xcb_generic_event_t& event) {
@@ -159,6 +192,10 @@ void Daemon::on_key_press(std::uint32_t keycode) {
     if (is_modifier(keycode)) {
         return; // what it changes comes as XKB's state
     }
+    if (undo_waiting_) {
+        undo_waiting_ = false; // a key came first: that BackSpace only erased
+        erase_one();
+    }
     at_return_.reset(); // its Return was not held back
     // XKB tells of a new keymap each time keys come from another device too (the user's
     // keyboard after the keys this typed): the names tell whether it is another one.
@@ -190,8 +227,12 @@ void Daemon::on_key_press(std::uint32_t keycode) {
     fresh_ = false;
     const std::uint16_t modifiers = state_.modifiers();
     if ((modifiers & chord_modifiers) != 0) {
-        // A shortcut: what it does to the text is not known. nimbra-fix's may ask for an undo.
-        if (!before_chord_ && last_) {
+        // A shortcut: what it does to the text is not known. nimbra-fix's may ask for an undo,
+        // when it is the first since the repair: one before it (Ctrl+BackSpace, Ctrl+Z, Ctrl+V)
+        // may have changed the text that the undo would erase.
+        if (before_chord_) {
+            before_chord_.reset();
+        } else if (last_) {
             before_chord_.emplace(line_, *last_);
         }
         forget();
@@ -202,14 +243,10 @@ void Daemon::on_key_press(std::uint32_t keycode) {
         if (waiting_) {
             waiting_.reset(); // it erased the ending key: the repair would land wrong
         } else if (fresh && last_) {
-            if (undo(line_, *last_, 1)) {
-                return;
-            }
+            undo_waiting_ = true; // once BackSpace is up
+            return;
         }
-        line_.backspace();
-        if (last_ && line_.size() < last_->end) {
-            last_.reset();
-        }
+        erase_one();
         return;
     }
     const Key key{keycode, level_of(keycode, state_.group()), state_.group()};
@@ -227,6 +264,9 @@ void Daemon::on_key_press(std::uint32_t keycode) {
 }
 
 void Daemon::on_key_release(std::uint32_t keycode, std::uint32_t time) {
+    if (return_to_type_ && return_to_type_->first == keycode) {
+        type_return(); // the server takes no press of a key still down
+    }
     const auto pressed = pressed_at_.find(keycode);
     if (pressed == pressed_at_.end()) {
         return;
@@ -266,10 +306,22 @@ void Daemon::on_held_return(xcb_keycode_t keycode) {
     const auto layout = static_cast<std::uint8_t>(correction->layout);
     typist_->erase(correction->erase);
     typist_->type(correction->keys, layout);
-    return_gate_->expect_own();
-    typist_->tap(keycode, (modifiers & XCB_MOD_MASK_SHIFT) != 0);
+    return_to_type_.emplace(keycode, (modifiers & XCB_MOD_MASK_SHIFT) != 0);
+    if (!is_down(keys_down(display_.connection()), keycode)) {
+        type_return(); // let go already
+    }
     log("repaired «" + utf8_of(correction->as_typed) + "» as «" + utf8_of(correction->text) +
         "» on " + layouts_.names[layout] + " before Return");
+}
+
+void Daemon::type_return() {
+    if (!return_to_type_) {
+        return;
+    }
+    const auto [keycode, shifted] = *return_to_type_;
+    return_to_type_.reset();
+    return_gate_->expect_own();
+    typist_->tap(keycode, shifted);
 }
 
 void Daemon::apply(const Waiting& waiting) {
@@ -338,7 +390,13 @@ bool Daemon::undo(typing::TypedLine& line, const Repair& repair, std::size_t gon
 }
 
 bool Daemon::undo_last() {
-    bool undone = last_ && undo(line_, *last_, 0);
+    // A BackSpace still down after the repair has erased one character of it.
+    const std::size_t gone = undo_waiting_ ? 1 : 0;
+    undo_waiting_ = false;
+    bool undone = last_ && undo(line_, *last_, gone);
+    if (!undone && gone != 0) {
+        erase_one();
+    }
     if (!undone && before_chord_) {
         undone = undo(before_chord_->first, before_chord_->second, 0);
     }
@@ -357,11 +415,29 @@ void Daemon::resume() {
     paused_ = false;
 }
 
+void Daemon::erase_one() {
+    line_.backspace();
+    if (last_ && line_.size() < last_->end) {
+        last_.reset();
+    }
+}
+
 void Daemon::forget() {
+    undo_waiting_ = false;
     line_.clear();
     last_.reset();
     fresh_ = false;
     waiting_.reset();
+}
+
+bool Daemon::holds_key() {
+    const std::array<std::uint8_t, 32> keys = keys_down(display_.connection());
+    for (std::uint32_t key = 0; key < 256; ++key) {
+        if (is_down(keys, key) && !is_modifier(key)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::uint8_t Daemon::level_of(std::uint32_t keycode, std::uint8_t group) const {

@@ -70,25 +70,35 @@ private:
         std::size_t end;
         std::uint8_t typed_group; // that of the last word it changed
     };
-    // A correction found at a word's end, typed once the keys that came with it are read.
+    // A correction found at a word's end, typed once the keys that came with it are read and
+    // let go.
     struct Waiting {
         typing::Correction correction;
         std::size_t tail; // where the ending key is on the line
     };
 
+    // Queues the events the connection has read; whether there were any.
+    bool read_events();
     void handle(const xcb_generic_event_t& event);
     void on_key_press(std::uint32_t keycode);
     void on_key_release(std::uint32_t keycode, std::uint32_t time);
     void on_word_end(const typing::Key& key);
     // Return held back: the repair of the word before it, if any, is typed first.
     void on_held_return(xcb_keycode_t keycode);
+    // Types the Return taken before the repair, if one is waiting.
+    void type_return();
     // Drops what the daemon knows of the screen.
     void forget();
+    // The line after a BackSpace that only erased.
+    void erase_one();
     void apply(const Waiting& waiting);
     // Puts the repair back on `line`; `gone`: characters the user erased after it meanwhile.
     bool undo(typing::TypedLine& line, const Repair& repair, std::size_t gone);
     std::uint8_t level_of(std::uint32_t keycode, std::uint8_t group) const;
     bool is_modifier(std::uint32_t keycode) const;
+    // Whether a key other than a modifier is down (the server's word, one round trip): the
+    // server takes no press of a key that is already down, so nothing is typed until it is up.
+    bool holds_key();
     void load_keymap();
     // The keymap's rules, model, layouts, variants and options, as the root window names them.
     std::string keymap_names();
@@ -118,12 +128,17 @@ private:
 
     std::optional<Repair> last_;
     bool fresh_ = false; // no key since the last repair
+    // BackSpace pressed right after the repair: it is put back once the key is up.
+    bool undo_waiting_ = false;
     std::optional<Waiting> waiting_;
     // The repair of the word before the Return the user just pressed, typed once the gate
     // holds that Return.
     std::optional<typing::Correction> at_return_;
+    // That Return, taken and typed again after the repair once the user lets it go (Shift with
+    // it or not).
+    std::optional<std::pair<xcb_keycode_t, bool>> return_to_type_;
     // The line and the last repair as they were when a chord (a shortcut: nimbra-fix's undo)
-    // cleared the line, until any other key.
+    // cleared the line, until any other key or a second chord.
     std::optional<std::pair<typing::TypedLine, Repair>> before_chord_;
     std::deque<fix::x11::Event> pending_;
     // When each key the user holds was pressed: one held past the repeat delay typed more

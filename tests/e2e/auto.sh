@@ -69,6 +69,14 @@ type_case() { # name group keys text end-group
     check "$1: layout group" "$5" "$("$xkb_group_bin")"
 }
 
+# Presses KEY (an xdotool key name) and lets it go a moment later, as a hand does: the repair
+# typed meanwhile must not need that key while it is down.
+hold_key() { # key
+    xdotool keydown "$1"
+    sleep 0.1
+    xdotool keyup "$1"
+}
+
 # A new line of the field: Return ends the line for nimbra-auto too.
 next_line() {
     "$xkb_group_bin" 0 >/dev/null
@@ -96,10 +104,28 @@ type_case "Qt: a repair" 0 'ntcn ' 'тест ' 1
 type_case "Qt: BackSpace right after puts it back" 1 $'\b' 'ntcn ' 0
 check "the word learned as an exception" "ntcn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
 next_line
+type_case "Qt: another repair" 0 'djlf ' 'вода ' 1
+hold_key BackSpace
+wait_until 50 field_is "${before}djlf "
+check "Qt: BackSpace held down a moment puts it back" "${before}djlf " "$(cat "$work/field")"
+next_line
 type_case "Qt: a learned word stays" 0 'ntcn ghbdsn ' 'ntcn привіт ' 1
 next_line
 type_case "Qt: the last word is repaired before Return" 0 $'ntcnedfkb\n' $'тестували' 1
 before=$(cat "$work/field")$'\n'
+"$xkb_group_bin" 0 >/dev/null
+"$typer_bin" "$delay" 'ntcnedfkb' >/dev/null
+hold_key space
+"$typer_bin" "$delay" 'jr' >/dev/null
+wait_until 50 field_is "${before}тестували ок"
+check "Qt: the ending key held down a moment" "${before}тестували ок" "$(cat "$work/field")"
+"$xkb_group_bin" 0 >/dev/null
+"$typer_bin" "$delay" ' ghbdsn' >/dev/null
+hold_key Return
+"$typer_bin" "$delay" 'jr' >/dev/null
+wait_until 50 field_is "${before}тестували ок привіт"$'\n'"ок"
+check "Qt: Return held down a moment" "${before}тестували ок привіт"$'\n'"ок" "$(cat "$work/field")"
+next_line
 "$xkb_group_bin" 0 >/dev/null
 "$typer_bin" "$delay" 'ghbdsn' >/dev/null
 xdotool mousemove 900 700 click 1
@@ -171,6 +197,13 @@ RC
         "$(command_line ': ghbdsn')"
     check "xterm: BackSpace right after puts it back" ": ckjdj ckjdj" \
         "$(command_line $': ckjdj \bckjdj')"
+    rm -f "$work/line"
+    "$xkb_group_bin" 0 >/dev/null
+    "$typer_bin" "$delay" ': ghbdsn' >/dev/null
+    hold_key Return
+    wait_until 50 test -f "$work/line"
+    check "xterm: Return held down a moment runs the repaired line" ": привіт" \
+        "$(cat "$work/line" 2>/dev/null)"
 else
     echo "SKIP  xterm: xterm is not installed"
 fi

@@ -176,6 +176,31 @@ repaired_after "undo" && {
     wait_until 50 holds plain "ghbdsn " && pass "nimbra-fix puts the repaired word back" ||
         fail "nimbra-fix puts the repaired word back ($(cat "$work/plain"); $(cat "$work/fix.log"))"
 }
+# Bound to a shortcut, nimbra-fix runs while its chord is held: the daemon keeps the repair past
+# that chord, but not past a shortcut before it that may have changed the text. (Other words:
+# each one put back is left alone from then on.)
+shortcut=ctrl+alt+F12
+focus plain
+xdotool key --clearmodifiers ctrl+a BackSpace
+if type_into plain "cdsn " "світ "; then
+    xdotool key "$shortcut"
+    "$fix_bin" 2>"$work/fix.log"
+    wait_until 50 holds plain "cdsn " && pass "nimbra-fix's shortcut puts the repaired word back" ||
+        fail "nimbra-fix's shortcut puts the repaired word back ($(cat "$work/plain"); $(cat "$work/fix.log"))"
+else
+    fail "shortcut: a garbled word was not repaired ($(cat "$work/plain"))"
+fi
+xdotool key --clearmodifiers ctrl+a BackSpace
+if type_into plain "Hello ckjdj " "Hello слово "; then
+    xdotool key ctrl+BackSpace
+    wait_until 50 holds plain "Hello " || fail "Ctrl+BackSpace: $(cat "$work/plain")"
+    xdotool key "$shortcut"
+    "$auto_bin" --undo 2>/dev/null
+    check "the shortcut after Ctrl+BackSpace: nothing to undo" "1" "$?"
+    check "the shortcut after Ctrl+BackSpace: the text stays" "Hello " "$(cat "$work/plain")"
+else
+    fail "Ctrl+BackSpace: a garbled word was not repaired ($(cat "$work/plain"))"
+fi
 
 "$auto_bin" >/dev/null 2>"$work/second.log"
 check "a second daemon: exit status" "1" "$?"
