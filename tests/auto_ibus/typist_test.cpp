@@ -211,10 +211,13 @@ TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
     EXPECT_FALSE(backspace()) << "a reset of the user's (a click) ends the undo";
 }
 
-TEST_P(TypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
-    if (GetParam() == Erasing::keys) {
-        GTEST_SKIP() << "a client without surrounding text tells nothing to check";
-    }
+// A client without surrounding text tells nothing to check, so this runs with it alone.
+using SurroundingTextTypistTest = TypistTest;
+INSTANTIATE_TEST_SUITE_P(Erasing, SurroundingTextTypistTest,
+                         testing::Values(Erasing::surrounding_text),
+                         [](const auto&) { return "SurroundingText"; });
+
+TEST_P(SurroundingTextTypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
     struct Case {
         const char* name;
         std::u32string_view there;     // in the field before the line was typed
