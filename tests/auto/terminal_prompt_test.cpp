@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -43,6 +45,8 @@ public:
         mode.c_lflag = canonical ? (mode.c_lflag | ICANON) : (mode.c_lflag & ~tcflag_t{ICANON});
         ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &mode), 0);
     }
+
+    std::string slave_path() const { return ::ptsname(master_); }
 
     // A child with `input` as its standard input, waiting to be killed; back once it has it.
     static pid_t spawn_reading(int input) {
@@ -132,6 +136,30 @@ TEST(TerminalPromptTest, ANewChildIsSeenOnceTheListIsOld) {
     EXPECT_TRUE(prompt.hidden_input(self(), start + TerminalPrompt::children_kept));
     EXPECT_FALSE(prompt.hidden_input(1, start + TerminalPrompt::children_kept))
         << "another terminal's children are its own";
+}
+
+// Without the kernel's "children" files, every process's parent is read from its stat line,
+// where the command's name may hold spaces and parentheses.
+TEST(TerminalPromptTest, ChildrenFoundByTheirParentWithoutChildrenFiles) {
+    namespace fs = std::filesystem;
+    PtyChild shell;
+    shell.set_modes(false, true);
+    const fs::path proc = fs::path(::testing::TempDir()) / ("terminal_prompt_proc." + std::to_string(::getpid()));
+    fs::remove_all(proc);
+    const auto process = [&](const char* pid, const std::string& stat) {
+        fs::create_directories(proc / pid / "fd");
+        std::ofstream(proc / pid / "stat") << stat << '\n';
+        fs::create_symlink(shell.slave_path(), proc / pid / "fd" / "0");
+    };
+    fs::create_directories(proc / "100" / "task" / "100"); // the terminal, no "children" file
+    process("200", "200 (a) b 300 (c) S 100 200 200 34816");
+    process("201", "201 (bash) S 101 201 201 34816"); // another terminal's child
+    process("202", "202 (x");                           // cut short
+    EXPECT_TRUE(TerminalPrompt(proc).hidden_input(100));
+    fs::remove(proc / "200" / "stat");
+    std::ofstream(proc / "200" / "stat") << "200 (a) b 300 (c) S 1000 200 200 34816\n";
+    EXPECT_FALSE(TerminalPrompt(proc).hidden_input(100)) << "the name's \"(c)\" is no parent";
+    fs::remove_all(proc);
 }
 
 } // namespace
