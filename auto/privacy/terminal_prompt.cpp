@@ -126,9 +126,9 @@ bool TerminalPrompt::reads_hidden(pid_t process) const {
     if (fd < 0) {
         return false;
     }
-    termios mode {};
-    const bool hidden = ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ECHO) == 0 &&
-                        (mode.c_lflag & ICANON) != 0;
+    termios mode{};
+    const bool hidden =
+        ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ECHO) == 0 && (mode.c_lflag & ICANON) != 0;
     ::close(fd);
     return hidden;
 }

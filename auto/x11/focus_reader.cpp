@@ -13,8 +13,9 @@ FocusedWindow FocusReader::focused() {
     const xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
     if (window != last_.id || last_.id == XCB_WINDOW_NONE) {
         last_.id = window;
-        const xcb_window_t client =
-            window > XCB_INPUT_FOCUS_POINTER_ROOT ? client_of(window) : xcb_window_t{XCB_WINDOW_NONE};
+        const xcb_window_t client = window > XCB_INPUT_FOCUS_POINTER_ROOT
+                                        ? client_of(window)
+                                        : xcb_window_t{XCB_WINDOW_NONE};
         last_.wm_class = client != XCB_WINDOW_NONE ? class_property(client) : std::string();
         last_.pid = client != XCB_WINDOW_NONE ? pid_property(client) : 0;
     }

@@ -144,7 +144,8 @@ TEST(TerminalPromptTest, ChildrenFoundByTheirParentWithoutChildrenFiles) {
     namespace fs = std::filesystem;
     PtyChild shell;
     shell.set_modes(false, true);
-    const fs::path proc = fs::path(::testing::TempDir()) / ("terminal_prompt_proc." + std::to_string(::getpid()));
+    const fs::path proc =
+        fs::path(::testing::TempDir()) / ("terminal_prompt_proc." + std::to_string(::getpid()));
     fs::remove_all(proc);
     const auto process = [&](const char* pid, const std::string& stat) {
         fs::create_directories(proc / pid / "fd");
@@ -154,7 +155,7 @@ TEST(TerminalPromptTest, ChildrenFoundByTheirParentWithoutChildrenFiles) {
     fs::create_directories(proc / "100" / "task" / "100"); // the terminal, no "children" file
     process("200", "200 (a) b 300 (c) S 100 200 200 34816");
     process("201", "201 (bash) S 101 201 201 34816"); // another terminal's child
-    process("202", "202 (x");                           // cut short
+    process("202", "202 (x");                         // cut short
     EXPECT_TRUE(TerminalPrompt(proc).hidden_input(100));
     fs::remove(proc / "200" / "stat");
     std::ofstream(proc / "200" / "stat") << "200 (a) b 300 (c) S 1000 200 200 34816\n";
