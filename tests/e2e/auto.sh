@@ -209,6 +209,7 @@ RC
         "$(cat "$work/line" 2>/dev/null)"
 
     # A prompt that does not echo its answer (read -s, as sudo and ssh ask): nothing is read.
+    # shellcheck disable=SC2317 # called through wait_until
     echo_off() { stty -F "$(cat "$work/tty")" -a | grep -q -- '-echo '; }
     rm -f "$work/secret"
     "$typer_bin" "$delay" 'secret' >/dev/null
