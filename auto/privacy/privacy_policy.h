@@ -1,6 +1,7 @@
 #pragma once
 // Whether nimbra-auto may read the keys typed into the focused window: not in a window of an
-// excluded class (ExclusionList), nor while a password field has the focus (PasswordFocus).
+// excluded class (ExclusionList), nor while a password field has the focus (PasswordFocus), nor
+// in a terminal that asks for an answer it does not echo (TerminalPrompt).
 //
 // A password field's focus is taken to be in the window that had the focus when the
 // accessibility bus told of it: when the focus moves to another window whose program tells
@@ -10,6 +11,7 @@
 #include "exclusion_list.h"
 #include "policy.h"
 #include "secret_focus.h"
+#include "terminal_prompt.h"
 
 #include <cstdint>
 #include <string_view>
@@ -25,11 +27,14 @@ public:
     // Asked before each key is read: `wm_class` is the focused window's class (as
     // ExclusionList::excludes takes it), `window` its id.
     bool allows(std::string_view wm_class, std::uint32_t window);
-    bool allows(const FocusedWindow& window) override { return allows(window.wm_class, window.id); }
+    bool allows(const FocusedWindow& window) override {
+        return allows(window.wm_class, window.id) && !terminal_.hidden_input(window.pid);
+    }
 
 private:
     ExclusionList excluded_;
     const SecretFocus& focus_;
+    TerminalPrompt terminal_;
     std::uint64_t seen_changes_ = 0;
     std::uint32_t focus_window_ = 0; // where the bus's last focus was seen
 };

@@ -13,7 +13,11 @@ FocusedWindow FocusReader::focused() {
     const xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
     if (window != last_.id || last_.id == XCB_WINDOW_NONE) {
         last_.id = window;
-        last_.wm_class = window > XCB_INPUT_FOCUS_POINTER_ROOT ? class_of(window) : std::string();
+        const xcb_window_t client = window > XCB_INPUT_FOCUS_POINTER_ROOT
+                                        ? client_of(window)
+                                        : xcb_window_t{XCB_WINDOW_NONE};
+        last_.wm_class = client != XCB_WINDOW_NONE ? class_property(client) : std::string();
+        last_.pid = client != XCB_WINDOW_NONE ? pid_property(client) : 0;
     }
     return last_;
 }
@@ -37,12 +41,23 @@ std::string FocusReader::class_property(xcb_window_t window) {
     return rest.substr(0, rest.find('\0'));
 }
 
-std::string FocusReader::class_of(xcb_window_t window) {
+std::uint32_t FocusReader::pid_property(xcb_window_t window) {
+    xcb_connection_t* c = display_.connection();
+    ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, display_.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 4) {
+        return 0;
+    }
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+}
+
+xcb_window_t FocusReader::client_of(xcb_window_t window) {
     xcb_connection_t* c = display_.connection();
     xcb_window_t top = window;
     for (xcb_window_t at = window; at != XCB_WINDOW_NONE && at != display_.root();) {
-        if (std::string found = class_property(at); !found.empty()) {
-            return found;
+        if (!class_property(at).empty()) {
+            return at;
         }
         top = at;
         ReplyPtr<xcb_query_tree_reply_t> tree(
@@ -51,15 +66,15 @@ std::string FocusReader::class_of(xcb_window_t window) {
     }
     ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
     if (!tree) {
-        return {};
+        return XCB_WINDOW_NONE;
     }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        if (std::string found = class_property(children[i]); !found.empty()) {
-            return found;
+        if (!class_property(children[i]).empty()) {
+            return children[i];
         }
     }
-    return {};
+    return XCB_WINDOW_NONE;
 }
 
 } // namespace nimbra::autotype::x11

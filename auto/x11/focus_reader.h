@@ -1,6 +1,6 @@
 #pragma once
 // The window that has the keyboard's focus, read from the server itself (so under any window
-// manager or none), with the class of its top-level window.
+// manager or none), with the class and the process (_NET_WM_PID) of its top-level window.
 
 #include "display.h"
 #include "policy.h"
@@ -13,14 +13,16 @@ class FocusReader {
 public:
     explicit FocusReader(fix::x11::Display& display) : display_(display) {}
 
-    // One round trip; the class is read again only when the focus moved to another window.
+    // One round trip; the class and pid are read again only when the focus moved to another
+    // window.
     FocusedWindow focused();
 
 private:
-    // The class in WM_CLASS of the window, of its ancestors below the root, or else of the
-    // top-level's children (a window manager's frame holds the client).
-    std::string class_of(xcb_window_t window);
+    // The window with a WM_CLASS: the window, one of its ancestors below the root, or else one
+    // of the top-level's children (a window manager's frame holds the client); none without.
+    xcb_window_t client_of(xcb_window_t window);
     std::string class_property(xcb_window_t window);
+    std::uint32_t pid_property(xcb_window_t window);
 
     fix::x11::Display& display_;
     FocusedWindow last_;

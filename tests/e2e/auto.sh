@@ -4,7 +4,8 @@
 # repaired as it ends and the keyboard locked to its layout; short words come back once a longer
 # one settles them; correct lines stay byte for byte; a click, a cursor key, a key held down or
 # the focus moving to another window makes it forget the line; the last word is repaired before Return reaches the program; BackSpace right after a
-# repair puts the word back, and the word is left alone from then on.
+# repair puts the word back, and the word is left alone from then on; an answer typed at a prompt
+# that does not echo it (read -s) is left alone.
 # Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP
 # Exit status 77 (skipped) when Xvfb, xdotool or setxkbmap is missing; the GTK and xterm parts are
 # skipped alone without their tools.
@@ -178,6 +179,8 @@ if command -v xterm >/dev/null && command -v bash >/dev/null; then
     cat >"$work/bashrc" <<RC
 PS1='$ '
 PROMPT_COMMAND='fc -ln -1 | sed "s/^[[:space:]]*//" >"$work/line.new" && mv "$work/line.new" "$work/line"'
+tty >"$work/tty"
+secret() { read -rs pw; printf %s "\$pw" >"$work/secret"; }
 RC
     # xterm reads the first key after its start in the group it started with: it starts in the
     # US group, as the cases do.
@@ -204,6 +207,20 @@ RC
     wait_until 50 test -f "$work/line"
     check "xterm: Return held down a moment runs the repaired line" ": привіт" \
         "$(cat "$work/line" 2>/dev/null)"
+
+    # A prompt that does not echo its answer (read -s, as sudo and ssh ask): nothing is read.
+    # shellcheck disable=SC2317 # called through wait_until
+    echo_off() { stty -F "$(cat "$work/tty")" -a | grep -q -- '-echo '; }
+    rm -f "$work/secret"
+    "$typer_bin" "$delay" 'secret' >/dev/null
+    "$typer_bin" 0 $'\n' >/dev/null
+    wait_until 50 echo_off || fail "xterm: read -s turned no echo off"
+    "$typer_bin" "$delay" 'ghbdsn' >/dev/null
+    "$typer_bin" 0 $'\n' >/dev/null
+    wait_until 50 test -f "$work/secret"
+    check "xterm: a hidden answer is left as typed" "ghbdsn" "$(cat "$work/secret" 2>/dev/null)"
+    wait_until 50 test -f "$work/line"
+    check "xterm: the prompt after it is repaired again" ": привіт" "$(command_line ': ghbdsn')"
 else
     echo "SKIP  xterm: xterm is not installed"
 fi
