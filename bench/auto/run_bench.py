@@ -98,7 +98,10 @@ def garbled_words(shape, count):
 
 
 class Typer:
+    """auto_typer on the display, once the layouts us,ua are set."""
+
     def __init__(self, path, delay_ms, env):
+        subprocess.run(["setxkbmap", "-layout", "us,ua"], env=env, check=True)
         self.process = subprocess.Popen([str(path), "--delay", str(delay_ms)], env=env, text=True,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         encoding="utf-8")
@@ -192,14 +195,13 @@ class Session:
         if not display:
             raise RuntimeError("Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=f":{display}", LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        subprocess.run(["setxkbmap", "-layout", "us,ua"], env=self.env, check=True)
+        self.typer = Typer(args.typer, args.delay, self.env)
         self.events = Events(work / "events.jsonl")
         self.target = self.start_target(target)
         self.events.wait_for(lambda e: e.get("ready"), 20)
         subprocess.run(["xdotool", "windowfocus", "--sync", window_of(self.target.pid, self.env)],
                        env=self.env, check=True)
         self.daemon = self.start_daemon(program, args)
-        self.typer = Typer(args.typer, args.delay, self.env)
 
     def spawn(self, command, env=None, **kwargs):
         process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
@@ -212,7 +214,10 @@ class Session:
         command = ["/usr/bin/python3", str(reader), str(self.events.path)]
         if target == "gtk":
             return self.spawn(command)
-        xterm = self.spawn(["xterm", "-u8", "-geometry", "100x30", "-e", *command],
+        # allowSendEvents: xneur hands the keys it holds back to the window as sent events, which
+        # xterm otherwise drops, so that nothing typed reaches the terminal at all.
+        xterm = self.spawn(["xterm", "-xrm", "XTerm*allowSendEvents: true", "-u8", "-geometry",
+                            "100x30", "-e", *command],
                            stderr=subprocess.DEVNULL)
         return xterm
 
@@ -294,7 +299,7 @@ def type_line(session, groups, lang, words, garbled):
     return ends, as_typed
 
 
-def settle(session, since_ns):
+def settle(session):
     """The field's events until it has been quiet for QUIET_S after the line's Return."""
     events = []
     deadline = time.monotonic() + LINE_LIMIT_S
@@ -309,15 +314,22 @@ def settle(session, since_ns):
 
 
 def repair_delays(expected, as_typed, output, ends, events):
+    """For each garbled word that ends up right: from its ending key to the change after which
+    the field holds it right for good (0 when it was right before its ending key: a daemon that
+    switches the layout within the word)."""
     delays = []
     for i, word in enumerate(expected):
         if as_typed[i] == word or i >= len(output) or output[i] != word or i >= len(ends):
             continue
+        right_since = None
         for event in events:
             words = event["text"].split()
-            if event["t"] >= ends[i] and i < len(words) and words[i] == word:
-                delays.append((event["t"] - ends[i]) / 1e6)
-                break
+            if i < len(words) and words[i] == word:
+                right_since = event["t"] if right_since is None else right_since
+            else:
+                right_since = None
+        if right_since is not None:
+            delays.append(max(0.0, (right_since - ends[i]) / 1e6))
     return delays
 
 
@@ -383,9 +395,8 @@ def measure(session, args, program, target, lines):
     for lang, line, shape in lines:
         expected = line.split()
         garbled = set(garbled_words(shape, len(expected)))
-        typed_from = now_ns()
         ends, as_typed = type_line(session, groups, lang, expected, garbled)
-        events = [e for e in settle(session, typed_from) if not e.get("clear")]
+        events = [e for e in settle(session) if not e.get("clear")]
         output = (events[-1]["text"] if events else "").split()
         for tally in (total, by_shape[shape], by_lang[lang]):
             tally.count(expected, as_typed, output)
@@ -406,7 +417,7 @@ def measure(session, args, program, target, lines):
         ordered = sorted(delays)
         result["delay"] = {"count": len(ordered), "median_ms": statistics.median(ordered),
                            "p90_ms": ordered[min(len(ordered) - 1, int(0.9 * len(ordered)))],
-                           "max_ms": ordered[-1]}
+                           "max_ms": ordered[-1], "before_end": sum(d == 0 for d in ordered)}
     if session.daemon:
         ticks = os.sysconf("SC_CLK_TCK")
         pid = session.daemon.pid
@@ -431,7 +442,8 @@ def summary(result):
     if "delay" in result:
         d = result["delay"]
         text += (f"\n{'':17} delay median {d['median_ms']:.1f} ms, p90 {d['p90_ms']:.1f} ms, "
-                 f"max {d['max_ms']:.1f} ms over {d['count']} repaired words")
+                 f"max {d['max_ms']:.1f} ms over {d['count']} repaired words "
+                 f"({d['before_end']} right before their ending key)")
     if "idle" in result:
         m = result["memory_kib"]
         text += (f"\n{'':17} CPU while idle {result['idle']['cpu_ms']:.0f} ms in "
@@ -486,7 +498,6 @@ def typeable_chars(args):
         with os.fdopen(read) as displayfd:
             env = dict(os.environ, DISPLAY=":" + displayfd.readline().strip())
         try:
-            subprocess.run(["setxkbmap", "-layout", "us,ua"], env=env, check=True)
             typer = Typer(args.typer, 0, env)
             chars = {name: set(typer.ask(f"chars {group}")[6:]) for name, group in
                      (("us", 0), ("ua", 1))}
