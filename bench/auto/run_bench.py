@@ -27,6 +27,7 @@ import json
 import os
 import pathlib
 import random
+import shutil
 import signal
 import statistics
 import subprocess
@@ -390,6 +391,9 @@ def measure(session, args, program, target, lines):
     groups = {"us": 0, "ua": 1}
     total, by_shape, by_lang = Tally(), {s: Tally() for s in SHAPES}, {"en": Tally(), "uk": Tally()}
     delays, misses = [], []
+    # The typist's own faults: a word of a right stretch that its keys do not give as meant, and
+    # (with no daemon) a word the field does not hold as the keys give it.
+    faults = []
     started = time.monotonic()
     cpu_before = proc_cpu_ticks(session.daemon.pid) if session.daemon else 0
     for lang, line, shape in lines:
@@ -401,6 +405,12 @@ def measure(session, args, program, target, lines):
         for tally in (total, by_shape[shape], by_lang[lang]):
             tally.count(expected, as_typed, output)
         delays += repair_delays(expected, as_typed, output, ends, events)
+        faults += [f"{line}: «{as_typed[i]}» typed for «{word}»" for i, word in enumerate(expected)
+                   if i not in garbled and not (lang == "uk" and has_latin(word))
+                   and as_typed[i] != word]
+        if program == "none" and output != as_typed:
+            faults.append(f"{line}: the field holds «{' '.join(output)}» for the keys of "
+                          f"«{' '.join(as_typed)}»")
         if output != expected:
             misses.append({"lang": lang, "shape": shape, "typed": " ".join(as_typed),
                            "got": " ".join(output), "want": line,
@@ -412,7 +422,8 @@ def measure(session, args, program, target, lines):
     result = {"program": program, "target": target, "delay_ms": args.delay, "lines": len(lines),
               "words": total.garbled + total.correct, "typing_s": typing_s,
               "total": total.figures(), "by_shape": {s: t.figures() for s, t in by_shape.items()},
-              "by_language": {l: t.figures() for l, t in by_lang.items()}, "misses": misses}
+              "by_language": {l: t.figures() for l, t in by_lang.items()}, "misses": misses,
+              "faults": faults}
     if delays:
         ordered = sorted(delays)
         result["delay"] = {"count": len(ordered), "median_ms": statistics.median(ordered),
@@ -482,6 +493,9 @@ def parse_arguments():
     parser.add_argument("--nimbra-auto", default=str(build / "auto/nimbra-auto"))
     parser.add_argument("--misses", help="a folder for each run's misses")
     parser.add_argument("--json", help="a file for the figures as JSON")
+    parser.add_argument("--check", action="store_true",
+                        help="fail when the typist's keys do not give what it meant (for a test: "
+                             "with --programs none)")
     parser.add_argument("--one", nargs=2, metavar=("PROGRAM", "TARGET"), help=argparse.SUPPRESS)
     parser.add_argument("--corpus", help=argparse.SUPPRESS)
     return parser.parse_args()
@@ -509,8 +523,21 @@ def typeable_chars(args):
     return chars
 
 
+def missing_tools():
+    tools = ["Xvfb", "xterm", "setxkbmap", "xdotool"]
+    missing = [tool for tool in tools if not shutil.which(tool)]
+    if subprocess.run(["/usr/bin/python3", "-c", "import gi"], capture_output=True).returncode:
+        missing.append("python3-gi")
+    if not list(pathlib.Path("/usr/share/man/uk").glob("man*/*.gz")):
+        missing.append("manpages-uk")
+    return missing
+
+
 def main():
     args = parse_arguments()
+    if args.check and missing_tools():
+        print(f"SKIP: {', '.join(missing_tools())} missing")
+        sys.exit(77)
     if args.one:
         lines = json.loads(pathlib.Path(args.corpus).read_text(encoding="utf-8"))
         print(json.dumps(run_one(args, *args.one, lines), ensure_ascii=False))
@@ -544,6 +571,11 @@ def main():
             print(summary(result), flush=True)
             if args.misses:
                 print(f"{'':17} misses: {write_misses(pathlib.Path(args.misses), result)}")
+        faults = [fault for result in results for fault in result["faults"]]
+        for fault in faults:
+            print(f"fault: {fault}")
+        if args.check and (faults or len(results) < len(runs)):
+            sys.exit(1)
         if args.json:
             pathlib.Path(args.json).write_text(json.dumps(results, ensure_ascii=False, indent=1),
                                                encoding="utf-8")
