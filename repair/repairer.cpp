@@ -369,6 +369,16 @@ std::string Repairer::repair(std::string_view text) const {
     return out;
 }
 
+Repairer::Knowledge Repairer::knowledge(std::string_view word) const {
+    Knowledge knowledge;
+    for (const auto& engine : state_->engines) {
+        const Judgement& judgement = engine->judge_word(word);
+        knowledge.as_typed = knowledge.as_typed || judgement.known_as_typed;
+        knowledge.retyped = knowledge.retyped || judgement.known_retyped;
+    }
+    return knowledge;
+}
+
 namespace {
 
 // The bytes of ASCII signs at the word's end ("Lenovo?": one), none when that is all of it.

@@ -45,6 +45,15 @@ public:
     // Repairer is used by one thread at a time.
     std::string repair(std::string_view text) const;
 
+    // What the dictionaries say of one word on its own (a piece of text between white space):
+    // whether it is a word of the dictionary of the layout it was typed on, as it stands, and
+    // whether it is one of the other layout's once retyped; by any of the pairs.
+    struct Knowledge {
+        bool as_typed = false;
+        bool retyped = false;
+    };
+    Knowledge knowledge(std::string_view word) const;
+
 private:
     struct State;
     struct Engine;

@@ -71,8 +71,7 @@ void KeySender::release_held_modifiers() {
         const bool down = (keymap->keys[code / 8] >> (code % 8)) & 1;
         const std::size_t at = (code - first_keycode_) * static_cast<std::size_t>(per_keycode_);
         if (down && at < keysyms_.size() && is_modifier(keysyms_[at])) {
-            xcb_test_fake_input(c, XCB_KEY_RELEASE, static_cast<xcb_keycode_t>(code),
-                                XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+            fake(XCB_KEY_RELEASE, static_cast<xcb_keycode_t>(code));
         }
     }
     display_.flush();
@@ -100,12 +99,9 @@ void KeySender::send(const std::vector<xcb_keycode_t>& keys, std::size_t times) 
     for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
         press(keys[i]);
     }
-    xcb_connection_t* c = display_.connection();
     for (std::size_t i = 1; i < times; ++i) {
-        xcb_test_fake_input(c, XCB_KEY_PRESS, keys.back(), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
-                            0);
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, keys.back(), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
-                            0, 0);
+        fake(XCB_KEY_PRESS, keys.back());
+        fake(XCB_KEY_RELEASE, keys.back());
     }
     press(keys.back());
     release_all();
@@ -139,14 +135,20 @@ void KeySender::wait_for_key(xcb_keycode_t key, bool down) {
 
 void KeySender::press(xcb_keycode_t key) {
     pressed_.push_back(key);
-    xcb_test_fake_input(display_.connection(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME,
-                        XCB_WINDOW_NONE, 0, 0, 0);
+    fake(XCB_KEY_PRESS, key);
+}
+
+void KeySender::fake(std::uint8_t type, xcb_keycode_t key) {
+    if (observer_) {
+        observer_(type, key);
+    }
+    xcb_test_fake_input(display_.connection(), type, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
+                        0);
 }
 
 void KeySender::release_all() noexcept {
     while (!pressed_.empty()) {
-        xcb_test_fake_input(display_.connection(), XCB_KEY_RELEASE, pressed_.back(),
-                            XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        fake(XCB_KEY_RELEASE, pressed_.back());
         pressed_.pop_back();
     }
     xcb_flush(display_.connection());

@@ -6,6 +6,7 @@
 #include "display.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace nimbra::fix::x11 {
@@ -31,18 +32,25 @@ public:
     // in: a key sent just before the program ends is otherwise sometimes dropped.
     void send_and_settle(const std::vector<xcb_keycode_t>& keys);
 
+    // Called with each key event sent (XCB_KEY_PRESS or XCB_KEY_RELEASE) as it is sent: a
+    // program that reads the keyboard's events tells its own apart by them.
+    using Observer = std::function<void(std::uint8_t type, xcb_keycode_t key)>;
+    void set_observer(Observer observer) { observer_ = std::move(observer); }
+
 private:
     xcb_keycode_t keycode(std::uint32_t keysym) const;
     // Waits until the server shows `key` down (or up).
     void wait_for_key(xcb_keycode_t key, bool down);
     void press(xcb_keycode_t key);
     void release_all() noexcept;
+    void fake(std::uint8_t type, xcb_keycode_t key);
 
     Display& display_;
     xcb_keycode_t first_keycode_ = 0;
     int per_keycode_ = 0;
     std::vector<xcb_keysym_t> keysyms_;
     std::vector<xcb_keycode_t> pressed_;
+    Observer observer_;
 };
 
 } // namespace nimbra::fix::x11

@@ -1,4 +1,6 @@
-// Prints the keyboard's locked layout group (0 for the first layout), read through XKB.
+// Prints the keyboard's locked layout group (0 for the first layout), read through XKB; given a
+// group, locks the keyboard to it first, as a layout switcher does.
+// Usage: xkb_group [GROUP]
 
 #include <xcb/xcb.h>
 // xcb's XKB header names a member "explicit", which C++ keeps for itself.
@@ -6,10 +8,11 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-int main() {
+int main(int argc, char** argv) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c) != 0) {
         std::fputs("xkb_group: cannot open the display\n", stderr);
@@ -19,6 +22,12 @@ int main() {
         c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
     const bool supported = use != nullptr && use->supported;
     std::free(use);
+    if (supported && argc > 1) {
+        std::free(xcb_request_check(
+            c, xcb_xkb_latch_lock_state_checked(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1,
+                                                static_cast<std::uint8_t>(std::atoi(argv[1])), 0, 0,
+                                                0)));
+    }
     xcb_xkb_get_state_reply_t* state =
         supported
             ? xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr)

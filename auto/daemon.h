@@ -1,0 +1,114 @@
+#pragma once
+// nimbra-auto on X11: follows the keys typed into whichever window has the focus and repairs each
+// word typed in the wrong layout as soon as it ends, in place, with keys (so terminals work too),
+// then locks the keyboard to the right layout. BackSpace right after a repair puts the word
+// back as typed, and the word is never repaired again.
+
+#include "auto_repair.h"
+#include "display.h"
+#include "exceptions.h"
+#include "focus_reader.h"
+#include "keyboard_state.h"
+#include "policy.h"
+#include "raw_input.h"
+#include "repairer.h"
+#include "typed_line.h"
+#include "typist.h"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+namespace nimbra::autotype {
+
+class Daemon {
+public:
+    struct Options {
+        bool verbose = false; // log each decision to standard error, the words included
+    };
+
+    // Opens $DISPLAY and the word-by-word repair for its keyboard's layouts. Throws
+    // fix::DesktopError (no display, or it lacks XInput 2.2, XKB or XTEST),
+    // repair::DictionaryMissing, or std::runtime_error when the keymap cannot be read.
+    explicit Daemon(Options options);
+    ~Daemon();
+    Daemon(const Daemon&) = delete;
+    Daemon& operator=(const Daemon&) = delete;
+
+    // The connection's file descriptor, to watch for input.
+    int fd() const;
+    // Handles every event the server has sent; false once the connection is broken.
+    bool process_events();
+
+    // Asked before each key is read; the daemon reads every key until one is set. It must
+    // outlive the daemon.
+    void set_policy(Policy& policy) { policy_ = &policy; }
+
+    void pause();
+    void resume();
+    bool paused() const noexcept { return paused_; }
+    // Puts the last automatic repair back as it was typed, as BackSpace right after it does (the
+    // keys typed after it stay); false when there is none, or what is on screen is no longer
+    // known. The word becomes a learned exception.
+    bool undo_last();
+
+private:
+    // The last repair: where it starts on the line, the repaired words, and where the keys
+    // retyped with them (the ending key and those after it) end.
+    struct Repair {
+        std::size_t start;
+        std::u32string text;
+        std::u32string as_typed;
+        std::size_t end;
+        std::uint8_t typed_group;
+    };
+    // A correction found at a word's end, typed once the keys that came with it are read.
+    struct Waiting {
+        typing::Correction correction;
+        std::size_t tail; // where the ending key is on the line
+    };
+
+    void handle(const xcb_generic_event_t& event);
+    void on_key_press(std::uint32_t keycode);
+    void on_word_end(const typing::Key& key);
+    // Drops what the daemon knows of the screen.
+    void forget();
+    void apply(const Waiting& waiting);
+    // Puts the repair back on `line`; `gone`: characters the user erased after it meanwhile.
+    bool undo(typing::TypedLine& line, const Repair& repair, std::size_t gone);
+    std::uint8_t level_of(std::uint32_t keycode, std::uint8_t group) const;
+    bool is_modifier(std::uint32_t keycode) const;
+    void load_keymap();
+    // The keymap's rules, model, layouts, variants and options, as the root window names them.
+    std::string keymap_names();
+    void log(const std::string& message) const;
+
+    Options options_;
+    fix::x11::Display display_;
+    x11::RawInput raw_input_;
+    x11::KeyboardState state_;
+    x11::FocusReader focus_;
+    std::unique_ptr<x11::Typist> typist_;
+    repair::KeyboardLayouts layouts_;
+    std::optional<repair::Repairer> repairer_;
+    typing::Exceptions exceptions_;
+    typing::TypedLine line_;
+    std::unordered_set<std::uint32_t> modifier_keys_;
+    AllowAll allow_all_;
+    Policy* policy_ = &allow_all_;
+    std::uint32_t focus_id_ = 0;
+    bool paused_ = false;
+    bool keymap_changed_ = false;
+    std::string keymap_names_;
+
+    std::optional<Repair> last_;
+    bool fresh_ = false; // no key since the last repair
+    std::optional<Waiting> waiting_;
+    // The line and the last repair as they were when a chord (a shortcut: nimbra-fix's undo)
+    // cleared the line, until any other key.
+    std::optional<std::pair<typing::TypedLine, Repair>> before_chord_;
+    std::deque<fix::x11::Event> pending_;
+};
+
+} // namespace nimbra::autotype

@@ -1,0 +1,65 @@
+#include "focus_reader.h"
+
+#include <vector>
+
+namespace nimbra::autotype::x11 {
+
+using fix::x11::ReplyPtr;
+
+FocusedWindow FocusReader::focused() {
+    xcb_connection_t* c = display_.connection();
+    ReplyPtr<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+    if (window != last_.id || last_.id == XCB_WINDOW_NONE) {
+        last_.id = window;
+        last_.wm_class = window > XCB_INPUT_FOCUS_POINTER_ROOT ? class_of(window) : std::string();
+    }
+    return last_;
+}
+
+std::string FocusReader::class_property(xcb_window_t window) {
+    xcb_connection_t* c = display_.connection();
+    ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    if (!property || property->format != 8) {
+        return {};
+    }
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(property.get()));
+    const std::string value(
+        bytes, static_cast<std::size_t>(xcb_get_property_value_length(property.get())));
+    // "instance\0Class\0": the class is the second string.
+    const std::size_t nul = value.find('\0');
+    if (nul == std::string::npos) {
+        return value;
+    }
+    const std::string rest = value.substr(nul + 1);
+    return rest.substr(0, rest.find('\0'));
+}
+
+std::string FocusReader::class_of(xcb_window_t window) {
+    xcb_connection_t* c = display_.connection();
+    xcb_window_t top = window;
+    for (xcb_window_t at = window; at != XCB_WINDOW_NONE && at != display_.root();) {
+        if (std::string found = class_property(at); !found.empty()) {
+            return found;
+        }
+        top = at;
+        ReplyPtr<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr));
+        at = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+    }
+    ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+    if (!tree) {
+        return {};
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (std::string found = class_property(children[i]); !found.empty()) {
+            return found;
+        }
+    }
+    return {};
+}
+
+} // namespace nimbra::autotype::x11

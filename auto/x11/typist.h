@@ -1,0 +1,52 @@
+#pragma once
+// Types keys into the focused window through XTEST (nimbra-fix's key sender), and knows its own
+// keys again when they come back as raw events: a test's or another program's XTEST keys come
+// from the same device, so only the list of what it sent tells them apart.
+
+#include "display.h"
+#include "key_sender.h"
+#include "keyboard_group.h"
+#include "typed_line.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace nimbra::autotype::x11 {
+
+class Typist {
+public:
+    // Throws fix::DesktopError when the server does not let programs type, or the keyboard has
+    // no BackSpace or Shift.
+    explicit Typist(fix::x11::Display& display);
+
+    xcb_keycode_t backspace_key() const noexcept { return backspace_; }
+
+    void erase(std::size_t characters);
+    // Each key at its level (Shift held for level 1), each run of keys of one group with the
+    // keyboard locked to that group; the keyboard is left locked to `final_group`.
+    void type(const std::vector<typing::Key>& keys, std::uint8_t final_group);
+    // Lets go of the modifiers the user still holds, which would change the keys typed.
+    void release_held_modifiers() { sender_.release_held_modifiers(); }
+    void flush() { display_.flush(); }
+
+    // Whether the raw key event is one it sent, which it then forgets.
+    bool own(bool press, std::uint32_t keycode);
+
+private:
+    struct Sent {
+        bool press;
+        xcb_keycode_t key;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    fix::x11::Display& display_;
+    fix::x11::KeySender sender_;
+    fix::x11::KeyboardGroup group_;
+    xcb_keycode_t backspace_ = 0;
+    xcb_keycode_t shift_ = 0;
+    std::deque<Sent> sent_;
+};
+
+} // namespace nimbra::autotype::x11

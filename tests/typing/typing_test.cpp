@@ -1,0 +1,167 @@
+// nimbra-auto's core without dictionaries: which keys end a word on the real us,ua keymap, the
+// line as typed, the keys that type a text, and the learned exceptions file.
+
+#include "exceptions.h"
+#include "key_strokes.h"
+#include "typed_line.h"
+#include "word_end.h"
+#include "xkb_keys.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nimbra::typing;
+
+const nimbra::repair::KeyboardLayouts& us_ua() {
+    static const auto layouts = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+    return layouts;
+}
+
+// X keycodes of the pc105 keyboard.
+constexpr std::uint32_t key_1 = 10, key_tab = 23, key_return = 36, key_a = 38, key_semicolon = 47,
+                        key_comma = 59, key_period = 60, key_slash = 61, key_space = 65,
+                        key_escape = 9;
+
+TEST(WordEnd, OnlyKeysThatAreSignsOnEveryLayout) {
+    struct Case {
+        const char* name;
+        std::uint32_t keycode;
+        std::uint8_t level;
+        bool ends_word;
+        bool ends_line;
+    };
+    const Case cases[] = {
+        {"space", key_space, 0, true, false},
+        {"Return", key_return, 0, true, true},
+        {"Tab", key_tab, 0, true, true},
+        {"! on both", key_1, 1, true, false},
+        {"? on us, comma on ua", key_slash, 1, true, false},
+        {"/ on us, full stop on ua: a path's sign", key_slash, 0, false, false},
+        {"full stop on us is ю", key_period, 0, false, false},
+        {"comma on us is б", key_comma, 0, false, false},
+        {"; on us is ж", key_semicolon, 0, false, false},
+        {"a letter", key_a, 0, false, false},
+        {"a digit", key_1, 0, false, false},
+        {"Escape gives no sign", key_escape, 0, false, false},
+        {"past the keymap", 100000, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ends_word(us_ua(), c.keycode, c.level), c.ends_word) << c.name;
+        EXPECT_EQ(ends_line(us_ua(), c.keycode, c.level), c.ends_line) << c.name;
+    }
+}
+
+TEST(TypedLine, KeepsWhatWasTypedBesideWhatIsShown) {
+    TypedLine line(us_ua());
+    const auto keys = keys_for(us_ua(), 0, U"ghbdsn cdsn");
+    ASSERT_TRUE(keys);
+    for (const Key& key : *keys) {
+        EXPECT_TRUE(line.type(key));
+    }
+    EXPECT_FALSE(line.type({key_escape, 0, 0})) << "a key that gives no character";
+    EXPECT_FALSE(line.type({key_a, 0, 2})) << "a group the keymap does not have";
+    EXPECT_EQ(line.text(), U"ghbdsn cdsn");
+    EXPECT_EQ(line.word_start(), 7U);
+
+    const auto shown = keys_for(us_ua(), 1, U"привіт");
+    ASSERT_TRUE(shown);
+    line.show(0, U"привіт", *shown);
+    EXPECT_EQ(line.text(), U"привіт cdsn");
+    EXPECT_EQ(line.as_typed(), U"ghbdsn cdsn");
+    EXPECT_FALSE(line.shown_as_typed(0));
+    EXPECT_TRUE(line.shown_as_typed(7));
+    EXPECT_EQ(line.key(0).group, 1);
+    EXPECT_EQ(line.typed_key(0).group, 0);
+
+    for (int i = 0; i < 5; ++i) {
+        line.backspace();
+    }
+    EXPECT_EQ(line.text(), U"привіт");
+    EXPECT_EQ(line.word_start(), 0U);
+    line.clear();
+    line.backspace();
+    EXPECT_TRUE(line.empty());
+}
+
+TEST(KeyStrokes, TypesEachCharacterOnTheLayoutAsAUserWould) {
+    const auto keys = keys_for(us_ua(), 1, U"Я, ю.");
+    ASSERT_TRUE(keys);
+    TypedLine line(us_ua());
+    for (const Key& key : *keys) {
+        EXPECT_EQ(key.group, 1);
+        line.type(key);
+    }
+    EXPECT_EQ(line.text(), U"Я, ю.");
+    EXPECT_EQ((*keys)[0].level, 1) << "a capital with Shift";
+    EXPECT_EQ((*keys)[1], (Key{key_slash, 1, 1})) << "the comma of ua is Shift and /";
+    EXPECT_EQ((*keys)[4], (Key{key_slash, 0, 1}));
+    EXPECT_EQ((*keys_for(us_ua(), 0, U"1"))[0].keycode, key_1) << "the main block, not the keypad";
+    EXPECT_FALSE(keys_for(us_ua(), 0, U"я")) << "no key of us gives it";
+    EXPECT_FALSE(keys_for(us_ua(), 2, U"a")) << "no such layout";
+}
+
+class ExceptionsFile : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) / ("nimbra-exceptions-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(ExceptionsFile, AddedWordsAreAppendedAndReadBack) {
+    const std::string path = (dir_ / "data/nimbra/exceptions").string();
+    {
+        Exceptions exceptions(path);
+        EXPECT_FALSE(exceptions.contains("ghbdsn")) << "no file yet";
+        EXPECT_TRUE(exceptions.add("ghbdsn"));
+        EXPECT_TRUE(exceptions.add("руддщ"));
+        EXPECT_TRUE(exceptions.add("ghbdsn")) << "once is enough";
+        EXPECT_FALSE(exceptions.add("two\nlines"));
+        EXPECT_TRUE(exceptions.contains("ghbdsn"));
+    }
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(text, "ghbdsn\nруддщ\n");
+    EXPECT_EQ(fs::status(dir_ / "data/nimbra").permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const Exceptions again(path);
+    EXPECT_TRUE(again.contains("руддщ"));
+    EXPECT_FALSE(again.contains("ghbds")) << "whole words only";
+}
+
+TEST_F(ExceptionsFile, AFileThatCannotBeWrittenStillRemembers) {
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "plain") << "a file where a folder should be\n";
+    Exceptions exceptions((dir_ / "plain/exceptions").string());
+    EXPECT_FALSE(exceptions.add("ghbdsn"));
+    EXPECT_TRUE(exceptions.contains("ghbdsn"));
+}
+
+TEST(ExceptionsPlace, FollowsXdgDataHomeElseHome) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string saved = data != nullptr ? data : "";
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ(Exceptions::default_path(), "/data/nimbra/exceptions");
+    ::setenv("XDG_DATA_HOME", "relative", 1);
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(Exceptions::default_path(), "/home/u/.local/share/nimbra/exceptions");
+    if (data != nullptr) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    ::setenv("HOME", home.c_str(), 1);
+}
+
+} // namespace

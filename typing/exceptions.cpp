@@ -1,0 +1,78 @@
+#include "exceptions.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nimbra::typing {
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Makes the folders above `file` that are missing, each 0700: what the user typed is nobody
+// else's to read.
+void make_folders_above(const std::string& file) {
+    for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
+         slash = file.find('/', slash + 1)) {
+        ::mkdir(file.substr(0, slash).c_str(), 0700);
+    }
+}
+
+} // namespace
+
+std::string Exceptions::default_path() {
+    if (const std::string data = environment("XDG_DATA_HOME"); !data.empty() && data[0] == '/') {
+        return data + "/nimbra/exceptions";
+    }
+    if (const std::string home = environment("HOME"); !home.empty()) {
+        return home + "/.local/share/nimbra/exceptions";
+    }
+    return {};
+}
+
+Exceptions::Exceptions(std::string path) : path_(std::move(path)) {
+    if (path_.empty()) {
+        return;
+    }
+    std::ifstream file(path_);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            words_.insert(line);
+        }
+    }
+}
+
+bool Exceptions::contains(std::string_view word) const {
+    return words_.contains(std::string(word));
+}
+
+bool Exceptions::add(std::string_view word) {
+    if (word.empty() || word.find('\n') != std::string_view::npos) {
+        return false;
+    }
+    if (!words_.insert(std::string(word)).second) {
+        return true;
+    }
+    if (path_.empty()) {
+        return false;
+    }
+    make_folders_above(path_);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string line = std::string(word) + '\n';
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace nimbra::typing

@@ -1,0 +1,33 @@
+#pragma once
+// The words the user taught nimbra-auto to leave alone, by undoing its repair of them: a plain
+// text file, one word a line, each as it was typed.
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace nimbra::typing {
+
+class Exceptions {
+public:
+    // $XDG_DATA_HOME/nimbra/exceptions when XDG_DATA_HOME is an absolute path, else
+    // ~/.local/share/nimbra/exceptions; empty when neither is known.
+    static std::string default_path();
+
+    // The words of the file at `path`; none when it does not exist or cannot be read. An empty
+    // path keeps the words in memory only.
+    explicit Exceptions(std::string path = default_path());
+
+    bool contains(std::string_view word) const;
+    // Remembers the word and appends it to the file, making the file's folders (0700) when they
+    // are missing; false when the file could not be written (the word is remembered all the same).
+    bool add(std::string_view word);
+
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+    std::unordered_set<std::string> words_;
+};
+
+} // namespace nimbra::typing
