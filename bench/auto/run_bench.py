@@ -424,11 +424,13 @@ def measure(session, args, program, target, lines):
               "total": total.figures(), "by_shape": {s: t.figures() for s, t in by_shape.items()},
               "by_language": {l: t.figures() for l, t in by_lang.items()}, "misses": misses,
               "faults": faults}
-    if delays:
-        ordered = sorted(delays)
-        result["delay"] = {"count": len(ordered), "median_ms": statistics.median(ordered),
-                           "p90_ms": ordered[min(len(ordered) - 1, int(0.9 * len(ordered)))],
-                           "max_ms": ordered[-1], "before_end": sum(d == 0 for d in ordered)}
+    retyped = sorted(d for d in delays if d > 0)
+    result["delay"] = {"before_end": len(delays) - len(retyped), "count": len(retyped),
+                       "all_ms": delays}
+    if retyped:
+        result["delay"].update(median_ms=statistics.median(retyped),
+                               p90_ms=retyped[min(len(retyped) - 1, int(0.9 * len(retyped)))],
+                               max_ms=retyped[-1])
     if session.daemon:
         ticks = os.sysconf("SC_CLK_TCK")
         pid = session.daemon.pid
@@ -450,11 +452,13 @@ def summary(result):
             f"({t['repaired']} of {t['garbled']}), correct altered {t['altered_pct']:5.2f} % "
             f"({t['altered']} of {t['correct']}), lines exactly right {t['lines_right_pct']:6.2f} % "
             f"({t['lines_right']} of {t['lines']})")
-    if "delay" in result:
-        d = result["delay"]
+    d = result["delay"]
+    if d["count"]:
         text += (f"\n{'':17} delay median {d['median_ms']:.1f} ms, p90 {d['p90_ms']:.1f} ms, "
-                 f"max {d['max_ms']:.1f} ms over {d['count']} repaired words "
-                 f"({d['before_end']} right before their ending key)")
+                 f"max {d['max_ms']:.1f} ms over {d['count']} words repaired after their ending "
+                 f"key; {d['before_end']} right before it")
+    elif d["before_end"]:
+        text += f"\n{'':17} {d['before_end']} words right before their ending key, none after"
     if "idle" in result:
         m = result["memory_kib"]
         text += (f"\n{'':17} CPU while idle {result['idle']['cpu_ms']:.0f} ms in "
