@@ -315,9 +315,10 @@ def settle(session):
 
 
 def repair_delays(expected, as_typed, output, ends, events):
-    """For each garbled word that ends up right: from its ending key to the change after which
-    the field holds it right for good (0 when it was right before its ending key: a daemon that
-    switches the layout within the word)."""
+    """For each garbled word that ends up right: the milliseconds from its ending key to the change
+    after which the field holds it right for good, and when that was: "before" its ending key (a
+    daemon that switched the layout earlier, or within the word; 0 ms), at its "own" ending key,
+    or "later", at a following word's (a short word taken back once the next one settled it)."""
     delays = []
     for i, word in enumerate(expected):
         if as_typed[i] == word or i >= len(output) or output[i] != word or i >= len(ends):
@@ -329,8 +330,13 @@ def repair_delays(expected, as_typed, output, ends, events):
                 right_since = event["t"] if right_since is None else right_since
             else:
                 right_since = None
-        if right_since is not None:
-            delays.append(max(0.0, (right_since - ends[i]) / 1e6))
+        if right_since is None:
+            continue
+        if right_since <= ends[i]:
+            delays.append((0.0, "before"))
+        else:
+            later = i + 1 < len(ends) and right_since > ends[i + 1]
+            delays.append(((right_since - ends[i]) / 1e6, "later" if later else "own"))
     return delays
 
 
@@ -424,13 +430,8 @@ def measure(session, args, program, target, lines):
               "total": total.figures(), "by_shape": {s: t.figures() for s, t in by_shape.items()},
               "by_language": {l: t.figures() for l, t in by_lang.items()}, "misses": misses,
               "faults": faults}
-    retyped = sorted(d for d in delays if d > 0)
-    result["delay"] = {"before_end": len(delays) - len(retyped), "count": len(retyped),
-                       "all_ms": delays}
-    if retyped:
-        result["delay"].update(median_ms=statistics.median(retyped),
-                               p90_ms=retyped[min(len(retyped) - 1, int(0.9 * len(retyped)))],
-                               max_ms=retyped[-1])
+    result["delay"] = {kind: sorted(d for d, k in delays if k == kind)
+                       for kind in ("before", "own", "later")}
     if session.daemon:
         ticks = os.sysconf("SC_CLK_TCK")
         pid = session.daemon.pid
@@ -446,6 +447,10 @@ def measure(session, args, program, target, lines):
 # --- the report ---------------------------------------------------------------------------------
 
 
+def percentile(ordered, percent):
+    return ordered[min(len(ordered) - 1, int(percent / 100 * len(ordered)))]
+
+
 def summary(result):
     t = result["total"]
     text = (f"{result['program']:<11} {result['target']:<5} garbled repaired {t['repaired_pct']:6.2f} % "
@@ -453,12 +458,14 @@ def summary(result):
             f"({t['altered']} of {t['correct']}), lines exactly right {t['lines_right_pct']:6.2f} % "
             f"({t['lines_right']} of {t['lines']})")
     d = result["delay"]
-    if d["count"]:
-        text += (f"\n{'':17} delay median {d['median_ms']:.1f} ms, p90 {d['p90_ms']:.1f} ms, "
-                 f"max {d['max_ms']:.1f} ms over {d['count']} words repaired after their ending "
-                 f"key; {d['before_end']} right before it")
-    elif d["before_end"]:
-        text += f"\n{'':17} {d['before_end']} words right before their ending key, none after"
+    if d["own"]:
+        text += (f"\n{'':17} delay median {statistics.median(d['own']):.1f} ms, "
+                 f"p90 {percentile(d['own'], 90):.1f} ms, max {d['own'][-1]:.1f} ms over "
+                 f"{len(d['own'])} words repaired at their own ending key")
+    text += (f"\n{'':17} {len(d['before'])} words right before their ending key, "
+             f"{len(d['later'])} taken back at a later word's")
+    if d["later"]:
+        text += f" ({statistics.median(d['later']):.0f} ms after their own, median)"
     if "idle" in result:
         m = result["memory_kib"]
         text += (f"\n{'':17} CPU while idle {result['idle']['cpu_ms']:.0f} ms in "
