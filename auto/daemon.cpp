@@ -6,6 +6,7 @@
 #include "word_end.h"
 #include "xkb_keys.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace nimbra::autotype {
@@ -19,6 +20,8 @@ using typing::Key;
 constexpr std::uint16_t chord_modifiers =
     XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
 constexpr std::uint16_t held_modifiers = XCB_MOD_MASK_SHIFT | chord_modifiers;
+constexpr std::uint32_t keysym_return = 0xff0d;
+constexpr std::uint32_t keysym_keypad_enter = 0xff8d;
 // Buttons 4 to 7 scroll: they move no text cursor.
 constexpr std::uint32_t last_clicking_button = 3;
 
@@ -38,6 +41,12 @@ Daemon::Daemon(Options options)
     : options_(options), display_(nullptr), raw_input_(display_), state_(display_),
       focus_(display_), line_(layouts_) {
     load_keymap();
+    for (const std::uint32_t keysym : {keysym_return, keysym_keypad_enter}) {
+        if (const std::optional<xcb_keycode_t> key = typist_->key_of(keysym)) {
+            return_keys_.push_back(*key);
+        }
+    }
+    return_gate_ = std::make_unique<x11::ReturnGate>(display_, return_keys_);
 }
 
 Daemon::~Daemon() = default;
@@ -115,15 +124,22 @@ bool Daemon::process_events() {
 }
 
 void Daemon::handle(const xcb_generic_event_t& event) {
+    if (return_gate_->holds(event)) {
+        on_held_return(reinterpret_cast<const xcb_key_press_event_t&>(event).detail);
+        return;
+    }
     if (const std::optional<x11::RawEvent> raw = raw_input_.read(event)) {
         switch (raw->kind) {
         case x11::RawEvent::Kind::key_press:
             if (!typist_->own(true, raw->detail)) {
+                pressed_at_[raw->detail] = raw->time;
                 on_key_press(raw->detail);
             }
             break;
         case x11::RawEvent::Kind::key_release:
-            typist_->own(false, raw->detail);
+            if (!typist_->own(false, raw->detail)) {
+                on_key_release(raw->detail, raw->time);
+            }
             break;
         case x11::RawEvent::Kind::button_press:
             if (raw->detail <= last_clicking_button) {
@@ -143,6 +159,7 @@ void Daemon::on_key_press(std::uint32_t keycode) {
     if (is_modifier(keycode)) {
         return; // what it changes comes as XKB's state
     }
+    at_return_.reset(); // its Return was not held back
     // XKB tells of a new keymap each time keys come from another device too (the user's
     // keyboard after the keys this typed): the names tell whether it is another one.
     if (keymap_changed_ && keymap_names() != keymap_names_) {
@@ -193,6 +210,9 @@ void Daemon::on_key_press(std::uint32_t keycode) {
     }
     const Key key{keycode, level_of(keycode, state_.group()), state_.group()};
     if (typing::ends_line(layouts_, key.keycode, key.level)) {
+        if (std::find(return_keys_.begin(), return_keys_.end(), keycode) != return_keys_.end()) {
+            at_return_ = typing::AutoRepair(*repairer_, layouts_, exceptions_).at_word_end(line_);
+        }
         forget();
     } else if (typing::ends_word(layouts_, key.keycode, key.level)) {
         waiting_.reset(); // a word came after it before its repair was typed: too late for it
@@ -200,6 +220,18 @@ void Daemon::on_key_press(std::uint32_t keycode) {
     } else if (!line_.type(key)) {
         forget(); // a cursor key, Home, End, Delete, Escape: the cursor may be anywhere now
     }
+}
+
+void Daemon::on_key_release(std::uint32_t keycode, std::uint32_t time) {
+    const auto pressed = pressed_at_.find(keycode);
+    if (pressed == pressed_at_.end()) {
+        return;
+    }
+    if (time - pressed->second >= state_.repeat_delay() && !is_modifier(keycode)) {
+        forget(); // the server repeated it, unseen
+        before_chord_.reset();
+    }
+    pressed_at_.erase(pressed);
 }
 
 void Daemon::on_word_end(const Key& key) {
@@ -213,6 +245,27 @@ void Daemon::on_word_end(const Key& key) {
     if (correction) {
         waiting_ = Waiting{std::move(*correction), tail};
     }
+}
+
+void Daemon::on_held_return(xcb_keycode_t keycode) {
+    std::optional<typing::Correction> correction = std::move(at_return_);
+    at_return_.reset();
+    if (return_gate_->own() || !correction) {
+        return_gate_->pass();
+        return;
+    }
+    return_gate_->take();
+    const std::uint16_t modifiers = state_.modifiers();
+    if ((modifiers & held_modifiers) != 0) {
+        typist_->release_held_modifiers();
+    }
+    const auto layout = static_cast<std::uint8_t>(correction->layout);
+    typist_->erase(correction->erase);
+    typist_->type(correction->keys, layout);
+    return_gate_->expect_own();
+    typist_->tap(keycode, (modifiers & XCB_MOD_MASK_SHIFT) != 0);
+    log("repaired «" + utf8_of(correction->as_typed) + "» as «" + utf8_of(correction->text) +
+        "» on " + layouts_.names[layout] + " before Return");
 }
 
 void Daemon::apply(const Waiting& waiting) {

@@ -12,12 +12,14 @@
 #include "policy.h"
 #include "raw_input.h"
 #include "repairer.h"
+#include "return_gate.h"
 #include "typed_line.h"
 #include "typist.h"
 
 #include <deque>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace nimbra::autotype {
@@ -71,7 +73,10 @@ private:
 
     void handle(const xcb_generic_event_t& event);
     void on_key_press(std::uint32_t keycode);
+    void on_key_release(std::uint32_t keycode, std::uint32_t time);
     void on_word_end(const typing::Key& key);
+    // Return held back: the repair of the word before it, if any, is typed first.
+    void on_held_return(xcb_keycode_t keycode);
     // Drops what the daemon knows of the screen.
     void forget();
     void apply(const Waiting& waiting);
@@ -90,6 +95,8 @@ private:
     x11::KeyboardState state_;
     x11::FocusReader focus_;
     std::unique_ptr<x11::Typist> typist_;
+    std::unique_ptr<x11::ReturnGate> return_gate_;
+    std::vector<xcb_keycode_t> return_keys_;
     repair::KeyboardLayouts layouts_;
     std::optional<repair::Repairer> repairer_;
     typing::Exceptions exceptions_;
@@ -105,10 +112,16 @@ private:
     std::optional<Repair> last_;
     bool fresh_ = false; // no key since the last repair
     std::optional<Waiting> waiting_;
+    // The repair of the word before the Return the user just pressed, typed once the gate
+    // holds that Return.
+    std::optional<typing::Correction> at_return_;
     // The line and the last repair as they were when a chord (a shortcut: nimbra-fix's undo)
     // cleared the line, until any other key.
     std::optional<std::pair<typing::TypedLine, Repair>> before_chord_;
     std::deque<fix::x11::Event> pending_;
+    // When each key the user holds was pressed: one held past the repeat delay typed more
+    // than the daemon saw.
+    std::unordered_map<std::uint32_t, std::uint32_t> pressed_at_;
 };
 
 } // namespace nimbra::autotype

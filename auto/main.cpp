@@ -8,6 +8,7 @@
 #include "report.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <glib-unix.h>
 #include <glib.h>
@@ -37,13 +38,17 @@ struct Loop {
 
 gboolean on_x_input(gint, GIOCondition, gpointer data) {
     auto& loop = *static_cast<Loop*>(data);
-    if (!loop.daemon->process_events()) {
+    try {
+        if (loop.daemon->process_events()) {
+            return G_SOURCE_CONTINUE;
+        }
         report::say("the connection to the X server is lost");
-        loop.status = exit_failure;
-        g_main_loop_quit(loop.loop);
-        return G_SOURCE_REMOVE;
+    } catch (const std::exception& e) {
+        report::say(e.what()); // nothing may pass through GLib's C code
     }
-    return G_SOURCE_CONTINUE;
+    loop.status = exit_failure;
+    g_main_loop_quit(loop.loop);
+    return G_SOURCE_REMOVE;
 }
 
 gboolean on_signal(gpointer data) {
@@ -88,6 +93,10 @@ int main(int argc, char** argv) {
             return report::complain(exit_usage, "unknown option " + report::quoted(arg) +
                                                     "; see nimbra-auto --help");
         }
+    }
+    if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0') {
+        return report::complain(exit_failure, "DISPLAY is not set: nimbra-auto works in an X11 "
+                                              "session");
     }
     try {
         return run(options);

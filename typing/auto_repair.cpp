@@ -29,6 +29,12 @@ template <typename Word> std::vector<Word> words_of(std::u32string_view text) {
     return words;
 }
 
+// Whether the word has no letter as typed and a sign that ends or parts sentences: a colon or a
+// dash of its own, not keys that are letters on the other layout ("'" is "є").
+bool is_signs(std::u32string_view word, std::size_t letters) {
+    return letters == 0 && word.find_first_of(U":;,.?!-") != std::u32string_view::npos;
+}
+
 } // namespace
 
 std::size_t AutoRepair::letters(std::u32string_view word) const {
@@ -98,10 +104,12 @@ std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
     if (!retyped(last)) {
         return std::nullopt;
     }
-    // A short word, or one no dictionary knows retyped, needs the words before it to agree.
+    // A short word, one no dictionary knows retyped, and one whose letters turn into signs
+    // ("ГіБ" as "Us<") need the words before it to agree.
     const std::u32string_view word = as_typed(last);
     const bool short_word = std::max(letters(word), letters(after(last))) <= short_letters;
-    if (short_word || !repairer_.knowledge(utf8::encode(word)).retyped) {
+    if (short_word || letters(after(last)) < letters(word) ||
+        !repairer_.knowledge(utf8::encode(word)).retyped) {
         const auto longer = std::find_if(
             words.rbegin() + 1, words.rend() - static_cast<std::ptrdiff_t>(first),
             [&](const Word& w) {
@@ -111,26 +119,48 @@ std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
             return std::nullopt;
         }
     }
-    // The words just before that the repair retypes now and nobody has touched yet.
+    // The words just before that the repair retypes now and nobody has touched yet; not signs
+    // before the word (": ghbdsn"), which stay what they were typed as, but keys that are
+    // letters on the other layout only ("]]" is "її"). A word of both
+    // languages ("еру" is "The") comes back only after a word that a dictionary knows retyped
+    // alone.
+    const repair::Repairer::Knowledge known = repairer_.knowledge(utf8::encode(word));
+    const bool settles = !short_word && known.retyped && !known.as_typed;
+    const auto taken_back = [&](const Word& w) {
+        if (is_signs(as_typed(w), letters(as_typed(w))) || !retyped(w) || !untouched(line, w) ||
+            line.typed_key(w.begin).group != line.typed_key(last.begin).group) {
+            return false;
+        }
+        const std::string bytes = utf8::encode(as_typed(w));
+        if (exceptions_.contains(bytes)) {
+            return false;
+        }
+        const repair::Repairer::Knowledge of_word = repairer_.knowledge(bytes);
+        return letters(as_typed(w)) <= short_letters || !of_word.as_typed ||
+               (of_word.retyped && settles);
+    };
     std::size_t start = words.size() - 1;
-    while (start > first && retyped(words[start - 1]) && untouched(line, words[start - 1]) &&
-           !kept(as_typed(words[start - 1])) &&
-           line.typed_key(words[start - 1].begin).group == line.typed_key(last.begin).group) {
+    while (start > first && taken_back(words[start - 1])) {
         --start;
     }
-    const std::size_t begin = words[start].begin;
-    Correction correction;
-    correction.erase = typed.size() - begin;
-    correction.text = std::u32string(repaired.substr(begin - from));
-    correction.as_typed = typed.substr(begin);
-    const std::optional<std::size_t> layout =
-        layout_typing(correction.text, line.typed_key(last.begin).group);
-    if (!layout) {
-        return std::nullopt;
+    // From the first word taken back; words whose repair one layout cannot type all of (a Latin
+    // letter kept before Cyrillic ones: "c: секунди") are left as they are.
+    for (; start < words.size(); ++start) {
+        const std::size_t begin = words[start].begin;
+        const std::u32string_view text = std::u32string_view(repaired).substr(begin - from);
+        const std::optional<std::size_t> layout =
+            layout_typing(text, line.typed_key(last.begin).group);
+        if (layout) {
+            Correction correction;
+            correction.erase = typed.size() - begin;
+            correction.text = std::u32string(text);
+            correction.as_typed = typed.substr(begin);
+            correction.layout = *layout;
+            correction.keys = *keys_for(layouts_, *layout, correction.text);
+            return correction;
+        }
     }
-    correction.layout = *layout;
-    correction.keys = *keys_for(layouts_, *layout, correction.text);
-    return correction;
+    return std::nullopt;
 }
 
 } // namespace nimbra::typing

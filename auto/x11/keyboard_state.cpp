@@ -28,6 +28,11 @@ KeyboardState::KeyboardState(fix::x11::Display& display) {
         group_ = state->group;
         modifiers_ = state->mods;
     }
+    fix::x11::ReplyPtr<xcb_xkb_get_controls_reply_t> controls(
+        xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    if (controls && controls->repeatDelay != 0) {
+        repeat_delay_ = controls->repeatDelay;
+    }
 }
 
 KeyboardState::Change KeyboardState::read(const xcb_generic_event_t& event) {

@@ -23,11 +23,15 @@ public:
     std::uint8_t group() const noexcept { return group_; }
     // The effective modifiers (XCB_MOD_MASK_*).
     std::uint16_t modifiers() const noexcept { return modifiers_; }
+    // How long a key is held before the server repeats it, in milliseconds. Repeated keys come
+    // as no raw events.
+    std::uint32_t repeat_delay() const noexcept { return repeat_delay_; }
 
 private:
     std::uint8_t first_event_ = 0;
     std::uint8_t group_ = 0;
     std::uint16_t modifiers_ = 0;
+    std::uint32_t repeat_delay_ = 500;
 };
 
 } // namespace nimbra::autotype::x11

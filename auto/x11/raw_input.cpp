@@ -45,11 +45,11 @@ std::optional<RawEvent> RawInput::read(const xcb_generic_event_t& event) const {
     }
     switch (raw.event_type) {
     case XCB_INPUT_RAW_KEY_PRESS:
-        return RawEvent{RawEvent::Kind::key_press, raw.detail, raw.sourceid};
+        return RawEvent{RawEvent::Kind::key_press, raw.detail, raw.sourceid, raw.time};
     case XCB_INPUT_RAW_KEY_RELEASE:
-        return RawEvent{RawEvent::Kind::key_release, raw.detail, raw.sourceid};
+        return RawEvent{RawEvent::Kind::key_release, raw.detail, raw.sourceid, raw.time};
     case XCB_INPUT_RAW_BUTTON_PRESS:
-        return RawEvent{RawEvent::Kind::button_press, raw.detail, raw.sourceid};
+        return RawEvent{RawEvent::Kind::button_press, raw.detail, raw.sourceid, raw.time};
     default:
         return std::nullopt;
     }

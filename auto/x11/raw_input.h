@@ -15,6 +15,7 @@ struct RawEvent {
     Kind kind;
     std::uint32_t detail; // the keycode, or the button
     std::uint16_t source; // the slave device it came from
+    std::uint32_t time;   // the server's time, in milliseconds
 };
 
 class RawInput {

@@ -1,5 +1,7 @@
 #include "typist.h"
 
+#include <exception>
+
 namespace nimbra::autotype::x11 {
 
 namespace {
@@ -43,6 +45,23 @@ void Typist::type(const std::vector<typing::Key>& keys, std::uint8_t final_group
         group_.lock(final_group);
     }
     display_.flush();
+}
+
+void Typist::tap(xcb_keycode_t key, bool shifted) {
+    if (shifted) {
+        sender_.send({shift_, key});
+    } else {
+        sender_.send({key});
+    }
+    display_.flush();
+}
+
+std::optional<xcb_keycode_t> Typist::key_of(std::uint32_t keysym) const {
+    try {
+        return sender_.keycodes({keysym})[0];
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 bool Typist::own(bool press, std::uint32_t keycode) {

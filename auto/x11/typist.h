@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace nimbra::autotype::x11 {
@@ -27,6 +28,10 @@ public:
     // Each key at its level (Shift held for level 1), each run of keys of one group with the
     // keyboard locked to that group; the keyboard is left locked to `final_group`.
     void type(const std::vector<typing::Key>& keys, std::uint8_t final_group);
+    // Presses and releases the key, with Shift held when `shifted`.
+    void tap(xcb_keycode_t key, bool shifted);
+    // The key of the keysym, none when the keyboard has none.
+    std::optional<xcb_keycode_t> key_of(std::uint32_t keysym) const;
     // Lets go of the modifiers the user still holds, which would change the keys typed.
     void release_held_modifiers() { sender_.release_held_modifiers(); }
     void flush() { display_.flush(); }

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# nimbra-auto in a real X server with a US and a Ukrainian layout: keys typed as a user types
+# them, the wrong layout active, into a Qt field, a GTK entry and bash in xterm. Each word is
+# repaired as it ends and the keyboard locked to its layout; short words come back once a longer
+# one settles them; correct lines stay byte for byte; a click or a cursor key makes it forget the
+# line; the last word is repaired before Return reaches the program; BackSpace right after a
+# repair puts the word back, and the word is left alone from then on.
+# Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP
+# Exit status 77 (skipped) when Xvfb, xdotool or setxkbmap is missing; the GTK and xterm parts are
+# skipped alone without their tools.
+set -uo pipefail
+
+auto_bin=$1
+typer_bin=$2
+field_bin=$3
+xkb_group_bin=$4
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+require_tools Xvfb xdotool setxkbmap
+begin_test "auto e2e"
+
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
+    [ -n "${auto_pid:-}" ] && kill "$auto_pid" 2>/dev/null
+    [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+}
+
+# shellcheck disable=SC2317 # called from lib.sh
+explain_failure() {
+    echo "nimbra-auto said:"
+    cat "$work/auto.log"
+}
+
+start_x 81 199
+unset WAYLAND_DISPLAY
+export XDG_DATA_HOME=$work/data LC_ALL=C.UTF-8
+setxkbmap -layout us,ua || fail_now "setxkbmap cannot set the layouts us,ua"
+
+# A user's pace, fast: 25 ms from key to key.
+delay=25
+
+start_field() { # command...: a fresh field, focused; its text goes to $work/field
+    if [ -n "${field_pid:-}" ]; then
+        kill "$field_pid" 2>/dev/null
+        wait "$field_pid" 2>/dev/null
+    fi
+    rm -f "$work/field"
+    "$@" 2>"$work/field.log" >/dev/null &
+    field_pid=$!
+    await_window "$field_pid" 600 "$1" "$work/field.log"
+    xdotool windowfocus --sync "$window"
+}
+
+field_is() { # text
+    [ "$(cat "$work/field" 2>/dev/null)" == "$1" ]
+}
+
+# Locks the keyboard to GROUP, types the keys that give KEYS on the US layout, and checks that
+# the field then shows TEXT and the keyboard is locked to END_GROUP. A case whose text must stay
+# as typed ends with a word that is repaired: once that is on screen, every key before it has
+# been judged.
+type_case() { # name group keys text end-group
+    "$xkb_group_bin" "$2" >/dev/null
+    "$typer_bin" "$delay" "$3" >/dev/null
+    wait_until 50 field_is "$before$4"
+    check "$1" "$before$4" "$(cat "$work/field" 2>/dev/null)"
+    check "$1: layout group" "$5" "$("$xkb_group_bin")"
+}
+
+# A new line of the field: Return ends the line for nimbra-auto too.
+next_line() {
+    "$xkb_group_bin" 0 >/dev/null
+    "$typer_bin" 0 $'\n' >/dev/null
+    before=$(cat "$work/field")$'\n'
+}
+
+start_field "$field_bin" "$work/field"
+"$auto_bin" --verbose 2>"$work/auto.log" &
+auto_pid=$!
+wait_until 100 grep -q "layouts us,ua" "$work/auto.log" || fail_now "nimbra-auto did not start"
+
+before=""
+type_case "Qt: a garbled line" 0 'Ghbdsn? cdsn! ' 'Привіт, світ! ' 1
+next_line
+type_case "Qt: a short word taken back with the next" 0 'zr cghfdb ' 'як справи ' 1
+next_line
+type_case "Qt: a correct English line stays" 0 'Hello, I am a cat. ghbdsn ' \
+    'Hello, I am a cat. привіт ' 1
+next_line
+type_case "Qt: a correct Ukrainian line stays" 1 'Ghbdsn? zr cghfdb& hello ' \
+    'Привіт, як справи? hello ' 0
+next_line
+type_case "Qt: a repair" 0 'ntcn ' 'тест ' 1
+type_case "Qt: BackSpace right after puts it back" 1 $'\b' 'ntcn ' 0
+check "the word learned as an exception" "ntcn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
+next_line
+type_case "Qt: a learned word stays" 0 'ntcn ghbdsn ' 'ntcn привіт ' 1
+next_line
+type_case "Qt: the last word is repaired before Return" 0 $'ntcnedfkb\n' $'тестували' 1
+before=$(cat "$work/field")$'\n'
+"$xkb_group_bin" 0 >/dev/null
+"$typer_bin" "$delay" 'ghbdsn' >/dev/null
+xdotool mousemove 900 700 click 1
+type_case "Qt: a click forgets the line" 0 ' cdsn ' 'ghbdsn світ ' 1
+next_line
+"$typer_bin" "$delay" 'ghbdsn' >/dev/null
+xdotool key Left Right
+type_case "Qt: a cursor key forgets the line" 0 ' cdsn ' 'ghbdsn світ ' 1
+# The server repeats a key held down, and the repeats come as no raw events: nimbra-auto forgets
+# the line once a key held that long is let go. (In a new field: the repeats go on past the line.)
+start_field "$field_bin" "$work/field"
+before=""
+"$xkb_group_bin" 0 >/dev/null
+"$typer_bin" "$delay" 'ghbdsnb' >/dev/null
+wait_until 50 field_is 'ghbdsnb' || fail_now "the field did not get the keys"
+xdotool keydown BackSpace
+wait_until 50 field_is ''
+xdotool keyup BackSpace
+type_case "Qt: a key held down forgets the line" 0 'cdsn ' 'світ ' 1
+
+python=/usr/bin/python3
+if "$python" -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
+    export NO_AT_BRIDGE=1 GTK_A11Y=none
+    : >"$work/empty"
+    start_field "$python" "$(dirname "${BASH_SOURCE[0]}")/fix_gtk_field.py" entry "$work/field" \
+        "$work/empty"
+    wait_until 100 test -e "$work/field" || fail_now "the GTK field did not start"
+    before=""
+    type_case "GTK: garbled words" 0 'zr cghfdb? ntcnb ' 'як справи, тести ' 1
+else
+    echo "SKIP  GTK: python3-gi with gir1.2-gtk-3.0 is not installed"
+fi
+
+if command -v xterm >/dev/null && command -v bash >/dev/null; then
+    # bash without start-up files; after each command it writes the command line to $work/line.
+    cat >"$work/bashrc" <<RC
+PS1='$ '
+PROMPT_COMMAND='fc -ln -1 | sed "s/^[[:space:]]*//" >"$work/line.new" && mv "$work/line.new" "$work/line"'
+RC
+    # xterm reads the first key after its start in the group it started with: it starts in the
+    # US group, as the cases do.
+    "$xkb_group_bin" 0 >/dev/null
+    start_field xterm -u8 -geometry 80x10 -e bash --noprofile --rcfile "$work/bashrc" -i
+    wait_until 100 test -f "$work/line" || fail_now "bash in xterm showed no prompt"
+    command_line() { # keys: typed from the US group, then Return; prints the line bash read
+        rm -f "$work/line"
+        "$xkb_group_bin" 0 >/dev/null
+        "$typer_bin" "$delay" "$1" >/dev/null
+        "$typer_bin" 0 $'\n' >/dev/null
+        wait_until 50 test -f "$work/line"
+        cat "$work/line" 2>/dev/null
+    }
+    check "xterm: garbled words" ": привіт світ" "$(command_line ': ghbdsn cdsn')"
+    check "xterm: the last word is repaired before Return runs the line" ": привіт" \
+        "$(command_line ': ghbdsn')"
+    check "xterm: BackSpace right after puts it back" ": ckjdj ckjdj" \
+        "$(command_line $': ckjdj \bckjdj')"
+else
+    echo "SKIP  xterm: xterm is not installed"
+fi
+
+kill -0 "$auto_pid" 2>/dev/null || fail "nimbra-auto kept running"
+check "nimbra-auto said only what --verbose asks for" "" \
+    "$(grep -v -E '^nimbra-auto: (layouts|repaired|undone)' "$work/auto.log")"
+[ "$failed" -eq 0 ] || explain_failure
+finish
