@@ -29,10 +29,22 @@ std::string utf8_of(std::u32string_view text) {
     return utf8::encode(text);
 }
 
-// The last word of `text`.
-std::u32string_view last_word(std::u32string_view text) {
-    const std::size_t space = text.find_last_of(U' ');
-    return space == std::u32string_view::npos ? text : text.substr(space + 1);
+// Where the last word of `as_typed` starts that the repair `text` (as long) changed.
+std::size_t last_changed_word(std::u32string_view as_typed, std::u32string_view text) {
+    std::size_t changed = 0;
+    for (std::size_t at = 0; at < as_typed.size();) {
+        const std::size_t end = std::min(as_typed.find(U' ', at), as_typed.size());
+        if (as_typed.substr(at, end - at) != text.substr(at, end - at)) {
+            changed = at;
+        }
+        at = end + 1;
+    }
+    return changed;
+}
+
+// The word of `text` that starts at `at`.
+std::u32string_view word_at(std::u32string_view text, std::size_t at) {
+    return text.substr(at, std::min(text.find(U' ', at), text.size()) - at);
 }
 
 } // namespace
@@ -293,8 +305,9 @@ void Daemon::apply(const Waiting& waiting) {
     keys.insert(keys.end(), tail_keys.begin(), tail_keys.end());
     typist_->type(keys, layout);
 
+    const std::size_t learned = last_changed_word(correction.as_typed, correction.text);
     last_ = Repair{start, correction.text, correction.as_typed, line_.size(),
-                   line_.typed_key(start).group};
+                   line_.typed_key(start + learned).group};
     line_.show(start, correction.text, correction.keys);
     line_.show(waiting.tail, tail_text, tail_keys);
     fresh_ = true;
@@ -321,7 +334,8 @@ bool Daemon::undo(typing::TypedLine& line, const Repair& repair, std::size_t gon
     typist_->erase(line.size() - repair.start - gone);
     typist_->type(keys, repair.typed_group);
     line.show(repair.start, text, keys);
-    const std::u32string_view word = last_word(repair.as_typed);
+    const std::u32string_view word =
+        word_at(repair.as_typed, last_changed_word(repair.as_typed, repair.text));
     if (!exceptions_.add(utf8_of(word))) {
         report::say("cannot write the exceptions file " + report::quoted(exceptions_.path()));
     }

@@ -63,7 +63,7 @@ private:
         std::u32string text;
         std::u32string as_typed;
         std::size_t end;
-        std::uint8_t typed_group;
+        std::uint8_t typed_group; // that of the last word it changed
     };
     // A correction found at a word's end, typed once the keys that came with it are read.
     struct Waiting {

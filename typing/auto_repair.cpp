@@ -1,6 +1,7 @@
 #include "auto_repair.h"
 
 #include "key_strokes.h"
+#include "language.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -37,6 +38,13 @@ bool is_signs(std::u32string_view word, std::size_t letters) {
 
 } // namespace
 
+bool AutoRepair::is_acronym(std::u32string_view word) const {
+    const std::size_t count = letters(word);
+    const std::size_t capitals =
+        static_cast<std::size_t>(std::count_if(word.begin(), word.end(), repair::is_capital));
+    return count >= 2 && count <= 4 && capitals == count;
+}
+
 std::size_t AutoRepair::letters(std::u32string_view word) const {
     return static_cast<std::size_t>(std::count_if(word.begin(), word.end(), [&](char32_t c) {
         return std::any_of(repairer_.pairs().begin(), repairer_.pairs().end(), [&](const auto& p) {
@@ -63,104 +71,208 @@ bool AutoRepair::untouched(const TypedLine& line, const Word& word) {
     return true;
 }
 
-std::optional<std::size_t> AutoRepair::layout_typing(std::u32string_view text,
-                                                     std::size_t typed) const {
-    for (std::size_t layout = 0; layout < layouts_.keys.size(); ++layout) {
-        if (layout != typed && keys_for(layouts_, layout, text)) {
-            return layout;
+// The line's last words as typed, and what the repair makes of them.
+struct AutoRepair::Reading {
+    std::u32string typed; // the whole line as on screen: as typed but for the words repaired
+    std::vector<Word> words;
+    std::size_t first = 0;   // the first word read
+    std::size_t from = 0;    // where it starts
+    std::u32string repaired; // the line from there, as the repair has it
+
+    const Word& last() const { return words.back(); }
+    std::u32string_view as_typed(const Word& w) const {
+        return std::u32string_view(typed).substr(w.begin, w.end - w.begin);
+    }
+    std::u32string_view after(const Word& w) const {
+        return std::u32string_view(repaired).substr(w.begin - from, w.end - w.begin);
+    }
+    bool retyped(const Word& w) const { return as_typed(w) != after(w); }
+};
+
+bool AutoRepair::sure_of_last(const Reading& reading) const {
+    const Word& last = reading.last();
+    const std::u32string_view word = reading.as_typed(last);
+    const std::size_t typed_letters = letters(word);
+    const std::size_t repaired_letters = letters(reading.after(last));
+    if (std::max(typed_letters, repaired_letters) == 0) {
+        return false; // signs alone follow their words: "/," stays
+    }
+    // A short word, one no dictionary knows retyped, and one whose letters turn into signs
+    // ("ГіБ" as "Us<") need the nearest longer word before it to read retyped too.
+    if (std::max(typed_letters, repaired_letters) > short_letters &&
+        repaired_letters >= typed_letters && repairer_.knowledge(utf8::encode(word)).retyped) {
+        return true;
+    }
+    for (std::size_t i = reading.words.size() - 1; i > reading.first; --i) {
+        const Word& w = reading.words[i - 1];
+        if (std::max(letters(reading.as_typed(w)), letters(reading.after(w))) > short_letters) {
+            return reading.retyped(w);
+        }
+    }
+    return false;
+}
+
+std::size_t AutoRepair::taken_back(const TypedLine& line, const Reading& reading, std::size_t end,
+                                   std::optional<std::uint8_t> group, bool settles) const {
+    // Not signs before the word (": ghbdsn"), which stay what they were typed as, but keys that
+    // are letters on the other layout only ("]]" is "її"). A word of both languages ("еру" is
+    // "The") only when the later word settles it.
+    const auto taken = [&](const Word& w) {
+        const std::u32string_view word = reading.as_typed(w);
+        if (is_signs(word, letters(word)) ||
+            std::max(letters(word), letters(reading.after(w))) == 0 || !reading.retyped(w) ||
+            !untouched(line, w) || (group && line.typed_key(w.begin).group != *group)) {
+            return false;
+        }
+        const std::string bytes = utf8::encode(word);
+        if (exceptions_.contains(bytes)) {
+            return false;
+        }
+        const repair::Repairer::Knowledge known = repairer_.knowledge(bytes);
+        return letters(word) <= short_letters || !known.as_typed || (known.retyped && settles);
+    };
+    std::size_t start = end;
+    while (start > reading.first && taken(reading.words[start - 1])) {
+        --start;
+    }
+    return start;
+}
+
+std::optional<std::vector<Key>> AutoRepair::keys_by_word(std::u32string_view text,
+                                                         std::size_t layout) const {
+    std::vector<Key> keys;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end =
+            text[at] == U' ' ? at + 1 : std::min(text.find(U' ', at), text.size());
+        const std::u32string_view word = text.substr(at, end - at);
+        std::optional<std::vector<Key>> found = keys_for(layouts_, layout, word);
+        for (std::size_t other = 0; !found && other < layouts_.keys.size(); ++other) {
+            found = keys_for(layouts_, other, word);
+        }
+        if (!found) {
+            return std::nullopt;
+        }
+        keys.insert(keys.end(), found->begin(), found->end());
+        at = end;
+    }
+    return keys;
+}
+
+std::optional<Correction> AutoRepair::correction_from(const Reading& reading, std::size_t start,
+                                                      std::optional<std::size_t> layout,
+                                                      std::size_t avoid) const {
+    // The layout locked after it is the one that types the last word's repair.
+    const std::u32string_view last = reading.after(reading.last());
+    for (std::size_t on = 0; on < layouts_.keys.size(); ++on) {
+        if ((layout ? on != *layout : on == avoid) || !keys_for(layouts_, on, last)) {
+            continue;
+        }
+        // Words whose repair no layout types are left as they are.
+        for (std::size_t from = start; from < reading.words.size(); ++from) {
+            const std::size_t begin = reading.words[from].begin;
+            const std::u32string_view text =
+                std::u32string_view(reading.repaired).substr(begin - reading.from);
+            if (std::optional<std::vector<Key>> keys = keys_by_word(text, on)) {
+                Correction correction;
+                correction.erase = reading.typed.size() - begin;
+                correction.text = std::u32string(text);
+                correction.as_typed = reading.typed.substr(begin);
+                correction.layout = on;
+                correction.keys = std::move(*keys);
+                return correction;
+            }
         }
     }
     return std::nullopt;
 }
 
-std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
-    const std::u32string& typed = line.as_typed();
-    if (typed.empty() || typed.back() == U' ') {
+std::optional<Correction> AutoRepair::settled_by_last(const TypedLine& line,
+                                                      const Reading& reading) const {
+    const std::size_t last = reading.words.size() - 1;
+    const Word& word = reading.last();
+    const std::uint8_t group = line.typed_key(word.begin).group;
+    if (last == reading.first || letters(reading.as_typed(word)) <= short_letters ||
+        !repairer_.knowledge(utf8::encode(reading.as_typed(word))).as_typed) {
         return std::nullopt;
     }
-    std::vector<Word> words = words_of<Word>(typed);
-    const Word last = words.back();
-    if (!untouched(line, last) ||
-        kept(std::u32string_view(typed).substr(last.begin, last.end - last.begin))) {
+    const std::uint8_t before = line.typed_key(reading.words[last - 1].begin).group;
+    if (before == group) {
         return std::nullopt;
     }
-    // The last words as typed, and what the repair makes of them.
-    const std::size_t first = words.size() > context_words ? words.size() - context_words - 1 : 0;
-    const std::size_t from = words[first].begin;
-    const std::u32string_view context = std::u32string_view(typed).substr(from);
-    const std::u32string repaired = utf8::decode(repairer_.repair(utf8::encode(context)));
-    if (repaired.size() != context.size()) {
-        return std::nullopt; // the repair changed the number of characters: not key for key
-    }
-    const auto as_typed = [&](const Word& w) {
-        return context.substr(w.begin - from, w.end - w.begin);
-    };
-    const auto after = [&](const Word& w) {
-        return std::u32string_view(repaired).substr(w.begin - from, w.end - w.begin);
-    };
-    const auto retyped = [&](const Word& w) {
-        return as_typed(w) != after(w);
-    };
-    if (!retyped(last)) {
-        return std::nullopt;
-    }
-    // A short word, one no dictionary knows retyped, and one whose letters turn into signs
-    // ("ГіБ" as "Us<") need the words before it to agree.
-    const std::u32string_view word = as_typed(last);
-    const bool short_word = std::max(letters(word), letters(after(last))) <= short_letters;
-    if (short_word || letters(after(last)) < letters(word) ||
-        !repairer_.knowledge(utf8::encode(word)).retyped) {
-        const auto longer = std::find_if(
-            words.rbegin() + 1, words.rend() - static_cast<std::ptrdiff_t>(first),
-            [&](const Word& w) {
-                return std::max(letters(as_typed(w)), letters(after(w))) > short_letters;
-            });
-        if (longer == words.rend() - static_cast<std::ptrdiff_t>(first) || !retyped(*longer)) {
+    // The line read as if the last word had been typed on the layout of the words before it
+    // too: the repair then tells what those were meant as.
+    Reading meant = reading;
+    for (std::size_t at = word.begin; at < word.end; ++at) {
+        Key key = line.typed_key(at);
+        key.group = before;
+        meant.typed[at] = TypedLine::character(layouts_, key);
+        if (meant.typed[at] == 0) {
             return std::nullopt;
         }
     }
-    // The words just before that the repair retypes now and nobody has touched yet; not signs
-    // before the word (": ghbdsn"), which stay what they were typed as, but keys that are
-    // letters on the other layout only ("]]" is "її"). A word of both
-    // languages ("еру" is "The") comes back only after a word that a dictionary knows retyped
-    // alone.
+    meant.repaired = utf8::decode(
+        repairer_.repair(utf8::encode(std::u32string_view(meant.typed).substr(meant.from))));
+    if (meant.repaired.size() != reading.repaired.size() ||
+        meant.after(word) != reading.as_typed(word)) {
+        return std::nullopt; // the repair does not read the last word back as it was typed
+    }
+    const std::size_t start = taken_back(line, meant, last, before, true);
+    // Only a run that a dictionary settles: a longer word in it, each known retyped alone or an
+    // acronym then ("ВТІб" is "DNS,"). A name or a letter typed on purpose before the switch
+    // stays ("F буде", "dbus (останній").
+    bool longer = false;
+    for (std::size_t i = start; i < last; ++i) {
+        const std::u32string_view w = meant.as_typed(meant.words[i]);
+        if (letters(w) > short_letters) {
+            const repair::Repairer::Knowledge known = repairer_.knowledge(utf8::encode(w));
+            if (known.as_typed || !(known.retyped || is_acronym(meant.after(meant.words[i])))) {
+                return std::nullopt;
+            }
+            longer = true;
+        }
+    }
+    if (!longer) {
+        return std::nullopt;
+    }
+    meant.typed = reading.typed;
+    return correction_from(meant, start, group, group);
+}
+
+std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
+    Reading reading;
+    reading.typed = line.text();
+    if (reading.typed.empty() || reading.typed.back() == U' ') {
+        return std::nullopt;
+    }
+    reading.words = words_of<Word>(reading.typed);
+    const Word& last = reading.last();
+    if (!untouched(line, last)) {
+        return std::nullopt;
+    }
+    reading.first =
+        reading.words.size() > context_words ? reading.words.size() - context_words - 1 : 0;
+    reading.from = reading.words[reading.first].begin;
+    const std::u32string_view context = std::u32string_view(reading.typed).substr(reading.from);
+    reading.repaired = utf8::decode(repairer_.repair(utf8::encode(context)));
+    if (reading.repaired.size() != context.size()) {
+        return std::nullopt; // the repair changed the number of characters: not key for key
+    }
+    if (!reading.retyped(last)) {
+        return settled_by_last(line, reading);
+    }
+    const std::u32string_view word = reading.as_typed(last);
+    if (kept(word) || !sure_of_last(reading)) {
+        return std::nullopt;
+    }
     const repair::Repairer::Knowledge known = repairer_.knowledge(utf8::encode(word));
-    const bool settles = !short_word && known.retyped && !known.as_typed;
-    const auto taken_back = [&](const Word& w) {
-        if (is_signs(as_typed(w), letters(as_typed(w))) || !retyped(w) || !untouched(line, w) ||
-            line.typed_key(w.begin).group != line.typed_key(last.begin).group) {
-            return false;
-        }
-        const std::string bytes = utf8::encode(as_typed(w));
-        if (exceptions_.contains(bytes)) {
-            return false;
-        }
-        const repair::Repairer::Knowledge of_word = repairer_.knowledge(bytes);
-        return letters(as_typed(w)) <= short_letters || !of_word.as_typed ||
-               (of_word.retyped && settles);
-    };
-    std::size_t start = words.size() - 1;
-    while (start > first && taken_back(words[start - 1])) {
-        --start;
-    }
-    // From the first word taken back; words whose repair one layout cannot type all of (a Latin
-    // letter kept before Cyrillic ones: "c: секунди") are left as they are.
-    for (; start < words.size(); ++start) {
-        const std::size_t begin = words[start].begin;
-        const std::u32string_view text = std::u32string_view(repaired).substr(begin - from);
-        const std::optional<std::size_t> layout =
-            layout_typing(text, line.typed_key(last.begin).group);
-        if (layout) {
-            Correction correction;
-            correction.erase = typed.size() - begin;
-            correction.text = std::u32string(text);
-            correction.as_typed = typed.substr(begin);
-            correction.layout = *layout;
-            correction.keys = *keys_for(layouts_, *layout, correction.text);
-            return correction;
-        }
-    }
-    return std::nullopt;
+    const bool settles = std::max(letters(word), letters(reading.after(last))) > short_letters &&
+                         known.retyped && !known.as_typed;
+    const std::uint8_t group = line.typed_key(last.begin).group;
+    // Words typed on another layout too: a name typed with a switch inside a stretch typed on
+    // the wrong layout ("інЖ xfc" is "sy: час").
+    const std::size_t start =
+        taken_back(line, reading, reading.words.size() - 1, std::nullopt, settles);
+    return correction_from(reading, start, std::nullopt, group);
 }
 
 } // namespace nimbra::typing

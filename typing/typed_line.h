@@ -1,7 +1,7 @@
 #pragma once
 // The current line as the user typed it, key by key: what each key gave as typed, and what is on
 // screen now as far as the daemon knows (a repaired word shows other characters than its keys
-// gave). Judging a word uses the line as typed; undoing a repair, what is shown.
+// gave). A word is judged beside what is shown; undoing a repair types back what was typed.
 
 #include "keyboard_layouts.h"
 

@@ -2,8 +2,8 @@
 # nimbra-auto in a real X server with a US and a Ukrainian layout: keys typed as a user types
 # them, the wrong layout active, into a Qt field, a GTK entry and bash in xterm. Each word is
 # repaired as it ends and the keyboard locked to its layout; short words come back once a longer
-# one settles them; correct lines stay byte for byte; a click or a cursor key makes it forget the
-# line; the last word is repaired before Return reaches the program; BackSpace right after a
+# one settles them; correct lines stay byte for byte; a click, a cursor key, a key held down or
+# the focus moving to another window makes it forget the line; the last word is repaired before Return reaches the program; BackSpace right after a
 # repair puts the word back, and the word is left alone from then on.
 # Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP
 # Exit status 77 (skipped) when Xvfb, xdotool or setxkbmap is missing; the GTK and xterm parts are
@@ -23,6 +23,7 @@ begin_test "auto e2e"
 stop_programs() {
     [ -n "${auto_pid:-}" ] && kill "$auto_pid" 2>/dev/null
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+    [ -n "${other_pid:-}" ] && kill "$other_pid" 2>/dev/null
 }
 
 # shellcheck disable=SC2317 # called from lib.sh
@@ -51,6 +52,7 @@ start_field() { # command...: a fresh field, focused; its text goes to $work/fie
     xdotool windowfocus --sync "$window"
 }
 
+# shellcheck disable=SC2317 # called through wait_until
 field_is() { # text
     [ "$(cat "$work/field" 2>/dev/null)" == "$1" ]
 }
@@ -106,6 +108,20 @@ next_line
 "$typer_bin" "$delay" 'ghbdsn' >/dev/null
 xdotool key Left Right
 type_case "Qt: a cursor key forgets the line" 0 ' cdsn ' 'ghbdsn світ ' 1
+next_line
+"$typer_bin" "$delay" 'ghbdsn' >/dev/null
+wait_until 50 field_is "${before}ghbdsn" || fail_now "the field did not get the keys"
+first_field=$window first_text=$(cat "$work/field")
+"$field_bin" "$work/other" 2>"$work/other.log" >/dev/null &
+other_pid=$!
+await_window "$other_pid" 600 "the second field" "$work/other.log"
+xdotool windowfocus --sync "$window"
+"$typer_bin" "$delay" ' cdsn ' >/dev/null
+wait_until 50 grep -q 'світ' "$work/other"
+check "Qt: another window's focus forgets the line" " світ " "$(cat "$work/other" 2>/dev/null)"
+check "Qt: the first window keeps its text" "$first_text" "$(cat "$work/field")"
+kill "$other_pid" 2>/dev/null
+xdotool windowfocus --sync "$first_field"
 # The server repeats a key held down, and the repeats come as no raw events: nimbra-auto forgets
 # the line once a key held that long is let go. (In a new field: the repeats go on past the line.)
 start_field "$field_bin" "$work/field"

@@ -40,12 +40,22 @@ protected:
         EXPECT_TRUE(found) << "no keys for the text on that layout";
         return found.value_or(std::vector<Key>{});
     }
-    static TypedLine line_of(std::u32string_view text, std::size_t layout) {
+    // Each stretch of text typed with the keys that give it on its layout.
+    static TypedLine
+    line_of(std::initializer_list<std::pair<std::u32string_view, std::size_t>> stretches) {
         TypedLine line(*layouts_);
-        for (const Key& key : keys(text, layout)) {
-            line.type(key);
+        for (const auto& [text, layout] : stretches) {
+            for (const Key& key : keys(text, layout)) {
+                line.type(key);
+            }
         }
         return line;
+    }
+    static TypedLine line_of(std::u32string_view text, std::size_t layout) {
+        return line_of({{text, layout}});
+    }
+    std::optional<Correction> at_word_end(const TypedLine& line) const {
+        return AutoRepair(*repairer_, *layouts_, exceptions_).at_word_end(line);
     }
 
     // What is on screen after the keys that give `text` on `layout` are typed, one by one, each
@@ -89,8 +99,9 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"the ending key is retyped in the new layout", U"Ghbdsn? cdsn! ", 0, U"Привіт, світ! "},
         {"garbled English", U"руддщ цщкдв ", 1, U"hello world "},
         {"a full stop key ends no word", U"ghjwtcjv/ Sz ", 0, U"процесом. Ія "},
-        {"a word of the Latin script taken back cannot be typed with the rest", U"c^ ctreylb ", 0,
-         U"c^ секунди "},
+        {"a word taken back is typed on its own layout", U"c^ ctreylb ", 0, U"c: секунди "},
+        {"a letter typed right after a repair stays", U"Еру щзешщтфд з ші ", 1,
+         U"The optional p is "},
         {"a word of both languages comes back after a sure one", U"Еру зфкфьуеук ", 1,
          U"The parameter "},
         {"a short word that nothing settles stays", U"pf ", 0, U"pf "},
@@ -119,6 +130,41 @@ TEST_F(AutoRepairTest, ShortWordsFollowTheLongerWordBefore) {
     EXPECT_EQ(correction->erase, 9U);
     EXPECT_EQ(correction->as_typed, U"ghbdsn pf");
     EXPECT_EQ(correction->layout, 1U);
+}
+
+TEST_F(AutoRepairTest, AWordTypedRightOnTheOtherLayoutTakesBackTheWordsBefore) {
+    // The user switched layout for "still": the words before it were English too.
+    const auto correction = at_word_end(line_of({{U"ВТІб ше ші ", 1}, {U"still", 0}}));
+    ASSERT_TRUE(correction);
+    EXPECT_EQ(correction->text, U"DNS, it is still");
+    EXPECT_EQ(correction->erase, 16U);
+    EXPECT_EQ(correction->layout, 0U);
+
+    EXPECT_FALSE(at_word_end(line_of({{U"Привіт ", 1}, {U"Linux", 0}})))
+        << "words known as typed stay";
+    EXPECT_FALSE(at_word_end(line_of({{U"ше ", 1}, {U"is", 0}}))) << "a short word settles none";
+    EXPECT_FALSE(at_word_end(line_of({{U"запису. ", 1}, {U"F ", 0}, {U"буде", 1}})))
+        << "nor is a letter typed on purpose taken back";
+    EXPECT_FALSE(at_word_end(line_of({{U"або ", 1}, {U"dbus ", 0}, {U"(останній", 1}})))
+        << "nor a name no dictionary knows";
+    EXPECT_FALSE(at_word_end(line_of({{U"# ", 0}, {U"Нейтралізація", 1}}))) << "nor signs";
+}
+
+TEST_F(AutoRepairTest, ANameTypedWithASwitchInsideAGarbledStretchComesBackOnItsLayout) {
+    const auto correction = at_word_end(line_of({{U"інЖ ", 1}, {U"xfc", 0}}));
+    ASSERT_TRUE(correction);
+    EXPECT_EQ(correction->text, U"sy: час");
+    EXPECT_EQ(correction->layout, 1U);
+    ASSERT_EQ(correction->keys.size(), 7U);
+    EXPECT_EQ(correction->keys[0].group, 0) << "the name on us";
+    EXPECT_EQ(correction->keys[6].group, 1) << "the word on ua";
+}
+
+TEST_F(AutoRepairTest, SignsAloneStayAfterARepairedWord) {
+    // "/," typed right once the repair before them switched the layout.
+    TypedLine line = line_of({{U"(yfghbrkfl ", 0}, {U"/,", 1}});
+    line.show(0, U"(наприклад", keys(U"(наприклад", 1));
+    EXPECT_FALSE(at_word_end(line));
 }
 
 TEST_F(AutoRepairTest, LeavesLearnedExceptionsAndRepairedWordsAlone) {
