@@ -333,10 +333,10 @@ def repair_delays(expected, as_typed, output, ends, events):
         if right_since is None:
             continue
         if right_since <= ends[i]:
-            delays.append((0.0, "before"))
+            delays.append((0.0, "before", word))
         else:
             later = i + 1 < len(ends) and right_since > ends[i + 1]
-            delays.append(((right_since - ends[i]) / 1e6, "later" if later else "own"))
+            delays.append(((right_since - ends[i]) / 1e6, "later" if later else "own", word))
     return delays
 
 
@@ -430,8 +430,9 @@ def measure(session, args, program, target, lines):
               "total": total.figures(), "by_shape": {s: t.figures() for s, t in by_shape.items()},
               "by_language": {l: t.figures() for l, t in by_lang.items()}, "misses": misses,
               "faults": faults}
-    result["delay"] = {kind: sorted(d for d, k in delays if k == kind)
+    result["delay"] = {kind: sorted(d for d, k, _ in delays if k == kind)
                        for kind in ("before", "own", "later")}
+    result["slowest"] = sorted(([d, w] for d, k, w in delays if k == "own"), reverse=True)[:10]
     if session.daemon:
         ticks = os.sysconf("SC_CLK_TCK")
         pid = session.daemon.pid
@@ -488,6 +489,8 @@ def write_misses(directory, result):
             for typed, got, want in miss["words"]:
                 out.write(f"  word typed «{typed}» got «{got}» want «{want}»\n")
             out.write("\n")
+        out.write("slowest repairs at their own ending key: " +
+                  ", ".join(f"«{word}» {ms:.0f} ms" for ms, word in result["slowest"]) + "\n")
     return path
 
 
