@@ -42,10 +42,6 @@ QUIET_S = 0.5  # a line is done when its field has not changed for this long aft
 LINE_LIMIT_S = 5.0  # ... or this long after its Return, whatever happens
 
 
-def now_ns():
-    return time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-
-
 def has_latin(word):
     return any("a" <= c.lower() <= "z" for c in word)
 
@@ -179,23 +175,37 @@ def xneur_home(home):
     (home / ".xneur/xneurrc").write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 
+def start_xvfb(log):
+    """A private Xvfb on a display it picks itself: the process and the display's name."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stderr=log)
+    os.close(write)
+    with os.fdopen(read) as displayfd:
+        display = displayfd.readline().strip()
+    if not display:
+        xvfb.kill()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + display
+
+
 class Session:
     """A private Xvfb with us,ua, the field, the typist and the daemon."""
 
     def __init__(self, work, args, program, target):
         self.work = work
         self.processes = []
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
-                                stderr=open(work / "xvfb.log", "w"))
-        os.close(write)
+        self.typer = None
+        try:
+            self.start(args, program, target)
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self, args, program, target):
+        xvfb, display = start_xvfb(open(self.work / "xvfb.log", "w"))
         self.processes.append(xvfb)
-        with os.fdopen(read) as displayfd:
-            display = displayfd.readline().strip()
-        if not display:
-            raise RuntimeError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=f":{display}", LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        self.env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8", LANG="C.UTF-8")
         self.typer = Typer(args.typer, args.delay, self.env)
         self.events = Events(work / "events.jsonl")
         self.target = self.start_target(target)
@@ -244,9 +254,6 @@ class Session:
             raise RuntimeError(f"{program} exited at once: {(self.work / f'{program}.log').read_text()}")
         return daemon
 
-    def pid_of_target_reader(self):
-        return self.target.pid
-
     def clear(self):
         """Empties the field between two lines (the reader in the xterm is the xterm's child)."""
         if isinstance(self.target.args, list) and self.target.args[0] == "xterm":
@@ -259,7 +266,8 @@ class Session:
         self.events.wait_for(lambda e: e.get("clear"), 10)
 
     def close(self):
-        self.typer.close()
+        if self.typer:
+            self.typer.close()
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.terminate()
@@ -517,23 +525,15 @@ def parse_arguments():
 
 def typeable_chars(args):
     """The characters of each layout's keys, as the typist finds them on the X server."""
-    with tempfile.TemporaryDirectory(prefix="auto-bench-keys-") as tmp:
-        work = pathlib.Path(tmp)
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-noreset"],
-                                pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as displayfd:
-            env = dict(os.environ, DISPLAY=":" + displayfd.readline().strip())
-        try:
-            typer = Typer(args.typer, 0, env)
-            chars = {name: set(typer.ask(f"chars {group}")[6:]) for name, group in
-                     (("us", 0), ("ua", 1))}
-            typer.close()
-        finally:
-            xvfb.terminate()
-            xvfb.wait()
-        del work
+    xvfb, display = start_xvfb(subprocess.DEVNULL)
+    try:
+        typer = Typer(args.typer, 0, dict(os.environ, DISPLAY=display))
+        chars = {name: set(typer.ask(f"chars {group}")[6:]) for name, group in
+                 (("us", 0), ("ua", 1))}
+        typer.close()
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
     return chars
 
 
