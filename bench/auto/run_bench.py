@@ -207,7 +207,7 @@ class Session:
         self.processes.append(xvfb)
         self.env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8", LANG="C.UTF-8")
         self.typer = Typer(args.typer, args.delay, self.env)
-        self.events = Events(work / "events.jsonl")
+        self.events = Events(self.work / "events.jsonl")
         self.target = self.start_target(target)
         self.events.wait_for(lambda e: e.get("ready"), 20)
         subprocess.run(["xdotool", "windowfocus", "--sync", window_of(self.target.pid, self.env)],
@@ -251,7 +251,8 @@ class Session:
         daemon = self.spawn(command, env=env, stdout=log, stderr=log)
         time.sleep(2)  # its start: reading the keymap, the dictionaries
         if daemon.poll() is not None:
-            raise RuntimeError(f"{program} exited at once: {(self.work / f'{program}.log').read_text()}")
+            said = (self.work / f"{program}.log").read_text()
+            raise RuntimeError(f"{program} exited at once: {said}")
         return daemon
 
     def clear(self):
