@@ -41,8 +41,8 @@ namespace {
 
 using namespace nimbra;
 using fix::x11::Display;
-using fix::x11::KeySender;
 using fix::x11::KeyboardGroup;
+using fix::x11::KeySender;
 
 struct Key {
     xcb_keycode_t code;
@@ -65,7 +65,8 @@ std::vector<std::map<char32_t, Key>> keys_by_character(const repair::KeyboardLay
             for (std::size_t code = 8; code < keys && code < 256; ++code) {
                 // Printable characters only: Return, Tab and the like are keys of their own.
                 if (const char32_t c = layouts.at(layout, code, level); c >= 0x20 && c != 0x7f) {
-                    tables[layout].try_emplace(c, Key{static_cast<xcb_keycode_t>(code), level == 1});
+                    tables[layout].try_emplace(c,
+                                               Key{static_cast<xcb_keycode_t>(code), level == 1});
                 }
             }
         }

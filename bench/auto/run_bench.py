@@ -463,9 +463,10 @@ def percentile(ordered, percent):
 
 def summary(result):
     t = result["total"]
-    text = (f"{result['program']:<11} {result['target']:<5} garbled repaired {t['repaired_pct']:6.2f} % "
-            f"({t['repaired']} of {t['garbled']}), correct altered {t['altered_pct']:5.2f} % "
-            f"({t['altered']} of {t['correct']}), lines exactly right {t['lines_right_pct']:6.2f} % "
+    text = (f"{result['program']:<11} {result['target']:<5} garbled repaired "
+            f"{t['repaired_pct']:6.2f} % ({t['repaired']} of {t['garbled']}), correct altered "
+            f"{t['altered_pct']:5.2f} % ({t['altered']} of {t['correct']}), lines exactly right "
+            f"{t['lines_right_pct']:6.2f} % "
             f"({t['lines_right']} of {t['lines']})")
     d = result["delay"]
     if d["own"]:
@@ -480,7 +481,8 @@ def summary(result):
         m = result["memory_kib"]
         text += (f"\n{'':17} CPU while idle {result['idle']['cpu_ms']:.0f} ms in "
                  f"{result['idle']['seconds']} s, while typing {result['typing_cpu_ms']:.0f} ms; "
-                 f"VmRSS {m.get('VmRSS', 0) / 1024:.1f} MiB, VmHWM {m.get('VmHWM', 0) / 1024:.1f} MiB")
+                 f"VmRSS {m.get('VmRSS', 0) / 1024:.1f} MiB, "
+                 f"VmHWM {m.get('VmHWM', 0) / 1024:.1f} MiB")
     for name, tally in list(result["by_language"].items()) + list(result["by_shape"].items()):
         text += (f"\n{'':19}{name:<20} repaired {tally['repaired_pct']:6.2f} %, altered "
                  f"{tally['altered_pct']:5.2f} %, lines right {tally['lines_right_pct']:6.2f} % "
