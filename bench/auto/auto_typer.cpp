@@ -7,10 +7,10 @@
 //   lock G          locks the keyboard to group G                       -> ok
 //   toggle          locks the group after the current one (the user's layout switch) -> ok
 //   chars L         the characters that layout L's keys give            -> chars TEXT
-//   type L TEXT     types TEXT with layout L's keys (a space ends a word) -> typed NS...
+//   type L TEXT     types TEXT with layout L's keys                     -> typed NS...
 //   return          presses Return                                      -> typed NS
 //   map L G TEXT    what TEXT's keys on layout L give on group G, typing nothing -> text TEXT
-// NS are the CLOCK_MONOTONIC nanoseconds at which each space (or the Return) was sent.
+// NS are the CLOCK_MONOTONIC nanoseconds at which each key was sent, one for each character.
 // A character layout L has no key for is an error: error TEXT.
 //
 // Usage: auto_typer [--delay MS]   (the time from one key to the next, 80 ms by default)
@@ -181,11 +181,8 @@ private:
             return error;
         }
         std::string reply = "typed";
-        for (std::size_t i = 0; i < keys->size(); ++i) {
-            const std::uint64_t sent = press((*keys)[i]);
-            if (text[i] == U' ') {
-                reply += " " + std::to_string(sent);
-            }
+        for (const Key key : *keys) {
+            reply += " " + std::to_string(press(key));
         }
         return reply;
     }

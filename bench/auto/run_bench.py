@@ -283,12 +283,12 @@ class Session:
 
 
 def type_line(session, groups, lang, words, garbled):
-    """Types the line's keys; the time each word's ending key was sent, and the words as the keys
-    give them when nobody repairs anything."""
+    """Types the line's keys. When each word's first key and its ending key were sent, and the
+    words as the keys give them when nobody repairs anything."""
     typer = session.typer
     meant = groups["us" if lang == "en" else "ua"]
     wrong = 1 - meant
-    ends, as_typed = [], []
+    starts, ends, as_typed = [], [], []
     locked = None
     for i, word in enumerate(words):
         group = wrong if i in garbled else meant
@@ -297,16 +297,16 @@ def type_line(session, groups, lang, words, garbled):
             locked = group
         if lang == "uk" and has_latin(word):
             typer.ask("toggle")
-            typer.typed(f"type {groups['us']} {word}")
+            starts.append(typer.typed(f"type {groups['us']} {word}")[0])
             typer.ask("toggle")
             as_typed.append(typer.ask(f"map {groups['us']} {1 - group} {word}")[5:])
         else:
-            typer.typed(f"type {meant} {word}")
+            starts.append(typer.typed(f"type {meant} {word}")[0])
             as_typed.append(typer.ask(f"map {meant} {group} {word}")[5:])
         if i + 1 < len(words):
             ends += typer.typed(f"type {meant}  ")
     ends += typer.typed("return")
-    return ends, as_typed
+    return starts, ends, as_typed
 
 
 def settle(session):
@@ -323,11 +323,12 @@ def settle(session):
     return events
 
 
-def repair_delays(expected, as_typed, output, ends, events):
+def repair_delays(expected, as_typed, output, starts, ends, events):
     """For each garbled word that ends up right: the milliseconds from its ending key to the change
     after which the field holds it right for good, and when that was: "before" its ending key (a
     daemon that switched the layout earlier, or within the word; 0 ms), at its "own" ending key,
-    or "later", at a following word's (a short word taken back once the next one settled it)."""
+    or "later", once the next word was begun (a short word taken back when the next one settled
+    it, at its space or at a sign that ends it)."""
     delays = []
     for i, word in enumerate(expected):
         if as_typed[i] == word or i >= len(output) or output[i] != word or i >= len(ends):
@@ -344,7 +345,7 @@ def repair_delays(expected, as_typed, output, ends, events):
         if right_since <= ends[i]:
             delays.append((0.0, "before", word))
         else:
-            later = i + 1 < len(ends) and right_since > ends[i + 1]
+            later = i + 1 < len(starts) and right_since > starts[i + 1]
             delays.append(((right_since - ends[i]) / 1e6, "later" if later else "own", word))
     return delays
 
@@ -414,12 +415,12 @@ def measure(session, args, program, target, lines):
     for lang, line, shape in lines:
         expected = line.split()
         garbled = set(garbled_words(shape, len(expected)))
-        ends, as_typed = type_line(session, groups, lang, expected, garbled)
+        starts, ends, as_typed = type_line(session, groups, lang, expected, garbled)
         events = [e for e in settle(session) if not e.get("clear")]
         output = (events[-1]["text"] if events else "").split()
         for tally in (total, by_shape[shape], by_lang[lang]):
             tally.count(expected, as_typed, output)
-        delays += repair_delays(expected, as_typed, output, ends, events)
+        delays += repair_delays(expected, as_typed, output, starts, ends, events)
         faults += [f"{line}: «{as_typed[i]}» typed for «{word}»" for i, word in enumerate(expected)
                    if i not in garbled and not (lang == "uk" and has_latin(word))
                    and as_typed[i] != word]
@@ -474,9 +475,9 @@ def summary(result):
                  f"p90 {percentile(d['own'], 90):.1f} ms, max {d['own'][-1]:.1f} ms over "
                  f"{len(d['own'])} words repaired at their own ending key")
     text += (f"\n{'':17} {len(d['before'])} words right before their ending key, "
-             f"{len(d['later'])} taken back at a later word's")
+             f"{len(d['later'])} taken back once the next word was begun")
     if d["later"]:
-        text += f" ({statistics.median(d['later']):.0f} ms after their own, median)"
+        text += f" ({statistics.median(d['later']):.0f} ms after their own ending key, median)"
     if "idle" in result:
         m = result["memory_kib"]
         text += (f"\n{'':17} CPU while idle {result['idle']['cpu_ms']:.0f} ms in "
