@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""A GTK 3 text view in a window of its own, the field the benchmark types into. Each change of
+its text is written to EVENTS_FILE as a JSON line {"t": CLOCK_MONOTONIC ns, "text": ...}; SIGUSR1
+empties it (between two typed lines), written as {"t": ..., "text": "", "clear": true}.
+
+Usage: gtk_field.py EVENTS_FILE
+"""
+import json
+import signal
+import sys
+import time
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+
+def main():
+    events = open(sys.argv[1], "w", encoding="utf-8", buffering=1)
+    window = Gtk.Window(title="auto bench GTK field")
+    window.set_default_size(900, 400)
+    window.connect("destroy", Gtk.main_quit)
+    view = Gtk.TextView()
+    view.set_wrap_mode(Gtk.WrapMode.WORD)
+    buffer = view.get_buffer()
+    clearing = []
+
+    def write(text, **extra):
+        events.write(json.dumps({"t": time.clock_gettime_ns(time.CLOCK_MONOTONIC), "text": text,
+                                 **extra}, ensure_ascii=False) + "\n")
+
+    def changed(buf):
+        if not clearing:
+            write(buf.get_text(buf.get_start_iter(), buf.get_end_iter(), True))
+
+    def clear():
+        clearing.append(True)
+        buffer.set_text("")
+        clearing.pop()
+        write("", clear=True)
+        return GLib.SOURCE_CONTINUE
+
+    buffer.connect("changed", changed)
+    GLib.unix_signal_add(GLib.PRIORITY_HIGH, signal.SIGUSR1, clear)
+    window.add(view)
+    window.show_all()
+
+    def focus():
+        window.present()
+        view.grab_focus()
+        write("", ready=True)
+        return GLib.SOURCE_REMOVE
+
+    GLib.idle_add(focus)
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()
