@@ -2,7 +2,8 @@
 # Installs the Debian packages of the given lists that are not installed yet.
 # Usage: ensure-deps.sh [LIST...]   LIST names a list in scripts/: run (debian-packages.txt,
 # the default: building and running), package (debian-packages-package.txt: the Debian package
-# and its checks) or test (debian-packages-test.txt: tests, benchmarks and fuzzing).
+# and its checks), test (debian-packages-test.txt: tests, benchmarks and fuzzing) or bench
+# (debian-packages-bench.txt: the peers run beside NIMBRA for side-by-side figures).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -12,7 +13,8 @@ for name in "${@:-run}"; do
         run) lists+=("$here/debian-packages.txt") ;;
         package) lists+=("$here/debian-packages-package.txt") ;;
         test) lists+=("$here/debian-packages-test.txt") ;;
-        *) echo "ensure-deps.sh: unknown list '$name' (run, package or test)" >&2; exit 2 ;;
+        bench) lists+=("$here/debian-packages-bench.txt") ;;
+        *) echo "ensure-deps.sh: unknown list '$name' (run, package, test or bench)" >&2; exit 2 ;;
     esac
 done
 

@@ -553,6 +553,10 @@ def missing_tools():
 
 def main():
     args = parse_arguments()
+    if "xneur" in args.programs.split(",") and not shutil.which("xneur"):
+        # the peer is no test's: the benchmarks' own list installs it
+        repository = pathlib.Path(__file__).resolve().parents[2]
+        subprocess.run([str(repository / "scripts/ensure-deps.sh"), "bench"], check=True)
     if args.check and missing_tools():
         print(f"SKIP: {', '.join(missing_tools())} missing")
         sys.exit(77)
