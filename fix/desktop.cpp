@@ -124,6 +124,9 @@ public:
         return clipboard;
     }
 
+    // Wayland tells no other program when a window took input.
+    bool selection_older_than_input() override { return false; }
+
     std::string select(const std::string& keys) override {
         if (const auto failed = send_keys(wtype_keys(keys))) {
             throw DesktopError(*failed + "; select the text and press again");

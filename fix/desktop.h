@@ -51,6 +51,9 @@ public:
     virtual ~Desktop() = default;
     // The selected text (the primary selection), empty when nothing is selected.
     virtual std::string selection() = 0;
+    // Whether the focused window offers the primary selection and took a key or a click after
+    // it set it: a window may go on offering text it selected after that text was deleted.
+    virtual bool selection_older_than_input() = 0;
     // Sends `keys` that select text in the focused window and returns the text they selected,
     // empty when they selected nothing.
     virtual std::string select(const std::string& keys) = 0;

@@ -99,6 +99,34 @@ everyday_cases() {
     xclip -o -selection clipboard >"$work/clipboard"
     check_file "nothing selected: clipboard text back" "$work/kept" "$work/clipboard"
 
+    # --- text selected, deleted, and then new text typed: the field goes on offering the deleted
+    # text as its selection, and a key has come since; it is never converted and pasted at the
+    # cursor (nor, pressed again, put back): nothing changes and one line says so. Selected anew,
+    # the text is repaired.
+    printf '' >"$work/start"
+    start_field "$work/start"
+    xdotool type 'old text'
+    expect 'old text'
+    wait_for_field "$work/expected"
+    xdotool key ctrl+a BackSpace
+    xdotool type 'Ghbdsn '
+    expect 'Ghbdsn '
+    wait_for_field "$work/expected"
+    run_fix
+    check "deleted selection: exit status 1" "1" "$status"
+    check "deleted selection: one line" \
+        "nimbra-fix: the window took keys after the text was selected, which may have deleted it; nothing was changed: select the text and press again" \
+        "$errors"
+    run_fix
+    check "deleted selection, again: exit status 1" "1" "$status"
+    check_file "deleted selection: field unchanged" "$work/expected" "$work/field"
+    xdotool key ctrl+a
+    run_fix
+    expect 'Привіт '
+    wait_for_field "$work/expected"
+    check "deleted selection, selected anew: exit status 0" "0" "$status"
+    check_file "deleted selection, selected anew: repaired" "$work/expected" "$work/field"
+
     # --- an empty field: one line, exit status 1, nothing changes
     printf '' >"$work/start"
     start_field "$work/start"
