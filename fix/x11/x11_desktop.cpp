@@ -98,7 +98,32 @@ public:
         return kept;
     }
 
-    bool selection_older_than_input() override {
+    bool selection_shown(const std::string& text) override {
+        if (!selection_older_than_input()) {
+            return true;
+        }
+        const std::vector<xcb_keycode_t> left = keys_.keycodes({keysym::shift, keysym::left});
+        const std::vector<xcb_keycode_t> right = keys_.keycodes({keysym::shift, keysym::right});
+        auto any = [](const std::string&) { return true; };
+        // With nothing selected any more, Shift+Left selects a character and Shift+Right ends
+        // that selection, after which the window sets none.
+        const bool moved = watch_selection([&] { keys_.send(left); }, 1, any).has_value();
+        const std::optional<std::string> now = watch_selection(
+            [&] { keys_.send(right); }, 1, [&](const std::string& read) { return read == text; });
+        if (moved && now == text) {
+            return true;
+        }
+        // At the start of the field Shift+Left moves nothing, and Shift+Right took a character
+        // off the selection (or selected one): Shift+Left gives it back.
+        if (now) {
+            watch_selection([&] { keys_.send(left); }, 1, any);
+        }
+        return false;
+    }
+
+    // Whether the focused window offers the primary selection and took a key or a click since
+    // it set it.
+    bool selection_older_than_input() {
         const xcb_atom_t primary = display_.atom("PRIMARY");
         const std::uint32_t client = focused_client();
         if (client == 0 || (selection_owner(primary) & display_.client_mask()) != client) {

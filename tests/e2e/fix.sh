@@ -115,7 +115,7 @@ everyday_cases() {
     run_fix
     check "deleted selection: exit status 1" "1" "$status"
     check "deleted selection: one line" \
-        "nimbra-fix: the window took keys after the text was selected, which may have deleted it; nothing was changed: select the text and press again" \
+        "nimbra-fix: the window took keys since its text was selected and does not show it selected; nothing was changed: select the text and press again" \
         "$errors"
     run_fix
     check "deleted selection, again: exit status 1" "1" "$status"
@@ -126,6 +126,29 @@ everyday_cases() {
     wait_for_field "$work/expected"
     check "deleted selection, selected anew: exit status 0" "0" "$status"
     check_file "deleted selection, selected anew: repaired" "$work/expected" "$work/field"
+
+    # --- a key that changes nothing after the text was selected (a shortcut's modifier reaches the
+    # window): the selection is still there and is repaired; one whose cursor is at the field's
+    # start cannot be moved back and forth: nothing changes, and the selection stays
+    printf 'Ghbdsn? cdsn!' >"$work/start"
+    start_field "$work/start"
+    xdotool key ctrl+a
+    xdotool key ctrl
+    run_fix
+    expect 'Привіт, світ!'
+    wait_for_field "$work/expected"
+    check "modifier after selecting: exit status 0" "0" "$status"
+    check_file "modifier after selecting: repaired" "$work/expected" "$work/field"
+    start_field "$work/start"
+    xdotool key End shift+Home
+    xdotool key ctrl
+    run_fix
+    check "selected back to the start: exit status 1" "1" "$status"
+    check_file "selected back to the start: field unchanged" "$work/start" "$work/field"
+    xdotool type 'x'
+    expect 'x'
+    wait_for_field "$work/expected"
+    check_file "selected back to the start: the selection kept" "$work/expected" "$work/field"
 
     # --- an empty field: one line, exit status 1, nothing changes
     printf '' >"$work/start"
