@@ -104,21 +104,20 @@ public:
         }
         const std::vector<xcb_keycode_t> left = keys_.keycodes({keysym::shift, keysym::left});
         const std::vector<xcb_keycode_t> right = keys_.keycodes({keysym::shift, keysym::right});
-        auto any = [](const std::string&) { return true; };
+        auto is_text = [&](const std::string& read) { return read == text; };
         // With nothing selected any more, Shift+Left selects a character and Shift+Right ends
         // that selection, after which the window sets none.
-        const bool moved = watch_selection([&] { keys_.send(left); }, 1, any).has_value();
-        const std::optional<std::string> now = watch_selection(
-            [&] { keys_.send(right); }, 1, [&](const std::string& read) { return read == text; });
+        const bool moved =
+            watch_selection([&] { keys_.send(left); }, 1, [](const std::string&) { return true; })
+                .has_value();
+        const std::optional<std::string> now =
+            watch_selection([&] { keys_.send(right); }, 1, is_text);
         if (moved && now == text) {
             return true;
         }
         // At the start of the field Shift+Left moves nothing, and Shift+Right took a character
-        // off the selection (or selected one): Shift+Left gives it back.
-        if (now) {
-            watch_selection([&] { keys_.send(left); }, 1, any);
-        }
-        return false;
+        // off the selection (or selected one): Shift+Left gives it back, or ends the one.
+        return now && watch_selection([&] { keys_.send(left); }, 1, is_text) == text;
     }
 
     // Whether the focused window offers the primary selection and took a key or a click since

@@ -128,8 +128,8 @@ everyday_cases() {
     check_file "deleted selection, selected anew: repaired" "$work/expected" "$work/field"
 
     # --- a key that changes nothing after the text was selected (a shortcut's modifier reaches the
-    # window): the selection is still there and is repaired; one whose cursor is at the field's
-    # start cannot be moved back and forth: nothing changes, and the selection stays
+    # window): the selection is still there and is repaired, also with its cursor end at the
+    # field's start, where Shift+Left moves nothing
     printf 'Ghbdsn? cdsn!' >"$work/start"
     start_field "$work/start"
     xdotool key ctrl+a
@@ -143,12 +143,13 @@ everyday_cases() {
     xdotool key End shift+Home
     xdotool key ctrl
     run_fix
-    check "selected back to the start: exit status 1" "1" "$status"
-    check_file "selected back to the start: field unchanged" "$work/start" "$work/field"
-    xdotool type 'x'
-    expect 'x'
     wait_for_field "$work/expected"
-    check_file "selected back to the start: the selection kept" "$work/expected" "$work/field"
+    check "selected back to the start: exit status 0" "0" "$status"
+    check_file "selected back to the start: repaired" "$work/expected" "$work/field"
+    xdotool type 'x'
+    expect 'Привіт, світ!x'
+    wait_for_field "$work/expected"
+    check_file "selected back to the start: the cursor after the repair" "$work/expected" "$work/field"
 
     # --- an empty field: one line, exit status 1, nothing changes
     printf '' >"$work/start"
