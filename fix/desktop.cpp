@@ -124,6 +124,9 @@ public:
         return clipboard;
     }
 
+    // Wayland tells no other program when a window took input: the selection is taken as it is.
+    bool selection_shown(const std::string&) override { return true; }
+
     std::string select(const std::string& keys) override {
         if (const auto failed = send_keys(wtype_keys(keys))) {
             throw DesktopError(*failed + "; select the text and press again");

@@ -51,6 +51,12 @@ public:
     virtual ~Desktop() = default;
     // The selected text (the primary selection), empty when nothing is selected.
     virtual std::string selection() = 0;
+    // Whether `text`, the primary selection, is selected on screen. A window may go on offering
+    // text it selected after that text was deleted: when the focused window offers it and took a
+    // key or a click since, the selection's end is moved one character back and forth (Shift+Left,
+    // Shift+Right) and must come back as exactly `text`; false otherwise, the selection then as it
+    // was or ended.
+    virtual bool selection_shown(const std::string& text) = 0;
     // Sends `keys` that select text in the focused window and returns the text they selected,
     // empty when they selected nothing.
     virtual std::string select(const std::string& keys) = 0;

@@ -228,6 +228,11 @@ int fix_text(const fix::Options& options) {
         if (last && selection == last->original) {
             selection.clear();
         }
+        if (!selection.empty() && !terminal && !desktop->selection_shown(selection)) {
+            return tell(exit_failure,
+                        "the window took keys since its text was selected and does not show it "
+                        "selected; nothing was changed: select the text and press again");
+        }
         if (!selection.empty()) {
             if (utf8::find_invalid(selection) != utf8::npos) {
                 return tell(exit_failure,

@@ -67,7 +67,8 @@ public:
         display_.set_limit(Clock::now() + run_time);
         display_.set_bystander([this](const xcb_generic_event_t& event) { owner_.handle(event); });
         display_.intern({"PRIMARY", "CLIPBOARD", utf8_target, "text/plain;charset=utf-8", "TEXT",
-                         "STRING", "TARGETS", "WM_CLASS"});
+                         "STRING", "TARGETS", "WM_CLASS", "TIMESTAMP", "_NET_WM_USER_TIME",
+                         "_NET_WM_USER_TIME_WINDOW"});
         xcb_connection_t* c = display_.connection();
         xcb_prefetch_extension_data(c, &xcb_xfixes_id);
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
@@ -95,6 +96,42 @@ public:
         }
         display_.set_limit(limit);
         return kept;
+    }
+
+    bool selection_shown(const std::string& text) override {
+        if (!selection_older_than_input()) {
+            return true;
+        }
+        const std::vector<xcb_keycode_t> left = keys_.keycodes({keysym::shift, keysym::left});
+        const std::vector<xcb_keycode_t> right = keys_.keycodes({keysym::shift, keysym::right});
+        auto is_text = [&](const std::string& read) { return read == text; };
+        // With nothing selected any more, Shift+Left selects a character and Shift+Right ends
+        // that selection, after which the window sets none.
+        const bool moved =
+            watch_selection([&] { keys_.send(left); }, 1, [](const std::string&) { return true; })
+                .has_value();
+        const std::optional<std::string> now =
+            watch_selection([&] { keys_.send(right); }, 1, is_text);
+        if (moved && now == text) {
+            return true;
+        }
+        // At the start of the field Shift+Left moves nothing, and Shift+Right took a character
+        // off the selection (or selected one): Shift+Left gives it back, or ends the one.
+        return now && watch_selection([&] { keys_.send(left); }, 1, is_text) == text;
+    }
+
+    // Whether the focused window offers the primary selection and took a key or a click since
+    // it set it.
+    bool selection_older_than_input() {
+        const xcb_atom_t primary = display_.atom("PRIMARY");
+        const std::uint32_t client = focused_client();
+        if (client == 0 || (selection_owner(primary) & display_.client_mask()) != client) {
+            return false;
+        }
+        const std::optional<xcb_timestamp_t> selected = selection_time(primary);
+        const std::optional<xcb_timestamp_t> input = user_time();
+        // Server times wrap around after 49 days: the later one is less than half of that on.
+        return selected && input && static_cast<std::int32_t>(*input - *selected) > 0;
     }
 
     std::string select(const std::string& keys) override {
@@ -282,15 +319,68 @@ private:
 
     // Whether the selection's owner now is a client that read the paste.
     bool owned_by_paste_reader(xcb_atom_t selection) {
+        const xcb_window_t window = selection_owner(selection);
+        if (window == XCB_WINDOW_NONE) {
+            return false;
+        }
+        const std::uint32_t owner = window & display_.client_mask();
+        return std::find(paste_readers_.begin(), paste_readers_.end(), owner) !=
+               paste_readers_.end();
+    }
+
+    xcb_window_t selection_owner(xcb_atom_t selection) {
         xcb_connection_t* c = display_.connection();
         ReplyPtr<xcb_get_selection_owner_reply_t> reply(
             xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-        if (!reply || reply->owner == XCB_WINDOW_NONE) {
-            return false;
+        return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+    }
+
+    // When the selection's owner set it, as it says (its TIMESTAMP), when it says.
+    std::optional<xcb_timestamp_t> selection_time(xcb_atom_t selection) {
+        const Transfer transfer = reader_.read(selection, display_.atom("TIMESTAMP"));
+        if (transfer.status != Transfer::Status::done || transfer.format != 32 ||
+            transfer.data.size() < sizeof(xcb_timestamp_t)) {
+            return std::nullopt;
         }
-        const std::uint32_t owner = reply->owner & display_.client_mask();
-        return std::find(paste_readers_.begin(), paste_readers_.end(), owner) !=
-               paste_readers_.end();
+        xcb_timestamp_t time = 0;
+        std::copy_n(transfer.data.data(), sizeof time, reinterpret_cast<char*>(&time));
+        return time;
+    }
+
+    // A 32-bit property of a window, when it has one.
+    std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        xcb_connection_t* c = display_.connection();
+        ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, name, type, 0, 1), nullptr));
+        if (!property || property->format != 32 ||
+            xcb_get_property_value_length(property.get()) < 4) {
+            return std::nullopt;
+        }
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+    }
+
+    // The time of the last key or click the focused window took, as its toolkit notes it for
+    // the window manager (_NET_WM_USER_TIME, on the window or on the one it names for it), on
+    // the focused window or the top-level one it lies in.
+    std::optional<xcb_timestamp_t> user_time() {
+        xcb_connection_t* c = display_.connection();
+        ReplyPtr<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        for (xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+             window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT &&
+             window != display_.root();) {
+            const xcb_window_t holder =
+                cardinal(window, display_.atom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW)
+                    .value_or(window);
+            if (const std::optional<std::uint32_t> time =
+                    cardinal(holder, display_.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL)) {
+                return time;
+            }
+            ReplyPtr<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            window = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+        }
+        return std::nullopt;
     }
 
     bool primary_set(const xcb_generic_event_t& event) {

@@ -99,6 +99,58 @@ everyday_cases() {
     xclip -o -selection clipboard >"$work/clipboard"
     check_file "nothing selected: clipboard text back" "$work/kept" "$work/clipboard"
 
+    # --- text selected, deleted, and then new text typed: the field goes on offering the deleted
+    # text as its selection, and a key has come since; it is never converted and pasted at the
+    # cursor (nor, pressed again, put back): nothing changes and one line says so. Selected anew,
+    # the text is repaired.
+    printf '' >"$work/start"
+    start_field "$work/start"
+    xdotool type 'old text'
+    expect 'old text'
+    wait_for_field "$work/expected"
+    xdotool key ctrl+a BackSpace
+    xdotool type 'Ghbdsn '
+    expect 'Ghbdsn '
+    wait_for_field "$work/expected"
+    run_fix
+    check "deleted selection: exit status 1" "1" "$status"
+    check "deleted selection: one line" \
+        "nimbra-fix: the window took keys since its text was selected and does not show it selected; nothing was changed: select the text and press again" \
+        "$errors"
+    run_fix
+    check "deleted selection, again: exit status 1" "1" "$status"
+    check_file "deleted selection: field unchanged" "$work/expected" "$work/field"
+    xdotool key ctrl+a
+    run_fix
+    expect 'Привіт '
+    wait_for_field "$work/expected"
+    check "deleted selection, selected anew: exit status 0" "0" "$status"
+    check_file "deleted selection, selected anew: repaired" "$work/expected" "$work/field"
+
+    # --- a key that changes nothing after the text was selected (a shortcut's modifier reaches the
+    # window): the selection is still there and is repaired, also with its cursor end at the
+    # field's start, where Shift+Left moves nothing
+    printf 'Ghbdsn? cdsn!' >"$work/start"
+    start_field "$work/start"
+    xdotool key ctrl+a
+    xdotool key ctrl
+    run_fix
+    expect 'Привіт, світ!'
+    wait_for_field "$work/expected"
+    check "modifier after selecting: exit status 0" "0" "$status"
+    check_file "modifier after selecting: repaired" "$work/expected" "$work/field"
+    start_field "$work/start"
+    xdotool key End shift+Home
+    xdotool key ctrl
+    run_fix
+    wait_for_field "$work/expected"
+    check "selected back to the start: exit status 0" "0" "$status"
+    check_file "selected back to the start: repaired" "$work/expected" "$work/field"
+    xdotool type 'x'
+    expect 'Привіт, світ!x'
+    wait_for_field "$work/expected"
+    check_file "selected back to the start: the cursor after the repair" "$work/expected" "$work/field"
+
     # --- an empty field: one line, exit status 1, nothing changes
     printf '' >"$work/start"
     start_field "$work/start"
