@@ -162,32 +162,27 @@ public:
 
     bool in_terminal() override {
         xcb_connection_t* c = display_.connection();
-        ReplyPtr<xcb_get_input_focus_reply_t> focus(
-            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        // The focus may rest on a window inside the program's top-level one, which has the class.
-        for (xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
-             window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT &&
-             window != display_.root();) {
+        bool terminal = false;
+        up_from_focus([&](xcb_window_t window) {
             ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
                 c,
                 xcb_get_property(c, 0, window, display_.atom("WM_CLASS"), XCB_ATOM_STRING, 0, 64),
                 nullptr));
-            if (property && xcb_get_property_value_length(property.get()) > 0) {
-                const std::string names(
-                    static_cast<const char*>(xcb_get_property_value(property.get())),
-                    static_cast<std::size_t>(xcb_get_property_value_length(property.get())));
-                const std::size_t split = std::min(names.find('\0'), names.size());
-                const std::string instance = names.substr(0, split);
-                std::string class_name = names.substr(std::min(split + 1, names.size()));
-                class_name.erase(std::find(class_name.begin(), class_name.end(), '\0'),
-                                 class_name.end());
-                return terminal_class(instance) || terminal_class(class_name);
+            if (!property || xcb_get_property_value_length(property.get()) <= 0) {
+                return false;
             }
-            ReplyPtr<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-            window = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
-        }
-        return false;
+            const std::string names(
+                static_cast<const char*>(xcb_get_property_value(property.get())),
+                static_cast<std::size_t>(xcb_get_property_value_length(property.get())));
+            const std::size_t split = std::min(names.find('\0'), names.size());
+            const std::string instance = names.substr(0, split);
+            std::string class_name = names.substr(std::min(split + 1, names.size()));
+            class_name.erase(std::find(class_name.begin(), class_name.end(), '\0'),
+                             class_name.end());
+            terminal = terminal_class(instance) || terminal_class(class_name);
+            return true;
+        });
+        return terminal;
     }
 
     Pasted paste(const std::string& text, const std::string& keys) override {
@@ -363,24 +358,34 @@ private:
     // the window manager (_NET_WM_USER_TIME, on the window or on the one it names for it), on
     // the focused window or the top-level one it lies in.
     std::optional<xcb_timestamp_t> user_time() {
+        std::optional<xcb_timestamp_t> time;
+        up_from_focus([&](xcb_window_t window) {
+            const xcb_window_t holder =
+                cardinal(window, display_.atom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW)
+                    .value_or(window);
+            time = cardinal(holder, display_.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL);
+            return time.has_value();
+        });
+        return time;
+    }
+
+    // Calls `stop` on the focused window, then on each window it lies in up to its top-level
+    // one, until `stop` says it has found what it looks for: the focus may rest on a window
+    // inside the program's top-level one, which has the properties.
+    void up_from_focus(const std::function<bool(xcb_window_t)>& stop) {
         xcb_connection_t* c = display_.connection();
         ReplyPtr<xcb_get_input_focus_reply_t> focus(
             xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         for (xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
              window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT &&
              window != display_.root();) {
-            const xcb_window_t holder =
-                cardinal(window, display_.atom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW)
-                    .value_or(window);
-            if (const std::optional<std::uint32_t> time =
-                    cardinal(holder, display_.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL)) {
-                return time;
+            if (stop(window)) {
+                return;
             }
             ReplyPtr<xcb_query_tree_reply_t> tree(
                 xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
             window = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
         }
-        return std::nullopt;
     }
 
     bool primary_set(const xcb_generic_event_t& event) {
