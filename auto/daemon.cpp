@@ -218,7 +218,8 @@ void Daemon::on_key_press(std::uint32_t keycode) {
         forget();
         before_chord_.reset();
     }
-    if (paused_ || !repairer_ || !policy_->allows(window)) {
+    not_reading_ = !paused_ && repairer_ && !policy_->allows(window);
+    if (paused_ || !repairer_ || not_reading_) {
         forget();
         before_chord_.reset();
         return;
@@ -355,6 +356,9 @@ void Daemon::apply(const Waiting& waiting) {
     line_.show(start, correction.text, correction.keys);
     line_.show(waiting.tail, tail_text, tail_keys);
     fresh_ = true;
+    shown_before_ = utf8_of(correction.as_typed);
+    shown_after_ = utf8_of(correction.text);
+    counts_.add(typing::DayCounts::What::repaired);
     log("repaired «" + utf8_of(correction.as_typed) + "» as «" + utf8_of(correction.text) +
         "» on " + layouts_.names[layout]);
 }
@@ -380,8 +384,13 @@ bool Daemon::undo(typing::TypedLine& line, const Repair& repair, std::size_t gon
     line.show(repair.start, text, keys);
     const std::u32string_view word =
         typing::word_at(repair.as_typed, typing::last_changed_word(repair.as_typed, repair.text));
+    const bool learned = !exceptions_.contains(utf8_of(word));
     if (!exceptions_.add(utf8_of(word))) {
         report::say("cannot write the exceptions file " + report::quoted(exceptions_.path()));
+    }
+    counts_.add(typing::DayCounts::What::undone);
+    if (learned) {
+        counts_.add(typing::DayCounts::What::learned);
     }
     log("undone: «" + utf8_of(repair.text) + "» back to «" + utf8_of(repair.as_typed) + "»");
     last_.reset();
@@ -413,6 +422,25 @@ void Daemon::pause() {
 
 void Daemon::resume() {
     paused_ = false;
+}
+
+Status Daemon::status() const {
+    Status status;
+    status.state = paused_        ? Status::State::paused
+                   : not_reading_ ? Status::State::not_reading
+                                  : Status::State::running;
+    if (state_.group() < layouts_.names.size()) {
+        status.layout = layouts_.names[state_.group()];
+    }
+    status.before = shown_before_;
+    status.after = shown_after_;
+    return status;
+}
+
+void Daemon::reload() {
+    exceptions_ = typing::Exceptions(exceptions_.path());
+    policy_->reload();
+    log("settings read again");
 }
 
 void Daemon::erase_one() {

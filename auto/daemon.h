@@ -6,6 +6,7 @@
 
 #include "auto_repair.h"
 #include "controlled.h"
+#include "day_counts.h"
 #include "display.h"
 #include "exceptions.h"
 #include "focus_reader.h"
@@ -59,6 +60,10 @@ public:
     // keys typed after it stay); false when there is none, or what is on screen is no longer
     // known. The word becomes a learned exception.
     bool undo_last() override;
+    // The state, the layout the next word is typed on and the last repair, for the indicator.
+    Status status() const override;
+    // Reads the learned words and the excluded windows again.
+    void reload() override;
 
 private:
     // The last repair: where it starts on the line, the repaired words, and where the keys
@@ -123,6 +128,11 @@ private:
     xcb_keycode_t pause_keycode_ = 0; // none when 0
     std::uint32_t focus_id_ = 0;
     bool paused_ = false;
+    bool not_reading_ = false; // the policy refused the last key read
+    // The last repair, as the indicator shows it until the next.
+    std::string shown_before_;
+    std::string shown_after_;
+    typing::DayCounts counts_;
     bool keymap_changed_ = false;
     std::string keymap_names_;
 
