@@ -1,10 +1,10 @@
 #include "daemon.h"
 
-#include "desktop.h"
 #include "language.h"
 #include "report.h"
 #include "utf8.h"
 #include "word_end.h"
+#include "x11_error.h"
 #include "xkb_keys.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ std::string utf8_of(std::u32string_view text) {
 // The keys down on the keyboard now, a bit for each keycode; none when the server does not say.
 std::array<std::uint8_t, 32> keys_down(xcb_connection_t* c) {
     std::array<std::uint8_t, 32> keys{};
-    fix::x11::ReplyPtr<xcb_query_keymap_reply_t> keymap(
+    nimbra::x11::ReplyPtr<xcb_query_keymap_reply_t> keymap(
         xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
     if (keymap) {
         std::copy(std::begin(keymap->keys), std::end(keymap->keys), keys.begin());
@@ -68,7 +68,7 @@ int Daemon::fd() const {
 
 std::string Daemon::keymap_names() {
     xcb_connection_t* c = display_.connection();
-    fix::x11::ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+    nimbra::x11::ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
         c,
         xcb_get_property(c, 0, display_.root(), display_.atom("_XKB_RULES_NAMES"), XCB_ATOM_STRING,
                          0, 1024),
@@ -96,13 +96,13 @@ void Daemon::load_keymap() {
     }
     typist_ = std::make_unique<x11::Typist>(display_);
     try {
-        pause_keycode_ = fix::x11::KeySender(display_).keycodes({PauseKey::keysym}).front();
-    } catch (const fix::DesktopError&) {
+        pause_keycode_ = nimbra::x11::KeySender(display_).keycodes({PauseKey::keysym}).front();
+    } catch (const nimbra::x11::X11Error&) {
         pause_keycode_ = 0; // a keyboard without a Pause key
     }
 
     xcb_connection_t* c = display_.connection();
-    fix::x11::ReplyPtr<xcb_get_modifier_mapping_reply_t> mapping(
+    nimbra::x11::ReplyPtr<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
     modifier_keys_.clear();
     if (mapping) {
@@ -140,7 +140,7 @@ bool Daemon::process_events() {
             apply(waiting);
             continue;
         }
-        const fix::x11::Event event = std::move(pending_.front());
+        const nimbra::x11::Event event = std::move(pending_.front());
         pending_.pop_front();
         handle(*event);
     }

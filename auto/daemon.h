@@ -34,7 +34,7 @@ public:
     };
 
     // Opens $DISPLAY and the word-by-word repair for its keyboard's layouts. Throws
-    // fix::DesktopError (no display, or it lacks XInput 2.2, XKB or XTEST),
+    // X11Error (no display, or it lacks XInput 2.2, XKB or XTEST),
     // repair::DictionaryMissing, or std::runtime_error when the keymap cannot be read.
     explicit Daemon(Options options);
     ~Daemon();
@@ -110,7 +110,7 @@ private:
     void log(const std::string& message) const;
 
     Options options_;
-    fix::x11::Display display_;
+    nimbra::x11::Display display_;
     x11::RawInput raw_input_;
     x11::KeyboardState state_;
     x11::FocusReader focus_;
@@ -150,7 +150,7 @@ private:
     // The line and the last repair as they were when a chord (a shortcut: nimbra-fix's undo)
     // cleared the line, until any other key or a second chord.
     std::optional<std::pair<typing::TypedLine, Repair>> before_chord_;
-    std::deque<fix::x11::Event> pending_;
+    std::deque<nimbra::x11::Event> pending_;
     // When each key the user holds was pressed: one held past the repeat delay typed more
     // than the daemon saw.
     std::unordered_map<std::uint32_t, std::uint32_t> pressed_at_;
