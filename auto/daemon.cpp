@@ -42,6 +42,7 @@ Daemon::Daemon(Options options)
           [](const std::string& path) {
               report::say("cannot write the exceptions file " + report::quoted(path));
           }) {
+    decider_.set_counts(&counts_);
     load_keymap();
 }
 
@@ -255,6 +256,25 @@ bool Daemon::undo_last() {
     const bool undone = decider_.undo_last();
     process_events(); // the round trips may have left events read and not handled
     return undone;
+}
+
+Status Daemon::status() const {
+    Status status;
+    status.state = decider_.paused()        ? Status::State::paused
+                   : decider_.not_reading() ? Status::State::not_reading
+                                            : Status::State::running;
+    if (state_.group() < layouts_.names.size()) {
+        status.layout = layouts_.names[state_.group()];
+    }
+    status.before = decider_.last_before();
+    status.after = decider_.last_after();
+    return status;
+}
+
+void Daemon::reload() {
+    exceptions_ = typing::Exceptions(exceptions_.path());
+    policy_->reload();
+    log("settings read again");
 }
 
 bool Daemon::holds_key() {

@@ -6,6 +6,7 @@
 
 #include "auto_repair.h"
 #include "controlled.h"
+#include "day_counts.h"
 #include "decider.h"
 #include "display.h"
 #include "exceptions.h"
@@ -68,6 +69,10 @@ public:
     // keys typed after it stay); false when there is none, or what is on screen is no longer
     // known. The word becomes a learned exception.
     bool undo_last() override;
+    // The state, the layout the next word is typed on and the last repair, for the indicator.
+    Status status() const override;
+    // Reads the learned words and the excluded windows again.
+    void reload() override;
 
 private:
     // What the decisions type and where, over X.
@@ -102,6 +107,7 @@ private:
     repair::KeyboardLayouts layouts_;
     std::optional<repair::Repairer> repairer_;
     typing::Exceptions exceptions_;
+    typing::DayCounts counts_;
     typing::Decider decider_;
     typing::KeyClock key_clock_;
     std::unordered_set<std::uint32_t> modifier_keys_;

@@ -64,6 +64,7 @@ Decider::Heard Decider::press(const Press& key) {
         forget();
         before_chord_.reset();
     }
+    not_reading_ = !paused_ && repairer_ != nullptr && !key.focus.readable;
     if (paused_ || repairer_ == nullptr || !key.focus.readable) {
         forget();
         before_chord_.reset();
@@ -231,6 +232,9 @@ void Decider::apply(const Waiting& waiting) {
     line_.show(start, correction.text, correction.keys);
     line_.show(waiting.tail, tail_text, tail_keys);
     fresh_ = true;
+    shown_before_ = utf8_of(correction.as_typed);
+    shown_after_ = utf8_of(correction.text);
+    count(DayCounts::What::repaired);
     log("repaired «" + utf8_of(correction.as_typed) + "» as «" + utf8_of(correction.text) +
         "» on " + layouts_.names[layout]);
 }
@@ -254,8 +258,13 @@ bool Decider::undo(TypedLine& line, const Repair& repair, std::size_t gone) {
     line.show(repair.start, text, keys);
     const std::u32string_view word =
         word_at(repair.as_typed, last_changed_word(repair.as_typed, repair.text));
+    const bool learned = !exceptions_.contains(utf8_of(word));
     if (!exceptions_.add(utf8_of(word)) && unsaved_) {
         unsaved_(exceptions_.path());
+    }
+    count(DayCounts::What::undone);
+    if (learned) {
+        count(DayCounts::What::learned);
     }
     log("undone: «" + utf8_of(repair.text) + "» back to «" + utf8_of(repair.as_typed) + "»");
     last_.reset();
@@ -312,6 +321,12 @@ std::uint8_t Decider::level_of(std::uint32_t keycode, std::uint8_t group,
         level ^= 1; // Caps Lock turns letters only
     }
     return level;
+}
+
+void Decider::count(DayCounts::What what) const {
+    if (counts_ != nullptr) {
+        counts_->add(what);
+    }
 }
 
 void Decider::log(const std::string& message) const {

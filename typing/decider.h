@@ -10,6 +10,7 @@
 // typed only while the focus is still where the line's keys went.
 
 #include "auto_repair.h"
+#include "day_counts.h"
 #include "exceptions.h"
 #include "key_output.h"
 #include "repairer.h"
@@ -83,6 +84,13 @@ public:
     void pause();
     void resume() { paused_ = false; }
     bool paused() const noexcept { return paused_; }
+    // Whether the last key was not read for its window (a password field, an excluded program).
+    bool not_reading() const noexcept { return not_reading_; }
+    // The last repair, as typed and as repaired; both empty before the first.
+    const std::string& last_before() const noexcept { return shown_before_; }
+    const std::string& last_after() const noexcept { return shown_after_; }
+    // Where each repair, undo and learned word is counted; none when null.
+    void set_counts(const DayCounts* counts) noexcept { counts_ = counts; }
     // Puts the last repair back as it was typed, as BackSpace right after it does (the keys typed
     // after it stay); false when there is none, or what is on screen is no longer known.
     bool undo_last();
@@ -118,6 +126,7 @@ private:
     bool still_there(std::uint32_t window);
     std::uint8_t level_of(std::uint32_t keycode, std::uint8_t group, std::uint16_t modifiers) const;
     bool is_modifier(std::uint32_t keycode) const { return keys_.modifiers.contains(keycode); }
+    void count(DayCounts::What what) const;
     void log(const std::string& message) const;
 
     KeyOutput& output_;
@@ -130,6 +139,10 @@ private:
     TypedLine line_;
     std::uint32_t window_ = 0; // where the line's keys went
     bool paused_ = false;
+    bool not_reading_ = false;
+    std::string shown_before_;
+    std::string shown_after_;
+    const DayCounts* counts_ = nullptr;
 
     std::optional<Repair> last_;
     bool fresh_ = false; // no key since the last repair

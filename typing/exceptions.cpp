@@ -1,5 +1,8 @@
 #include "exceptions.h"
 
+#include "atomic_file.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -73,6 +76,36 @@ bool Exceptions::add(std::string_view word) {
     const std::string line = std::string(word) + '\n';
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     return ::close(fd) == 0 && written;
+}
+
+std::vector<std::string> Exceptions::words() const {
+    std::vector<std::string> sorted(words_.begin(), words_.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+bool Exceptions::forget(std::string_view word) {
+    words_.erase(std::string(word));
+    if (path_.empty()) {
+        return false;
+    }
+    const std::string old = runtime::read_small_file(path_, std::string::npos);
+    std::string kept;
+    bool found = false;
+    for (std::size_t start = 0; start < old.size();) {
+        const std::size_t end = std::min(old.find('\n', start), old.size());
+        std::string_view line(old.data() + start, end - start);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line == word) {
+            found = true;
+        } else {
+            kept.append(old, start, end - start).append("\n");
+        }
+        start = end + 1;
+    }
+    return !found || runtime::write_atomically(path_, kept);
 }
 
 } // namespace nimbra::typing
