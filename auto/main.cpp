@@ -5,7 +5,6 @@
 #include "control_options.h"
 #include "control_server.h"
 #include "daemon.h"
-#include "desktop.h"
 #include "dictionary_missing.h"
 #include "exclusion_list.h"
 #include "instance_lock.h"
@@ -43,6 +42,7 @@ constexpr std::string_view usage = "Usage: nimbra-auto [--verbose]\n"
 struct Loop {
     GMainLoop* loop;
     autotype::Daemon* daemon;
+    autotype::ControlServer* control = nullptr;
     int status = exit_ok;
 };
 
@@ -50,6 +50,7 @@ gboolean on_x_input(gint, GIOCondition, gpointer data) {
     auto& loop = *static_cast<Loop*>(data);
     try {
         if (loop.daemon->process_events()) {
+            loop.control->publish(); // the indicator follows the state, the layout, the repair
             return G_SOURCE_CONTINUE;
         }
         report::say("the connection to the X server is lost");
@@ -80,7 +81,7 @@ int run(autotype::Daemon::Options options) {
     autotype::PauseKey pause_key(daemon);
     daemon.set_pause_key(pause_key);
     autotype::ControlServer control(autotype::control_socket_path_made(), daemon);
-    Loop loop{g_main_loop_new(nullptr, FALSE), &daemon};
+    Loop loop{g_main_loop_new(nullptr, FALSE), &daemon, &control};
     g_unix_fd_add(daemon.fd(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_x_input,
                   &loop);
     g_unix_fd_add(control.fd(), G_IO_IN, on_control, &control);

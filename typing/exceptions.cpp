@@ -1,6 +1,10 @@
 #include "exceptions.h"
 
-#include <cstdlib>
+#include "atomic_file.h"
+#include "folders.h"
+#include "xdg_home.h"
+
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -10,28 +14,20 @@ namespace nimbra::typing {
 
 namespace {
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
 // Makes the folders above `file` that are missing, each 0700: what the user typed is nobody
 // else's to read.
 void make_folders_above(const std::string& file) {
-    for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
-         slash = file.find('/', slash + 1)) {
-        ::mkdir(file.substr(0, slash).c_str(), 0700);
+    if (const std::size_t slash = file.rfind('/'); slash != std::string::npos && slash > 0) {
+        runtime::make_folders(file.substr(0, slash), 0700);
     }
 }
 
 } // namespace
 
 std::string Exceptions::default_path() {
-    if (const std::string data = environment("XDG_DATA_HOME"); !data.empty() && data[0] == '/') {
-        return data + "/nimbra/exceptions";
-    }
-    if (const std::string home = environment("HOME"); !home.empty()) {
-        return home + "/.local/share/nimbra/exceptions";
+    // Without a folder for data the words are learned for this run only.
+    if (const std::optional<std::string> data = runtime::find_xdg_home(runtime::data_home)) {
+        return *data + "/nimbra/exceptions";
     }
     return {};
 }
@@ -73,6 +69,36 @@ bool Exceptions::add(std::string_view word) {
     const std::string line = std::string(word) + '\n';
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     return ::close(fd) == 0 && written;
+}
+
+std::vector<std::string> Exceptions::words() const {
+    std::vector<std::string> sorted(words_.begin(), words_.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+bool Exceptions::forget(std::string_view word) {
+    words_.erase(std::string(word));
+    if (path_.empty()) {
+        return false;
+    }
+    const std::string old = runtime::read_small_file(path_, std::string::npos);
+    std::string kept;
+    bool found = false;
+    for (std::size_t start = 0; start < old.size();) {
+        const std::size_t end = std::min(old.find('\n', start), old.size());
+        std::string_view line(old.data() + start, end - start);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line == word) {
+            found = true;
+        } else {
+            kept.append(old, start, end - start).append("\n");
+        }
+        start = end + 1;
+    }
+    return !found || runtime::write_atomically(path_, kept);
 }
 
 } // namespace nimbra::typing

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace nimbra::typing {
 
@@ -22,6 +23,13 @@ public:
     // Remembers the word and appends it to the file, making the file's folders (0700) when they
     // are missing; false when the file could not be written (the word is remembered all the same).
     bool add(std::string_view word);
+
+    // The words, sorted.
+    std::vector<std::string> words() const;
+    // Forgets the word: the file is read again (another program may have added to it since) and
+    // written back whole without it, atomically, its other lines as they were. False when the
+    // file could not be written.
+    bool forget(std::string_view word);
 
     const std::string& path() const noexcept { return path_; }
 
