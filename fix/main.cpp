@@ -6,6 +6,7 @@
 #include "auto_undo.h"
 #include "desktop.h"
 #include "desktop_notifier.h"
+#include "engine_fix.h"
 #include "layout_names.h"
 #include "options.h"
 #include "process.h"
@@ -91,7 +92,8 @@ std::optional<std::string> layout_of(const fix::Options& options, std::string_vi
                                      std::string_view after) {
     try {
         const repair::KeyboardLayouts& layouts = fix::keyboard_layouts(options);
-        if (const std::optional<std::size_t> layout = fix::layout_moved_to(layouts, before, after)) {
+        if (const std::optional<std::size_t> layout =
+                repair::layout_moved_to(layouts, before, after)) {
             return layouts.names[*layout];
         }
     } catch (const keyboard::LayoutError&) {
@@ -189,6 +191,20 @@ int fix_text(const fix::Options& options) {
     if (options.command == fix::Command::layout && options.scope != fix::Scope::clipboard &&
         fix::auto_repair_undone()) {
         return exit_ok;
+    }
+    // Where the IBus engine serves the field, it does the fix in the field's own text.
+    switch (fix::fixed_by_engine(options)) {
+    case fix::EngineFix::repaired:
+    case fix::EngineFix::undone:
+        return exit_ok;
+    case fix::EngineFix::unchanged:
+        return tell(exit_ok, "the text needs no change");
+    case fix::EngineFix::empty:
+        return tell(exit_failure, options.scope == fix::Scope::word
+                                      ? "there is no word before the cursor"
+                                      : "the line holds no text before the cursor");
+    case fix::EngineFix::not_served:
+        break;
     }
     // Ready before anything of the desktop's is waited for, so that its time limits are not
     // spent compiling the dictionaries.

@@ -3,11 +3,15 @@
 // user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
 // as soon as it ends.
 
+#include "auto_config.h"
+#include "fix_key.h"
+#include "fix_socket.h"
 #include "layout_names.h"
 #include "nimbra_engine.h"
 #include "options.h"
 #include "report.h"
 #include "session.h"
+#include "socket_path.h"
 #include "system_layouts.h"
 
 #include <csignal>
@@ -16,8 +20,10 @@
 #include <exception>
 #include <glib-unix.h>
 #include <ibus.h>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -98,6 +104,26 @@ gboolean quit_on_signal(gpointer loop) {
     return G_SOURCE_REMOVE;
 }
 
+// The fix key of nimbra-auto's settings, shared with the X11 daemon.
+typing::Hotkey read_fix_key() {
+    const typing::AutoConfig config = typing::AutoConfig::read();
+    for (const std::string& problem : config.problems) {
+        report::say(problem);
+    }
+    return config.repair_key;
+}
+
+// Where nimbra-fix's shortcut asks the engine first; without it the shortcut does the fix itself.
+std::unique_ptr<auto_ibus::FixSocket> open_fix_socket() {
+    try {
+        return std::make_unique<auto_ibus::FixSocket>(autotype::engine_socket_path_made(),
+                                                      auto_ibus::fix_in_focused_field);
+    } catch (const std::system_error& e) {
+        report::say(std::string(e.what()) + "; nimbra-fix does its fixes itself");
+        return nullptr;
+    }
+}
+
 int run(const auto_ibus::Options& options) {
     repair::KeyboardLayouts layouts = user_layouts(options.layouts);
     std::optional<repair::Repairer> repairer = open_repairer(layouts);
@@ -115,8 +141,10 @@ int run(const auto_ibus::Options& options) {
     g_signal_connect(bus, "disconnected", G_CALLBACK(quit), loop);
     g_unix_signal_add(SIGTERM, quit_on_signal, loop);
     g_unix_signal_add(SIGINT, quit_on_signal, loop);
+    const auto_ibus::FixChord fix_key(read_fix_key());
+    const std::unique_ptr<auto_ibus::FixSocket> fix_socket = open_fix_socket();
     IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
-    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session));
+    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session, fix_key));
     if (options.ibus) {
         ibus_bus_request_name(bus, component_name, 0);
     } else {

@@ -1,6 +1,9 @@
 #include "nimbra_engine.h"
 
 #include "engine_field.h"
+#include "field_fix.h"
+#include "fix_key.h"
+#include "fix_socket.h"
 #include "layout_menu.h"
 #include "session.h"
 #include "typist.h"
@@ -11,6 +14,10 @@ namespace {
 
 using nimbra::auto_ibus::Answer;
 using nimbra::auto_ibus::EngineField;
+using nimbra::auto_ibus::FieldFix;
+using nimbra::auto_ibus::FixChord;
+using nimbra::auto_ibus::FixOutcome;
+using nimbra::auto_ibus::FixScope;
 using nimbra::auto_ibus::KeyPress;
 using nimbra::auto_ibus::LayoutMenu;
 using nimbra::auto_ibus::Session;
@@ -20,6 +27,9 @@ struct NimbraEngine {
     IBusEngine parent;
     Typist* typist;
     LayoutMenu* menu;
+    FieldFix* fix;
+    // The fix key's press was taken: so is its release.
+    bool fix_key_down;
     // The field's purpose: its keys are left alone while it is a password or a PIN.
     guint purpose;
 };
@@ -30,6 +40,9 @@ struct NimbraEngineClass {
 
 // What the instances share; set once, before the factory makes the first.
 Session* shared_session = nullptr;
+const FixChord* shared_fix_chord = nullptr;
+// The instance whose field has the focus, which nimbra-fix's presses are for.
+NimbraEngine* focused_engine = nullptr;
 
 // With these held a key is a command (Ctrl+C, Alt+F, Super+L) or a third-level character
 // (AltGr), never a character of the two levels the engine types.
@@ -77,11 +90,52 @@ void switch_group(guint keyval) {
     }
 }
 
+bool is_cursor_key(guint keyval) {
+    return (keyval >= IBUS_KEY_Home && keyval <= IBUS_KEY_End) ||
+           (keyval >= IBUS_KEY_KP_Home && keyval <= IBUS_KEY_KP_End);
+}
+
+// Whether the key may have selected text the field does not tell of (for FieldFix).
+void note_selecting(NimbraEngine* self, guint keyval, guint state) {
+    if (is_modifier_key(keyval)) {
+        return;
+    }
+    const bool shift_moves = (state & IBUS_SHIFT_MASK) != 0 && is_cursor_key(keyval);
+    if (shift_moves || (state & command_modifiers) != 0) {
+        self->fix->may_select();
+    } else {
+        self->fix->typed();
+    }
+}
+
+// The fix in the instance's field; nothing when the field tells no surrounding text, or may hold
+// a selection it does not tell.
+std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
+    std::optional<FixOutcome> outcome =
+        nimbra::auto_ibus::fix_field(&self->parent, *self->fix, scope);
+    if (outcome) {
+        self->typist->forget();
+        if (outcome->layout) {
+            shared_session->set_layout(*outcome->layout);
+        }
+    }
+    return outcome;
+}
+
 gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state) {
     NimbraEngine* self = nimbra_of(engine);
+    if (shared_fix_chord->matches(keyval, state) && !is_secret(self->purpose)) {
+        if ((state & IBUS_RELEASE_MASK) == 0) {
+            self->fix_key_down = fix_in(self, FixScope::line).has_value();
+        }
+        return self->fix_key_down ? TRUE : FALSE;
+    }
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
     }
+    // Any other key: what the fix put in is typed on, or the cursor moved.
+    self->fix->forget();
+    note_selecting(self, keyval, state);
     // The group keys are ISO lock keys too: they come before the modifiers.
     if (is_group_switch(keyval)) {
         switch_group(keyval);
@@ -128,6 +182,14 @@ void property_activate(IBusEngine* engine, const gchar* property, guint state) {
 
 void forget_line(IBusEngine* engine) {
     nimbra_of(engine)->typist->forget();
+    nimbra_of(engine)->fix->forget();
+}
+
+void focus_out(IBusEngine* engine) {
+    forget_line(engine);
+    if (focused_engine == nimbra_of(engine)) {
+        focused_engine = nullptr;
+    }
 }
 
 // The engine serves one client after another: each newly focused one is asked to send its
@@ -135,13 +197,17 @@ void forget_line(IBusEngine* engine) {
 void focus_in(IBusEngine* engine) {
     ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
     NimbraEngine* self = nimbra_of(engine);
+    focused_engine = self;
     self->menu->register_on(engine);
     self->menu->show(engine, shared_session->layout());
     forget_line(engine);
+    self->fix->focused();
 }
 
 void reset(IBusEngine* engine) {
     nimbra_of(engine)->typist->reset();
+    // A client resets on a click, which may begin a selection.
+    nimbra_of(engine)->fix->may_select();
 }
 
 void set_capabilities(IBusEngine* engine, guint capabilities) {
@@ -164,6 +230,8 @@ G_DEFINE_TYPE(NimbraEngine, nimbra_engine, IBUS_TYPE_ENGINE)
 static void nimbra_engine_init(NimbraEngine* self) {
     self->typist = new Typist(*shared_session);
     self->menu = new LayoutMenu(shared_session->layouts());
+    self->fix = new FieldFix(shared_session->layouts(), shared_session->repairer());
+    self->fix_key_down = false;
     self->purpose = IBUS_INPUT_PURPOSE_FREE_FORM;
 }
 
@@ -173,6 +241,11 @@ static void nimbra_engine_destroy(IBusObject* object) {
     self->typist = nullptr;
     delete self->menu;
     self->menu = nullptr;
+    delete self->fix;
+    self->fix = nullptr;
+    if (focused_engine == self) {
+        focused_engine = nullptr;
+    }
     IBUS_OBJECT_CLASS(nimbra_engine_parent_class)->destroy(object);
 }
 
@@ -181,10 +254,10 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     IBusEngineClass* ibus_class = IBUS_ENGINE_CLASS(engine_class);
     ibus_class->process_key_event = process_key_event;
     ibus_class->focus_in = focus_in;
-    ibus_class->focus_out = forget_line;
+    ibus_class->focus_out = focus_out;
     ibus_class->reset = reset;
     ibus_class->enable = focus_in;
-    ibus_class->disable = forget_line;
+    ibus_class->disable = focus_out;
     ibus_class->set_capabilities = set_capabilities;
     ibus_class->set_content_type = set_content_type;
     ibus_class->property_activate = property_activate;
@@ -194,9 +267,40 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
 
 namespace nimbra::auto_ibus {
 
-GType engine_type(Session& session) {
+GType engine_type(Session& session, const FixChord& fix_key) {
     shared_session = &session;
+    shared_fix_chord = &fix_key;
     return nimbra_engine_get_type();
+}
+
+std::string fix_in_focused_field(std::string_view command) {
+    const std::optional<FixScope> scope = command == "fix line"   ? std::optional(FixScope::line)
+                                          : command == "fix word" ? std::optional(FixScope::word)
+                                                                  : std::nullopt;
+    if (!scope) {
+        return "error: the commands are fix line and fix word";
+    }
+    if (focused_engine == nullptr || is_secret(focused_engine->purpose)) {
+        return std::string(fix_reply::no_field);
+    }
+    const std::optional<FixOutcome> outcome = fix_in(focused_engine, *scope);
+    if (!outcome) {
+        return std::string(fix_reply::no_field);
+    }
+    focused_engine->menu->show(&focused_engine->parent, shared_session->layout());
+    switch (outcome->kind) {
+    case FixOutcome::Kind::repaired:
+        return std::string(fix_reply::repaired);
+    case FixOutcome::Kind::undone:
+        return std::string(fix_reply::undone);
+    case FixOutcome::Kind::unchanged:
+        return std::string(fix_reply::unchanged);
+    case FixOutcome::Kind::empty:
+        return std::string(fix_reply::empty);
+    case FixOutcome::Kind::unsure:
+        break;
+    }
+    return std::string(fix_reply::no_field);
 }
 
 } // namespace nimbra::auto_ibus

@@ -312,7 +312,8 @@ class LayoutMovedTo : public testing::TestWithParam<MovedCase> {};
 TEST_P(LayoutMovedTo, IsTheOneWhoseKeysGiveTheResultsLetters) {
     const MovedCase& c = GetParam();
     const nimbra::repair::KeyboardLayouts layouts = nimbra::keyboard::layouts_for(c.layouts);
-    const std::optional<std::size_t> moved = layout_moved_to(layouts, c.before, c.after);
+    const std::optional<std::size_t> moved =
+        nimbra::repair::layout_moved_to(layouts, c.before, c.after);
     EXPECT_EQ(moved ? layouts.names[*moved] : "", c.locked);
 }
 
