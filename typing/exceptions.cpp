@@ -1,5 +1,6 @@
 #include "exceptions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -37,6 +38,64 @@ std::string Exceptions::default_path() {
 }
 
 Exceptions::Exceptions(std::string path) : path_(std::move(path)) {
+    load();
+}
+
+Exceptions::Stamp Exceptions::stamp_of(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {status.st_size, status.st_mtim};
+}
+
+void Exceptions::reload_if_changed() {
+    if (!path_.empty() && !(stamp_of(path_) == read_)) {
+        load();
+    }
+}
+
+std::vector<std::string> Exceptions::words() const {
+    std::vector<std::string> words(words_.begin(), words_.end());
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+bool Exceptions::remove(std::string_view word) {
+    reload_if_changed();
+    if (words_.erase(std::string(word)) == 0 || path_.empty()) {
+        return false;
+    }
+    std::string kept;
+    {
+        std::ifstream file(path_);
+        for (std::string line; std::getline(file, line);) {
+            std::string_view bare = line;
+            if (!bare.empty() && bare.back() == '\r') {
+                bare.remove_suffix(1);
+            }
+            if (bare != word) {
+                kept += line + '\n';
+            }
+        }
+    }
+    const std::string temporary = path_ + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, kept.data(), kept.size()) == static_cast<ssize_t>(kept.size());
+    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    read_ = stamp_of(path_);
+    return true;
+}
+
+void Exceptions::load() {
+    words_.clear();
+    read_ = stamp_of(path_);
     if (path_.empty()) {
         return;
     }
@@ -72,7 +131,9 @@ bool Exceptions::add(std::string_view word) {
     }
     const std::string line = std::string(word) + '\n';
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return ::close(fd) == 0 && written;
+    const bool closed = ::close(fd) == 0;
+    read_ = stamp_of(path_);
+    return closed && written;
 }
 
 } // namespace nimbra::typing

@@ -2,9 +2,11 @@
 // The words the user taught nimbra-auto to leave alone, by undoing its repair of them: a plain
 // text file, one word a line, each as it was typed.
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace nimbra::typing {
 
@@ -23,11 +25,32 @@ public:
     // are missing; false when the file could not be written (the word is remembered all the same).
     bool add(std::string_view word);
 
+    // Takes the word out of the file (rewritten whole, its other lines as they were, then put in
+    // place at once); false when it was not there or the file could not be written.
+    bool remove(std::string_view word);
+    // The words, sorted.
+    std::vector<std::string> words() const;
+    // Reads the file again when it changed since (another program forgot or added a word).
+    void reload_if_changed();
+
     const std::string& path() const noexcept { return path_; }
 
 private:
+    // The file's identity when it was last read: its size and when it was written.
+    struct Stamp {
+        off_t size = -1;
+        std::timespec written{};
+        bool operator==(const Stamp& other) const noexcept {
+            return size == other.size && written.tv_sec == other.written.tv_sec &&
+                   written.tv_nsec == other.written.tv_nsec;
+        }
+    };
+    static Stamp stamp_of(const std::string& path);
+    void load();
+
     std::string path_;
     std::unordered_set<std::string> words_;
+    Stamp read_;
 };
 
 } // namespace nimbra::typing
