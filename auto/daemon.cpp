@@ -133,7 +133,9 @@ void Daemon::load_keymap() {
     typist_ = std::make_unique<x11::Typist>(display_);
     pause_keycode_ = own_key(options_.keys.pause_key);
     repair_keycode_ = own_key(options_.keys.repair_key);
-    grab_repair_key();
+    if (started_) {
+        grab_repair_key();
+    }
     left_key_ = typist_->key_of(keysym_left).value_or(0);
     right_key_ = typist_->key_of(keysym_right).value_or(0);
     insert_key_ = typist_->key_of(keysym_insert).value_or(0);
@@ -155,6 +157,11 @@ void Daemon::load_keymap() {
 
 bool Daemon::process_events() {
     xcb_connection_t* c = display_.connection();
+    if (!started_) {
+        // Once the daemon is the only one: a second one started by mistake takes nothing.
+        started_ = true;
+        grab_repair_key();
+    }
     for (;;) {
         read_events();
         if (pending_.empty()) {
@@ -245,7 +252,8 @@ void Daemon::on_key_press(std::uint32_t keycode) {
         forget();
         before_chord_.reset();
     }
-    if (paused_ || !repairer_ || !policy_->allows(window)) {
+    not_reading_ = !paused_ && repairer_ && !policy_->allows(window);
+    if (paused_ || !repairer_ || not_reading_) {
         forget();
         before_chord_.reset();
         return;
@@ -446,6 +454,9 @@ void Daemon::apply(const Waiting& waiting) {
     line_.show(start, correction.text, correction.keys);
     line_.show(waiting.tail, tail_text, tail_keys);
     fresh_ = true;
+    shown_before_ = utf8_of(correction.as_typed);
+    shown_after_ = utf8_of(correction.text);
+    counts_.add(typing::DayCounts::What::repaired);
     log("repaired «" + utf8_of(correction.as_typed) + "» as «" + utf8_of(correction.text) +
         "» on " + layouts_.names[layout] + (inverted ? ", Caps Lock off" : ""));
 }
@@ -479,6 +490,7 @@ bool Daemon::undo(typing::TypedLine& line, const Repair& repair) {
     // Learned only once the user types on: an undo taken back teaches nothing.
     lesson_ = utf8_of(
         typing::word_at(repair.as_typed, typing::last_changed_word(repair.as_typed, repair.text)));
+    counts_.add(typing::DayCounts::What::undone);
     log("undone: «" + utf8_of(repair.text) + "» back to «" + utf8_of(repair.as_typed) + "»");
     last_.reset();
     fresh_ = false;
@@ -491,6 +503,9 @@ void Daemon::learn() {
     }
     const std::string word = std::move(*lesson_);
     lesson_.reset();
+    if (!exceptions_.contains(word)) {
+        counts_.add(typing::DayCounts::What::learned);
+    }
     if (!exceptions_.add(word)) {
         report::say("cannot write the exceptions file " + report::quoted(exceptions_.path()));
     }
@@ -521,6 +536,10 @@ bool Daemon::undo_last() {
 }
 
 void Daemon::on_repair_key() {
+    // The press made the grab the keyboard's until the key is up: the keys typed now must reach
+    // the focused window.
+    xcb_ungrab_keyboard(display_.connection(), XCB_CURRENT_TIME);
+    display_.flush();
     before_chord_.reset();
     if (fresh_ && last_ && cursor_back_ == 0 && undo(line_, *last_)) {
         return;
@@ -611,6 +630,32 @@ void Daemon::pause() {
 
 void Daemon::resume() {
     paused_ = false;
+}
+
+Status Daemon::status() const {
+    Status status;
+    status.state = paused_        ? Status::State::paused
+                   : not_reading_ ? Status::State::not_reading
+                                  : Status::State::running;
+    if (state_.group() < layouts_.names.size()) {
+        status.layout = layouts_.names[state_.group()];
+    }
+    status.before = shown_before_;
+    status.after = shown_after_;
+    return status;
+}
+
+void Daemon::reload() {
+    exceptions_ = typing::Exceptions(exceptions_.path());
+    policy_->reload();
+    options_.keys = typing::AutoConfig::read();
+    for (const std::string& problem : options_.keys.problems) {
+        report::say(typing::AutoConfig::default_path() + ": " + problem);
+    }
+    pause_keycode_ = own_key(options_.keys.pause_key);
+    repair_keycode_ = own_key(options_.keys.repair_key);
+    grab_repair_key();
+    log("settings read again");
 }
 
 void Daemon::erase_one() {

@@ -8,6 +8,7 @@
 #include "auto_config.h"
 #include "auto_repair.h"
 #include "controlled.h"
+#include "day_counts.h"
 #include "display.h"
 #include "exceptions.h"
 #include "focus_reader.h"
@@ -71,6 +72,10 @@ public:
     // when there is none, or what is on screen is no longer known. The word becomes a learned
     // exception once the user types on after it.
     bool undo_last() override;
+    // The state, the layout the next word is typed on and the last repair, for the indicator.
+    Status status() const override;
+    // Reads the learned words and the excluded windows again.
+    void reload() override;
 
 private:
     // The last repair: where it starts on the line, and the repaired words.
@@ -160,6 +165,11 @@ private:
     std::optional<std::chrono::steady_clock::time_point> decline_undo_until_;
     std::uint32_t focus_id_ = 0;
     bool paused_ = false;
+    bool not_reading_ = false; // the policy refused the last key read
+    // The last repair, as the indicator shows it until the next.
+    std::string shown_before_;
+    std::string shown_after_;
+    typing::DayCounts counts_;
     bool keymap_changed_ = false;
     std::string keymap_names_;
 
@@ -175,6 +185,7 @@ private:
     xcb_keycode_t right_key_ = 0;
     xcb_keycode_t insert_key_ = 0;
     OwnKey grabbed_;
+    bool started_ = false; // events handled once: the repair key is taken
     std::optional<Waiting> waiting_;
     // The repair of the word before the Return the user just pressed, typed once the gate
     // holds that Return.

@@ -35,7 +35,7 @@ std::optional<int> run_learned_option(const std::vector<std::string>& args) {
         return report::complain(exit_failure,
                                 report::quoted(args[1]) + " is not a learned word (see --learned)");
     }
-    if (!learned.remove(args[1])) {
+    if (!learned.forget(args[1])) {
         return report::complain(exit_failure, "cannot write the exceptions file " +
                                                   report::quoted(learned.path()));
     }

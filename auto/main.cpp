@@ -97,6 +97,7 @@ bool start_fix(const std::string& program) {
 struct Loop {
     GMainLoop* loop;
     autotype::Daemon* daemon;
+    autotype::ControlServer* control = nullptr;
     int status = exit_ok;
 };
 
@@ -104,6 +105,7 @@ gboolean on_x_input(gint, GIOCondition, gpointer data) {
     auto& loop = *static_cast<Loop*>(data);
     try {
         if (loop.daemon->process_events()) {
+            loop.control->publish(); // the indicator follows the state, the layout, the repair
             return G_SOURCE_CONTINUE;
         }
         report::say("the connection to the X server is lost");
@@ -150,7 +152,7 @@ int run(autotype::Daemon::Options options) {
         });
     });
     autotype::ControlServer control(autotype::control_socket_path_made(), daemon);
-    Loop loop{g_main_loop_new(nullptr, FALSE), &daemon};
+    Loop loop{g_main_loop_new(nullptr, FALSE), &daemon, &control};
     g_unix_fd_add(daemon.fd(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_x_input,
                   &loop);
     g_unix_fd_add(control.fd(), G_IO_IN, on_control, &control);

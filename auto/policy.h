@@ -7,8 +7,8 @@
 namespace nimbra::autotype {
 
 struct FocusedWindow {
-    std::string wm_class; // the class of its top-level window ("XTerm"), empty when none is set
-    std::uint32_t id = 0; // the window that has the focus
+    std::string wm_class;  // the class of its top-level window ("XTerm"), empty when none is set
+    std::uint32_t id = 0;  // the window that has the focus
     std::uint32_t pid = 0; // its top-level's _NET_WM_PID (the program's process), 0 when not set
 };
 
@@ -16,6 +16,8 @@ class Policy {
 public:
     virtual ~Policy() = default;
     virtual bool allows(const FocusedWindow& window) = 0;
+    // Reads the user's settings again (the settings window changed them).
+    virtual void reload() {}
 };
 
 // Every window.

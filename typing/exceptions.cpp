@@ -1,5 +1,7 @@
 #include "exceptions.h"
 
+#include "atomic_file.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
@@ -55,44 +57,6 @@ void Exceptions::reload_if_changed() {
     }
 }
 
-std::vector<std::string> Exceptions::words() const {
-    std::vector<std::string> words(words_.begin(), words_.end());
-    std::sort(words.begin(), words.end());
-    return words;
-}
-
-bool Exceptions::remove(std::string_view word) {
-    reload_if_changed();
-    if (words_.erase(std::string(word)) == 0 || path_.empty()) {
-        return false;
-    }
-    std::string kept;
-    {
-        std::ifstream file(path_);
-        for (std::string line; std::getline(file, line);) {
-            std::string_view bare = line;
-            if (!bare.empty() && bare.back() == '\r') {
-                bare.remove_suffix(1);
-            }
-            if (bare != word) {
-                kept += line + '\n';
-            }
-        }
-    }
-    const std::string temporary = path_ + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = ::write(fd, kept.data(), kept.size()) == static_cast<ssize_t>(kept.size());
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    read_ = stamp_of(path_);
-    return true;
-}
-
 void Exceptions::load() {
     words_.clear();
     read_ = stamp_of(path_);
@@ -134,6 +98,36 @@ bool Exceptions::add(std::string_view word) {
     const bool closed = ::close(fd) == 0;
     read_ = stamp_of(path_);
     return closed && written;
+}
+
+std::vector<std::string> Exceptions::words() const {
+    std::vector<std::string> sorted(words_.begin(), words_.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+bool Exceptions::forget(std::string_view word) {
+    words_.erase(std::string(word));
+    if (path_.empty()) {
+        return false;
+    }
+    const std::string old = runtime::read_small_file(path_, std::string::npos);
+    std::string kept;
+    bool found = false;
+    for (std::size_t start = 0; start < old.size();) {
+        const std::size_t end = std::min(old.find('\n', start), old.size());
+        std::string_view line(old.data() + start, end - start);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line == word) {
+            found = true;
+        } else {
+            kept.append(old, start, end - start).append("\n");
+        }
+        start = end + 1;
+    }
+    return !found || runtime::write_atomically(path_, kept);
 }
 
 } // namespace nimbra::typing

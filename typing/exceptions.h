@@ -25,11 +25,12 @@ public:
     // are missing; false when the file could not be written (the word is remembered all the same).
     bool add(std::string_view word);
 
-    // Takes the word out of the file (rewritten whole, its other lines as they were, then put in
-    // place at once); false when it was not there or the file could not be written.
-    bool remove(std::string_view word);
     // The words, sorted.
     std::vector<std::string> words() const;
+    // Forgets the word: the file is read again (another program may have added to it since) and
+    // written back whole without it, atomically, its other lines as they were. False when the
+    // file could not be written.
+    bool forget(std::string_view word);
     // Reads the file again when it changed since (another program forgot or added a word).
     void reload_if_changed();
 

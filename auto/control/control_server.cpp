@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
@@ -56,6 +57,16 @@ std::optional<Command> read_command(int fd, Clock::time_point deadline) {
     }
 }
 
+// Whether all of `line` went at once, without waiting for the other end.
+bool sent_whole(int fd, const std::string& line) {
+    return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+           static_cast<ssize_t>(line.size());
+}
+
+std::string_view without_return(std::string_view line) {
+    return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+}
+
 } // namespace
 
 ControlServer::ControlServer(std::string socket, Controlled& daemon)
@@ -76,9 +87,10 @@ void ControlServer::serve() {
          client = listening_.accept_next()) {
         answer(client);
     }
+    publish(); // a command may have changed the state the others watch
 }
 
-void ControlServer::answer(const UnixSocket& client) {
+void ControlServer::answer(UnixSocket& client) {
     if (client.peer_uid() != ::getuid()) {
         return;
     }
@@ -86,9 +98,34 @@ void ControlServer::answer(const UnixSocket& client) {
     if (!command) {
         return;
     }
-    const std::string line =
-        (command->too_long ? too_long_reply() : reply_to(command->line, daemon_)) + "\n";
-    ::send(client.fd(), line.data(), line.size(), MSG_NOSIGNAL);
+    const std::string reply =
+        command->too_long ? too_long_reply() : reply_to(command->line, daemon_);
+    const std::string line = reply + "\n";
+    if (!sent_whole(client.fd(), line)) {
+        return;
+    }
+    if (!command->too_long && without_return(command->line) == watch_command) {
+        publish(); // those watching already are told what this one was, so all know the same
+        if (watchers_.size() == max_watchers) {
+            watchers_.erase(watchers_.begin());
+        }
+        watchers_.push_back(std::move(client));
+        published_ = reply;
+    }
+}
+
+void ControlServer::publish() {
+    if (watchers_.empty()) {
+        return;
+    }
+    std::string line = state_line(daemon_.status());
+    if (line == published_) {
+        return;
+    }
+    published_ = line;
+    line += '\n';
+    std::erase_if(watchers_,
+                  [&line](const UnixSocket& watcher) { return !sent_whole(watcher.fd(), line); });
 }
 
 } // namespace nimbra::autotype

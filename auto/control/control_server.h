@@ -2,14 +2,17 @@
 // nimbra-auto's end of the control socket: it listens at the socket's path while the daemon runs,
 // answers each connection one line (control_protocol.h) and closes it. Only this user's
 // processes are answered; another user's connection is closed unread. The daemon watches fd()
-// on its main loop and calls serve() when it is readable.
+// on its main loop and calls serve() when it is readable. A client that sent `watch` (the status
+// indicator) stays connected and gets a state line at each publish() that finds a change.
 
 #include "controlled.h"
 #include "instance_lock.h"
 #include "unix_socket.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace nimbra::autotype {
 
@@ -28,16 +31,25 @@ public:
     ~ControlServer();
 
     int fd() const { return listening_.fd(); }
+    // The most clients watching at once; the one watching longest makes room for a new one.
+    static constexpr std::size_t max_watchers = 8;
+
     // Answers every connection waiting.
     void serve();
+    // Sends the daemon's state line to the watching clients when it differs from the last one
+    // sent; a client that has gone, or reads too slowly to take a line at once, is dropped, so
+    // the daemon never waits for one.
+    void publish();
 
 private:
-    void answer(const UnixSocket& client);
+    void answer(UnixSocket& client);
 
     std::string socket_;
     Controlled& daemon_;
     InstanceLock lock_;
     UnixSocket listening_;
+    std::vector<UnixSocket> watchers_;
+    std::string published_;
 };
 
 } // namespace nimbra::autotype

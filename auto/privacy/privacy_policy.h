@@ -30,6 +30,8 @@ public:
     bool allows(const FocusedWindow& window) override {
         return allows(window.wm_class, window.id) && !terminal_.hidden_input(window.pid);
     }
+    // The user's auto-exclude file read again.
+    void reload() override { excluded_ = ExclusionList::load(); }
 
 private:
     ExclusionList excluded_;

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace {
@@ -38,8 +39,16 @@ public:
     void resume() override { paused_ = false; }
     bool paused() const override { return paused_; }
     bool undo_last() override { return std::exchange(undoable, false); }
+    Status status() const override {
+        Status status = Controlled::status();
+        status.layout = layout;
+        return status;
+    }
+    void reload() override { ++reloads; }
 
     bool undoable = false;
+    std::string layout = "us";
+    int reloads = 0;
 
 private:
     bool paused_ = false;
@@ -66,6 +75,39 @@ TEST(ControlProtocol, AnswersEachCommandWithTheStateItLeaves) {
     daemon.undoable = true;
     EXPECT_EQ(reply_to("undo", daemon), "undone");
     EXPECT_EQ(reply_to("undo", daemon), "nothing to undo");
+}
+
+TEST(ControlProtocol, StateAndReloadAreAnsweredForTheIndicator) {
+    FakeDaemon daemon;
+    EXPECT_EQ(reply_to("state", daemon), "running\tlayout=us\tbefore=\tafter=");
+    daemon.pause();
+    EXPECT_EQ(reply_to("watch", daemon), "paused\tlayout=us\tbefore=\tafter=");
+    EXPECT_EQ(reply_to("reload", daemon), "reloaded");
+    EXPECT_EQ(daemon.reloads, 1);
+}
+
+TEST(ControlProtocol, StateLinesReadBackAsTheyWereSent) {
+    using State = Status::State;
+    const Status statuses[] = {
+        {State::running, "us", "ghbdsn", "привіт"},
+        {State::paused, "ua(legacy)", "", ""},
+        {State::not_reading, "", "a b", "ф и"},
+    };
+    for (const Status& status : statuses) {
+        EXPECT_EQ(parse_state_line(state_line(status)), status) << state_line(status);
+    }
+    // A value never breaks its line or its fields.
+    const std::string line = state_line({State::running, "us", "a\tb\nc", "d"});
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(parse_state_line(line)->before, "a b c");
+
+    EXPECT_EQ(parse_state_line("paused\tcolour=red\tlayout=ru\r"),
+              (Status{State::paused, "ru", "", ""}))
+        << "a newer daemon's fields are skipped";
+    EXPECT_EQ(parse_state_line("running"), (Status{State::running, "", "", ""}));
+    for (const char* other : {"", "undone", "error: unknown command 'x'", "Running\tlayout=us"}) {
+        EXPECT_FALSE(parse_state_line(other)) << other;
+    }
 }
 
 TEST(ControlProtocol, RefusesWhatIsNoCommandOnOneLine) {
@@ -143,6 +185,59 @@ TEST_F(ControlSocket, ClientAndDaemonTalkOneLineEach) {
     EXPECT_EQ(raw_reply(std::string(100000, 'p')), too_long_reply() + "\n")
         << "a line with no end is cut off, not gathered";
     EXPECT_EQ(ask_it("resume"), "running") << "the daemon still answers after all that";
+}
+
+// The indicator's connection: each change comes as one line, once; a watcher that has gone is
+// dropped, and one watching longest makes room when too many watch.
+TEST_F(ControlSocket, WatchersAreSentEachChangeOnce) {
+    ControlServer server(socket, daemon);
+    const auto watcher = [this, &server] {
+        UnixSocket client = UnixSocket::connect_to(socket);
+        EXPECT_EQ(::send(client.fd(), "watch\n", 6, MSG_NOSIGNAL), 6);
+        server.serve();
+        return client;
+    };
+    const auto lines = [](const UnixSocket& client) {
+        std::string got;
+        char buffer[512];
+        pollfd watched{client.fd(), POLLIN, 0};
+        while (::poll(&watched, 1, 100) > 0) {
+            const ssize_t n = ::read(client.fd(), buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    };
+    UnixSocket first = watcher();
+    EXPECT_EQ(lines(first), "running\tlayout=us\tbefore=\tafter=\n");
+    server.publish();
+    EXPECT_EQ(lines(first), "") << "nothing changed, nothing sent";
+
+    UnixSocket second = watcher();
+    EXPECT_EQ(lines(second), "running\tlayout=us\tbefore=\tafter=\n");
+    daemon.layout = "ua";
+    server.publish();
+    EXPECT_EQ(lines(first), "running\tlayout=ua\tbefore=\tafter=\n");
+    EXPECT_EQ(lines(second), "running\tlayout=ua\tbefore=\tafter=\n");
+
+    EXPECT_EQ(ask_it("pause"), std::nullopt) << "no thread serves: asked below instead";
+    server.serve(); // the pause, answered; the watchers learn of it at once
+    EXPECT_EQ(lines(second), "paused\tlayout=ua\tbefore=\tafter=\n");
+    first = UnixSocket();
+    daemon.resume();
+    server.publish(); // the first has gone: only the second is sent it
+    EXPECT_EQ(lines(second), "running\tlayout=ua\tbefore=\tafter=\n");
+
+    std::vector<UnixSocket> more;
+    for (std::size_t i = 0; i < ControlServer::max_watchers; ++i) {
+        more.push_back(watcher());
+    }
+    daemon.layout = "us";
+    server.publish();
+    EXPECT_EQ(lines(second), "") << "the one watching longest made room";
+    EXPECT_NE(lines(more.back()), "");
 }
 
 // A client that connects and says nothing holds the daemon no longer than the command's time.

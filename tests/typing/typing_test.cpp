@@ -2,6 +2,7 @@
 // line as typed, the keys that type a text, and the learned exceptions file.
 
 #include "correction.h"
+#include "day_counts.h"
 #include "exceptions.h"
 #include "key_strokes.h"
 #include "typed_line.h"
@@ -184,9 +185,8 @@ TEST_F(ExceptionsFile, AForgottenWordLeavesTheFileAndARunningReaderSeesIt) {
     Exceptions running(path);
     Exceptions forgetting(path);
     EXPECT_EQ(forgetting.words(), (std::vector<std::string>{"ghbdsn", "ntcn", "руддщ"}));
-    EXPECT_TRUE(forgetting.remove("руддщ"));
-    EXPECT_FALSE(forgetting.remove("руддщ")) << "forgotten already";
-    EXPECT_FALSE(forgetting.remove("ghbds")) << "whole words only";
+    EXPECT_TRUE(forgetting.forget("руддщ"));
+    EXPECT_TRUE(forgetting.forget("ghbds")) << "whole words only: nothing to forget";
     std::ifstream file(path);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), {}), "ghbdsn\nntcn\n");
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
@@ -204,6 +204,52 @@ TEST_F(ExceptionsFile, AFileThatCannotBeWrittenStillRemembers) {
     Exceptions exceptions((dir_ / "plain/exceptions").string());
     EXPECT_FALSE(exceptions.add("ghbdsn"));
     EXPECT_TRUE(exceptions.contains("ghbdsn"));
+}
+
+// The settings window forgets a word while the daemon may have learned another since it read
+// the file: what the file holds now is kept, the word's lines alone go.
+TEST_F(ExceptionsFile, ForgettingRewritesTheFileAsItIsNow) {
+    const std::string path = (dir_ / "exceptions").string();
+    Exceptions window(path);
+    ASSERT_TRUE(window.add("ghbdsn"));
+    {
+        std::ofstream(path, std::ios::app) << "руддщ\r\nghbdsn\n\nlfq\n"; // by hand, and the daemon
+    }
+    EXPECT_TRUE(window.forget("ghbdsn"));
+    EXPECT_FALSE(window.contains("ghbdsn"));
+    std::ifstream file(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), {}), "руддщ\r\n\nlfq\n");
+    EXPECT_EQ(Exceptions(path).words(), (std::vector<std::string>{"lfq", "руддщ"}));
+    EXPECT_TRUE(window.forget("never learned")) << "nothing to write";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << "no temporary file left beside it";
+}
+
+TEST_F(ExceptionsFile, DayCountsAddUpPerDayAndKeepTheLastDays) {
+    const DayCounts counts((dir_ / "nimbra/counts").string());
+    using What = DayCounts::What;
+    EXPECT_TRUE(counts.read().empty());
+    ASSERT_TRUE(counts.add(What::repaired, "2027-01-04"));
+    counts.add(What::repaired, "2027-01-04");
+    counts.add(What::undone, "2027-01-04");
+    counts.add(What::learned, "2027-01-04");
+    counts.add(What::repaired, "2027-01-02"); // a clock set back: still in order
+    EXPECT_EQ(counts.read(),
+              (std::vector<DayCount>{{"2027-01-02", 1, 0, 0}, {"2027-01-04", 2, 1, 1}}));
+
+    std::ofstream(counts.path(), std::ios::app) << "garbage\n2027-13 1 2 3\n";
+    counts.add(What::repaired, "2027-01-05");
+    EXPECT_EQ(counts.read().size(), 3u) << "lines that do not read are dropped";
+
+    for (int day = 1; day <= 70; ++day) {
+        char name[16];
+        std::snprintf(name, sizeof name, "2027-03-%02d", day); // not real dates: only their order
+        counts.add(What::repaired, name);
+    }
+    const std::vector<DayCount> kept = counts.read();
+    ASSERT_EQ(kept.size(), DayCounts::days_kept);
+    EXPECT_EQ(kept.back().day, "2027-03-70");
+    EXPECT_EQ(DayCounts::today().size(), 10u);
 }
 
 TEST(ExceptionsPlace, FollowsXdgDataHomeElseHome) {
