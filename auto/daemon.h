@@ -1,24 +1,25 @@
 #pragma once
 // nimbra-auto on X11: follows the keys typed into whichever window has the focus and repairs each
 // word typed in the wrong layout as soon as it ends, in place, with keys (so terminals work too),
-// then locks the keyboard to the right layout. BackSpace after it erases as anywhere; the repair
-// key (Shift+Pause), --undo or nimbra-fix's shortcut puts the word back as typed, and once the
-// user types on after that undo the word is learned and never repaired again.
+// then locks the keyboard to the right layout. BackSpace right after a repair puts the word
+// back as typed, and the word is never repaired again.
 
 #include "auto_config.h"
 #include "auto_repair.h"
 #include "controlled.h"
 #include "day_counts.h"
+#include "decider.h"
 #include "display.h"
 #include "exceptions.h"
 #include "focus_reader.h"
+#include "key_clock.h"
+#include "key_output.h"
 #include "keyboard_state.h"
 #include "pause_key.h"
 #include "policy.h"
 #include "raw_input.h"
 #include "repairer.h"
 #include "return_gate.h"
-#include "typed_line.h"
 #include "typist.h"
 
 #include <chrono>
@@ -26,20 +27,27 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace nimbra::autotype {
 
-class Daemon : public Controlled {
+class Daemon : public Controlled, private typing::KeyOutput {
 public:
+    // A key read later than this after it was typed may have gone to another window than the
+    // one that has the focus when it is read: the line is forgotten.
+    static constexpr std::chrono::milliseconds late_key{400};
+    // How long the checks of the focused window (its class, a password field, a terminal's
+    // prompt) may take for a key before its window counts as private.
+    static constexpr std::chrono::milliseconds check_time{100};
+
     struct Options {
-        bool verbose = false;    // log each decision to standard error, the words included
         typing::AutoConfig keys; // the pause key and the repair key
+        bool verbose = false;    // log each decision to standard error, the words included
     };
 
     // Opens $DISPLAY and the word-by-word repair for its keyboard's layouts. Throws
-    // fix::DesktopError (no display, or it lacks XInput 2.2, XKB or XTEST),
+    // nimbra::x11::X11Error (no display, or it lacks XInput 2.2, XKB or XTEST),
     // repair::DictionaryMissing, or std::runtime_error when the keymap cannot be read.
     explicit Daemon(Options options);
     ~Daemon();
@@ -60,17 +68,17 @@ public:
     // What the repair key does when no repair of the daemon's is there to undo: repair the
     // selection or the line just typed (nimbra-fix, started apart); false when it cannot start.
     void set_repair_action(std::function<bool()> action) { repair_action_ = std::move(action); }
-    // Tells of each word learned (a notification); it runs on the daemon's thread.
+    // Tells of each word learned (a notification).
     void set_learned_notice(std::function<void(const std::string&)> notice) {
-        learned_notice_ = std::move(notice);
+        decider_.set_learned_notice(std::move(notice));
     }
 
-    void pause() override;
-    void resume() override;
-    bool paused() const noexcept override { return paused_; }
-    // Puts the last automatic repair back as it was typed (the keys typed after it stay); false
-    // when there is none, or what is on screen is no longer known. The word becomes a learned
-    // exception once the user types on after it.
+    void pause() override { decider_.pause(); }
+    void resume() override { decider_.resume(); }
+    bool paused() const noexcept override { return decider_.paused(); }
+    // Puts the last automatic repair back as it was typed, as BackSpace right after it does (the
+    // keys typed after it stay); false when there is none, or what is on screen is no longer
+    // known. The word becomes a learned exception.
     bool undo_last() override;
     // The state, the layout the next word is typed on and the last repair, for the indicator.
     Status status() const override;
@@ -78,128 +86,61 @@ public:
     void reload() override;
 
 private:
-    // The last repair: where it starts on the line, and the repaired words.
-    struct Repair {
-        std::size_t start;
-        std::u32string text;
-        std::u32string as_typed;
-        std::uint8_t typed_group; // that of the last word it changed
-    };
-    // A daemon's key: its keycode (0 for none) and the modifiers it is pressed with.
-    struct OwnKey {
-        xcb_keycode_t keycode = 0;
-        std::uint16_t modifiers = 0;
-    };
-    // A correction found at a word's end, typed once the keys that came with it are read and
-    // let go.
-    struct Waiting {
-        typing::Correction correction;
-        std::size_t tail; // where the ending key is on the line
-    };
+    // What the decisions type and where, over X.
+    typing::Focus focus() override;
+    void release_held_modifiers() override;
+    void erase(std::size_t characters) override;
+    void type(const std::vector<typing::Key>& keys, std::uint8_t final_group) override;
+    void release_return(bool to_window) override;
+    void retype_return(std::uint32_t keycode, bool shifted) override;
+    bool key_down(std::uint32_t keycode) override;
 
     // Queues the events the connection has read; whether there were any.
     bool read_events();
     void handle(const xcb_generic_event_t& event);
-    void on_key_press(std::uint32_t keycode);
-    void on_key_release(std::uint32_t keycode, std::uint32_t time);
-    void on_word_end(const typing::Key& key);
-    // Return held back: the repair of the word before it, if any, is typed first.
-    void on_held_return(xcb_keycode_t keycode);
-    // Types the Return taken before the repair, if one is waiting.
-    void type_return();
-    // Drops what the daemon knows of the screen.
-    void forget();
-    // As forget(), for a key that may move the cursor or change the text: the rest of a word it
-    // came in the middle of is not repaired (judged alone it would make a hybrid: «ghbвіт»).
-    void break_word();
-    // The line after a BackSpace.
-    void erase_one();
-    // A Left or Right key that keeps the cursor on the line; false for any other.
-    bool move_cursor(std::uint32_t keycode);
-    void apply(const Waiting& waiting);
-    // Puts the repair back on `line`.
-    bool undo(typing::TypedLine& line, const Repair& repair);
-    // The user typed on after an undo: its word is learned, and they are told.
-    void learn();
-    void on_repair_key();
-    // The keycode and modifiers of a key of the settings; none without such a key.
-    OwnKey own_key(const typing::Hotkey& key);
-    // Takes the repair key from every other program, so that a press does nothing else; one line
-    // and no repair key when another program has it.
-    void grab_repair_key();
-    bool pressed(const OwnKey& key, std::uint32_t keycode) const;
-    // Caps Lock on or off, to type a repair in the case it was worked out in.
-    void set_caps_lock(bool on);
-    std::uint8_t level_of(std::uint32_t keycode, std::uint8_t group) const;
+    void on_key_press(std::uint32_t keycode, std::uint32_t time);
     bool is_modifier(std::uint32_t keycode) const;
     // Whether a key other than a modifier is down (the server's word, one round trip): the
     // server takes no press of a key that is already down, so nothing is typed until it is up.
     bool holds_key();
     void load_keymap();
+    void on_repair_key();
+    // The key of a key of the settings; 0 without one.
+    xcb_keycode_t keycode_of(const typing::Hotkey& key);
+    // Takes the repair key from every other program, so that a press does nothing else; one line
+    // and no repair key when another program has it.
+    void grab_repair_key();
     // The keymap's rules, model, layouts, variants and options, as the root window names them.
     std::string keymap_names();
     void log(const std::string& message) const;
 
     Options options_;
-    fix::x11::Display display_;
+    nimbra::x11::Display display_;
     x11::RawInput raw_input_;
     x11::KeyboardState state_;
     x11::FocusReader focus_;
     std::unique_ptr<x11::Typist> typist_;
     std::unique_ptr<x11::ReturnGate> return_gate_;
-    std::vector<xcb_keycode_t> return_keys_;
     repair::KeyboardLayouts layouts_;
     std::optional<repair::Repairer> repairer_;
     typing::Exceptions exceptions_;
-    typing::TypedLine line_;
+    typing::DayCounts counts_;
+    typing::Decider decider_;
+    typing::KeyClock key_clock_;
     std::unordered_set<std::uint32_t> modifier_keys_;
     AllowAll allow_all_;
     Policy* policy_ = &allow_all_;
     PauseKey* pause_key_ = nullptr;
-    OwnKey pause_keycode_;
-    OwnKey repair_keycode_;
     std::function<bool()> repair_action_;
-    std::function<void(const std::string&)> learned_notice_;
+    std::pair<xcb_keycode_t, std::uint16_t> repair_key_{0, 0}; // keycode and modifiers
+    std::pair<xcb_keycode_t, std::uint16_t> grabbed_{0, 0};
+    bool started_ = false; // events handled once: the repair key is taken
     // nimbra-fix started by the repair key asks for an undo first: until then it is told there
-    // is none, as the key has just said there was none to undo.
+    // is none.
     std::optional<std::chrono::steady_clock::time_point> decline_undo_until_;
-    std::uint32_t focus_id_ = 0;
-    bool paused_ = false;
-    bool not_reading_ = false; // the policy refused the last key read
-    // The last repair, as the indicator shows it until the next.
-    std::string shown_before_;
-    std::string shown_after_;
-    typing::DayCounts counts_;
     bool keymap_changed_ = false;
     std::string keymap_names_;
-
-    std::optional<Repair> last_;
-    bool fresh_ = false; // no key since the last repair, BackSpace over the keys after it aside
-    // The word a deliberate undo put back, learned once the user types on.
-    std::optional<std::string> lesson_;
-    // The rest of a word whose start a key took away is typed: it is left alone.
-    bool broken_word_ = false;
-    // How far left of the line's end the cursor is, moved with Left and Right.
-    std::size_t cursor_back_ = 0;
-    xcb_keycode_t left_key_ = 0;
-    xcb_keycode_t right_key_ = 0;
-    xcb_keycode_t insert_key_ = 0;
-    OwnKey grabbed_;
-    bool started_ = false; // events handled once: the repair key is taken
-    std::optional<Waiting> waiting_;
-    // The repair of the word before the Return the user just pressed, typed once the gate
-    // holds that Return.
-    std::optional<typing::Correction> at_return_;
-    // That Return, taken and typed again after the repair once the user lets it go (Shift with
-    // it or not).
-    std::optional<std::pair<xcb_keycode_t, bool>> return_to_type_;
-    // The line and the last repair as they were when a chord (a shortcut: nimbra-fix's undo)
-    // cleared the line, until any other key or a second chord.
-    std::optional<std::pair<typing::TypedLine, Repair>> before_chord_;
-    std::deque<fix::x11::Event> pending_;
-    // When each key the user holds was pressed: one held past the repeat delay typed more
-    // than the daemon saw.
-    std::unordered_map<std::uint32_t, std::uint32_t> pressed_at_;
+    std::deque<nimbra::x11::Event> pending_;
 };
 
 } // namespace nimbra::autotype

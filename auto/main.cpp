@@ -6,7 +6,6 @@
 #include "control_options.h"
 #include "control_server.h"
 #include "daemon.h"
-#include "desktop.h"
 #include "desktop_notifier.h"
 #include "dictionary_missing.h"
 #include "exclusion_list.h"

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -69,7 +70,9 @@ protected:
         if (!repairer_) {
             GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
         }
-        exceptions_file_ = fs::path(testing::TempDir()) / "nimbra-ibus-exceptions";
+        // Each test its own: ctest runs them side by side.
+        exceptions_file_ =
+            fs::path(testing::TempDir()) / ("nimbra-ibus-exceptions-" + std::to_string(::getpid()));
         fs::remove(exceptions_file_);
         session_.emplace(*layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_), false);
         typist_.emplace(*session_);

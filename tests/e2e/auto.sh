@@ -180,6 +180,10 @@ wait_until 50 field_is "${before}ntcn" || fail_now "the field did not get the ke
 xdotool key shift+Pause
 wait_until 100 field_is "${before}тест"
 check "Qt: Shift+Pause repairs the line just typed" "${before}тест" "$(cat "$work/field")"
+# nimbra-fix gives the clipboard back after its paste; pressed again before it ends, one refuses.
+# shellcheck disable=SC2317 # called through wait_until
+fix_done() { ! pgrep -u "$(id -u)" -x nimbra-fix >/dev/null; }
+wait_until 100 fix_done
 xdotool key shift+Pause
 wait_until 100 field_is "${before}ntcn"
 check "Qt: Shift+Pause pressed again undoes that" "${before}ntcn" "$(cat "$work/field")"
