@@ -1,7 +1,7 @@
-#include "desktop.h"
+#include "fix/desktop.h"
 
-#include "process.h"
-#include "text.h"
+#include "fix/process.h"
+#include "fix/text.h"
 
 #include <cerrno>
 #include <cstdlib>
