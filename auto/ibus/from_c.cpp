@@ -1,6 +1,6 @@
-#include "from_c.h"
+#include "auto/ibus/from_c.h"
 
-#include "report.h"
+#include "report/report.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The indicator's menu as a panel receives it (IBus's property objects, no bus), and the guard
 // at the engine's entries from C.
 
-#include "from_c.h"
-#include "layout_menu.h"
+#include "auto/ibus/from_c.h"
+#include "auto/ibus/layout_menu.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
