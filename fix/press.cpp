@@ -158,8 +158,10 @@ std::optional<Change> clipboard_change(const Options& options, const Kept& kept,
 
 // What the press changes in the focused field, found with its own keys where nothing is
 // selected; nullopt with `said` telling why nothing is.
+// `recent` is the last paste; `last` the same when it went into the focused window.
 std::optional<Change> choose_change(const Options& options, Desktop& desktop,
                                     const UndoMemory& memory,
+                                    const std::optional<UndoMemory::Paste>& recent,
                                     const std::optional<UndoMemory::Paste>& last, bool terminal,
                                     Said& said) {
     std::string selection = options.scope == Scope::automatic ? desktop.selection() : std::string();
@@ -177,9 +179,11 @@ std::optional<Change> choose_change(const Options& options, Desktop& desktop,
             said = {exit_failure, "the selected text is not valid UTF-8; nothing was changed"};
             return std::nullopt;
         }
-        // Pressed again on its own paste, it puts the original back without repairing anything.
-        std::optional<std::string> original = memory.original_of(selection, undo_time);
-        std::string result = original ? std::move(*original) : convert(options, selection);
+        // Pressed again on its own paste, it puts the original back without repairing anything;
+        // where the desktop does not tell one window from another, the text alone decides.
+        const bool undo =
+            recent && selection == recent->pasted && (last || desktop.focus().empty());
+        std::string result = undo ? recent->original : convert(options, selection);
         if (result == selection) {
             said = {exit_ok, "the text needs no change"};
             return std::nullopt;
@@ -281,7 +285,8 @@ Said press(const Options& options, Desktop& desktop, const UndoMemory& memory) {
     const bool terminal = desktop.in_terminal();
     const std::string window = desktop.focus();
     // The last paste, when it went into the window that has the focus now.
-    std::optional<UndoMemory::Paste> last = memory.last(undo_time);
+    const std::optional<UndoMemory::Paste> recent = memory.last(undo_time);
+    std::optional<UndoMemory::Paste> last = recent;
     if (last && (window.empty() || last->window != window)) {
         last.reset();
     }
@@ -290,7 +295,7 @@ Said press(const Options& options, Desktop& desktop, const UndoMemory& memory) {
     const std::optional<Change> change =
         options.scope == Scope::clipboard
             ? clipboard_change(options, kept, said)
-            : choose_change(options, desktop, memory, last, terminal, said);
+            : choose_change(options, desktop, memory, recent, last, terminal, said);
     if (!change) {
         return said;
     }

@@ -70,6 +70,8 @@ const PressCase press_cases[] = {
      UndoMemory::Paste{"ghbdsn", "привіт", "field"}, taken, "привіт тест", exit_ok, ""},
     {"undo of a selection's repair", Scope::automatic, "[Привіт]", "mine",
      UndoMemory::Paste{"Ghbdsn", "Привіт", "field"}, taken, "Ghbdsn", exit_ok, ""},
+    {"another window's repair is no undo", Scope::automatic, "[Привіт]", "mine",
+     UndoMemory::Paste{"ghbdsn", "Привіт", "other window"}, taken, "Ghbdsn", exit_ok, ""},
     {"nothing to change",
      Scope::automatic,
      "[12:30]",
