@@ -7,34 +7,43 @@
 #include "auto_repair.h"
 #include "controlled.h"
 #include "day_counts.h"
+#include "decider.h"
 #include "display.h"
 #include "exceptions.h"
 #include "focus_reader.h"
+#include "key_clock.h"
+#include "key_output.h"
 #include "keyboard_state.h"
 #include "pause_key.h"
 #include "policy.h"
 #include "raw_input.h"
 #include "repairer.h"
 #include "return_gate.h"
-#include "typed_line.h"
 #include "typist.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace nimbra::autotype {
 
-class Daemon : public Controlled {
+class Daemon : public Controlled, private typing::KeyOutput {
 public:
+    // A key read later than this after it was typed may have gone to another window than the
+    // one that has the focus when it is read: the line is forgotten.
+    static constexpr std::chrono::milliseconds late_key{400};
+    // How long the checks of the focused window (its class, a password field, a terminal's
+    // prompt) may take for a key before its window counts as private.
+    static constexpr std::chrono::milliseconds check_time{100};
+
     struct Options {
         bool verbose = false; // log each decision to standard error, the words included
     };
 
     // Opens $DISPLAY and the word-by-word repair for its keyboard's layouts. Throws
-    // fix::DesktopError (no display, or it lacks XInput 2.2, XKB or XTEST),
+    // nimbra::x11::X11Error (no display, or it lacks XInput 2.2, XKB or XTEST),
     // repair::DictionaryMissing, or std::runtime_error when the keymap cannot be read.
     explicit Daemon(Options options);
     ~Daemon();
@@ -53,9 +62,9 @@ public:
     // last as long as the daemon handles events.
     void set_pause_key(PauseKey& key) { pause_key_ = &key; }
 
-    void pause() override;
-    void resume() override;
-    bool paused() const noexcept override { return paused_; }
+    void pause() override { decider_.pause(); }
+    void resume() override { decider_.resume(); }
+    bool paused() const noexcept override { return decider_.paused(); }
     // Puts the last automatic repair back as it was typed, as BackSpace right after it does (the
     // keys typed after it stay); false when there is none, or what is on screen is no longer
     // known. The word becomes a learned exception.
@@ -66,40 +75,19 @@ public:
     void reload() override;
 
 private:
-    // The last repair: where it starts on the line, the repaired words, and where the keys
-    // retyped with them (the ending key and those after it) end.
-    struct Repair {
-        std::size_t start;
-        std::u32string text;
-        std::u32string as_typed;
-        std::size_t end;
-        std::uint8_t typed_group; // that of the last word it changed
-    };
-    // A correction found at a word's end, typed once the keys that came with it are read and
-    // let go.
-    struct Waiting {
-        typing::Correction correction;
-        std::size_t tail; // where the ending key is on the line
-    };
+    // What the decisions type and where, over X.
+    typing::Focus focus() override;
+    void release_held_modifiers() override;
+    void erase(std::size_t characters) override;
+    void type(const std::vector<typing::Key>& keys, std::uint8_t final_group) override;
+    void release_return(bool to_window) override;
+    void retype_return(std::uint32_t keycode, bool shifted) override;
+    bool key_down(std::uint32_t keycode) override;
 
     // Queues the events the connection has read; whether there were any.
     bool read_events();
     void handle(const xcb_generic_event_t& event);
-    void on_key_press(std::uint32_t keycode);
-    void on_key_release(std::uint32_t keycode, std::uint32_t time);
-    void on_word_end(const typing::Key& key);
-    // Return held back: the repair of the word before it, if any, is typed first.
-    void on_held_return(xcb_keycode_t keycode);
-    // Types the Return taken before the repair, if one is waiting.
-    void type_return();
-    // Drops what the daemon knows of the screen.
-    void forget();
-    // The line after a BackSpace that only erased.
-    void erase_one();
-    void apply(const Waiting& waiting);
-    // Puts the repair back on `line`; `gone`: characters the user erased after it meanwhile.
-    bool undo(typing::TypedLine& line, const Repair& repair, std::size_t gone);
-    std::uint8_t level_of(std::uint32_t keycode, std::uint8_t group) const;
+    void on_key_press(std::uint32_t keycode, std::uint32_t time);
     bool is_modifier(std::uint32_t keycode) const;
     // Whether a key other than a modifier is down (the server's word, one round trip): the
     // server takes no press of a key that is already down, so nothing is typed until it is up.
@@ -110,50 +98,25 @@ private:
     void log(const std::string& message) const;
 
     Options options_;
-    fix::x11::Display display_;
+    nimbra::x11::Display display_;
     x11::RawInput raw_input_;
     x11::KeyboardState state_;
     x11::FocusReader focus_;
     std::unique_ptr<x11::Typist> typist_;
     std::unique_ptr<x11::ReturnGate> return_gate_;
-    std::vector<xcb_keycode_t> return_keys_;
     repair::KeyboardLayouts layouts_;
     std::optional<repair::Repairer> repairer_;
     typing::Exceptions exceptions_;
-    typing::TypedLine line_;
+    typing::DayCounts counts_;
+    typing::Decider decider_;
+    typing::KeyClock key_clock_;
     std::unordered_set<std::uint32_t> modifier_keys_;
     AllowAll allow_all_;
     Policy* policy_ = &allow_all_;
     PauseKey* pause_key_ = nullptr;
-    xcb_keycode_t pause_keycode_ = 0; // none when 0
-    std::uint32_t focus_id_ = 0;
-    bool paused_ = false;
-    bool not_reading_ = false; // the policy refused the last key read
-    // The last repair, as the indicator shows it until the next.
-    std::string shown_before_;
-    std::string shown_after_;
-    typing::DayCounts counts_;
     bool keymap_changed_ = false;
     std::string keymap_names_;
-
-    std::optional<Repair> last_;
-    bool fresh_ = false; // no key since the last repair
-    // BackSpace pressed right after the repair: it is put back once the key is up.
-    bool undo_waiting_ = false;
-    std::optional<Waiting> waiting_;
-    // The repair of the word before the Return the user just pressed, typed once the gate
-    // holds that Return.
-    std::optional<typing::Correction> at_return_;
-    // That Return, taken and typed again after the repair once the user lets it go (Shift with
-    // it or not).
-    std::optional<std::pair<xcb_keycode_t, bool>> return_to_type_;
-    // The line and the last repair as they were when a chord (a shortcut: nimbra-fix's undo)
-    // cleared the line, until any other key or a second chord.
-    std::optional<std::pair<typing::TypedLine, Repair>> before_chord_;
-    std::deque<fix::x11::Event> pending_;
-    // When each key the user holds was pressed: one held past the repeat delay typed more
-    // than the daemon saw.
-    std::unordered_map<std::uint32_t, std::uint32_t> pressed_at_;
+    std::deque<nimbra::x11::Event> pending_;
 };
 
 } // namespace nimbra::autotype

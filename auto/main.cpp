@@ -5,7 +5,6 @@
 #include "control_options.h"
 #include "control_server.h"
 #include "daemon.h"
-#include "desktop.h"
 #include "dictionary_missing.h"
 #include "exclusion_list.h"
 #include "instance_lock.h"

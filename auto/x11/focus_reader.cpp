@@ -4,7 +4,7 @@
 
 namespace nimbra::autotype::x11 {
 
-using fix::x11::ReplyPtr;
+using nimbra::x11::ReplyPtr;
 
 FocusedWindow FocusReader::focused() {
     xcb_connection_t* c = display_.connection();

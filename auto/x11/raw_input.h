@@ -20,8 +20,8 @@ struct RawEvent {
 
 class RawInput {
 public:
-    // Throws fix::DesktopError when the server has no XInput 2.2.
-    explicit RawInput(fix::x11::Display& display);
+    // Throws X11Error when the server has no XInput 2.2.
+    explicit RawInput(nimbra::x11::Display& display);
 
     // The raw event, none when `event` is something else.
     std::optional<RawEvent> read(const xcb_generic_event_t& event) const;

@@ -14,7 +14,8 @@ constexpr std::chrono::seconds echo_time{2};
 
 } // namespace
 
-Typist::Typist(fix::x11::Display& display) : display_(display), sender_(display), group_(display) {
+Typist::Typist(nimbra::x11::Display& display)
+    : display_(display), sender_(display), group_(display) {
     const std::vector<xcb_keycode_t> keys = sender_.keycodes({keysym_backspace, keysym_shift});
     backspace_ = keys[0];
     shift_ = keys[1];

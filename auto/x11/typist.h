@@ -18,9 +18,9 @@ namespace nimbra::autotype::x11 {
 
 class Typist {
 public:
-    // Throws fix::DesktopError when the server does not let programs type, or the keyboard has
+    // Throws X11Error when the server does not let programs type, or the keyboard has
     // no BackSpace or Shift.
-    explicit Typist(fix::x11::Display& display);
+    explicit Typist(nimbra::x11::Display& display);
 
     xcb_keycode_t backspace_key() const noexcept { return backspace_; }
 
@@ -46,9 +46,9 @@ private:
         std::chrono::steady_clock::time_point at;
     };
 
-    fix::x11::Display& display_;
-    fix::x11::KeySender sender_;
-    fix::x11::KeyboardGroup group_;
+    nimbra::x11::Display& display_;
+    nimbra::x11::KeySender sender_;
+    nimbra::x11::KeyboardGroup group_;
     xcb_keycode_t backspace_ = 0;
     xcb_keycode_t shift_ = 0;
     std::deque<Sent> sent_;

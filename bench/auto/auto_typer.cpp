@@ -40,9 +40,9 @@
 namespace {
 
 using namespace nimbra;
-using fix::x11::Display;
-using fix::x11::KeyboardGroup;
-using fix::x11::KeySender;
+using nimbra::x11::Display;
+using nimbra::x11::KeyboardGroup;
+using nimbra::x11::KeySender;
 
 struct Key {
     xcb_keycode_t code;
@@ -169,7 +169,7 @@ private:
 
     int current_group() {
         xcb_connection_t* c = display_.connection();
-        fix::x11::ReplyPtr<xcb_xkb_get_state_reply_t> state(
+        nimbra::x11::ReplyPtr<xcb_xkb_get_state_reply_t> state(
             xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
         return state ? state->lockedGroup : 0;
     }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 struct Transfer {
     enum class Status {
@@ -40,4 +40,4 @@ private:
     xcb_atom_t property_;
 };
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

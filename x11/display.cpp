@@ -1,6 +1,6 @@
 #include "display.h"
 
-#include "desktop.h"
+#include "x11_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 namespace {
 
@@ -34,7 +34,7 @@ Display::Display(const char* name) {
     if (xcb_connection_has_error(connection_) != 0) {
         xcb_disconnect(connection_);
         connection_ = nullptr;
-        throw DesktopError("cannot open display " + display_name(name));
+        throw X11Error("cannot open display " + display_name(name));
     }
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
@@ -122,7 +122,7 @@ Event Display::next_event(Clock::time_point deadline) {
             return event;
         }
         if (xcb_connection_has_error(connection_) != 0) {
-            throw DesktopError("the connection to the X server broke");
+            throw X11Error("the connection to the X server broke");
         }
         xcb_flush(connection_);
         const int wait = remaining_ms(deadline);
@@ -166,4 +166,4 @@ xcb_timestamp_t Display::server_time() {
                  : XCB_CURRENT_TIME;
 }
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

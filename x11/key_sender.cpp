@@ -1,13 +1,13 @@
 #include "key_sender.h"
 
-#include "desktop.h"
+#include "x11_error.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <xcb/xtest.h>
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 namespace {
 
@@ -24,7 +24,7 @@ KeySender::KeySender(Display& display) : display_(display) {
     ReplyPtr<xcb_test_get_version_reply_t> version(
         xcb_test_get_version_reply(c, xcb_test_get_version(c, 2, 2), nullptr));
     if (!version) {
-        throw DesktopError("the X server does not let programs type (no XTEST extension)");
+        throw X11Error("the X server does not let programs type (no XTEST extension)");
     }
     const xcb_setup_t* setup = xcb_get_setup(c);
     first_keycode_ = setup->min_keycode;
@@ -32,7 +32,7 @@ KeySender::KeySender(Display& display) : display_(display) {
     ReplyPtr<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
         c, xcb_get_keyboard_mapping(c, first_keycode_, count), nullptr));
     if (!mapping) {
-        throw DesktopError("cannot read the keyboard mapping");
+        throw X11Error("cannot read the keyboard mapping");
     }
     per_keycode_ = mapping->keysyms_per_keycode;
     const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
@@ -84,7 +84,7 @@ std::vector<xcb_keycode_t> KeySender::keycodes(const std::vector<std::uint32_t>&
         if (code == 0) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%x", keysym);
-            throw DesktopError(std::string("the keyboard has no key for keysym ") + hex +
+            throw X11Error(std::string("the keyboard has no key for keysym ") + hex +
                                "; nothing was changed");
         }
         codes.push_back(code);
@@ -154,4 +154,4 @@ void KeySender::release_all() noexcept {
     xcb_flush(display_.connection());
 }
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

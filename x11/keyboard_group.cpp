@@ -5,7 +5,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 std::array<std::string, 4> layouts_of_symbols(std::string_view symbols) {
     std::array<std::string, 4> layouts;
@@ -80,4 +80,4 @@ bool KeyboardGroup::lock(int group) {
     return !error;
 }
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 struct Item {
     xcb_atom_t target = XCB_ATOM_NONE;
@@ -63,4 +63,4 @@ private:
     std::vector<xcb_window_t> handed_to_;
 };
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 namespace {
 
@@ -156,4 +156,4 @@ void SelectionOwner::send_next(const SendKey& key) {
     display_.flush();
 }
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 class KeyboardGroup {
 public:
@@ -32,4 +32,4 @@ private:
 // "us"). Missing groups are empty.
 std::array<std::string, 4> layouts_of_symbols(std::string_view symbols);
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

@@ -13,7 +13,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 using Clock = std::chrono::steady_clock;
 
@@ -25,7 +25,7 @@ template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, FreeDeleter>;
 
 class Display {
 public:
-    // name: nullptr for $DISPLAY. Throws DesktopError naming the display that cannot be opened.
+    // name: nullptr for $DISPLAY. Throws X11Error naming the display that cannot be opened.
     explicit Display(const char* name);
     ~Display();
     Display(const Display&) = delete;
@@ -49,7 +49,7 @@ public:
     void set_limit(Clock::time_point limit) noexcept { limit_ = limit; }
     Clock::time_point limit() const noexcept { return limit_; }
     // The next event, nullptr when none comes before the deadline (or the limit). Throws
-    // DesktopError when the connection breaks.
+    // X11Error when the connection breaks.
     Event next_event(Clock::time_point deadline);
     // Waits for the event `wanted` accepts, until the deadline; the others go to the bystander.
     Event wait_for(Clock::time_point deadline,
@@ -77,4 +77,4 @@ private:
     bool handed_over_ = false;
 };
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 class KeySender {
 public:
-    // Throws DesktopError when the server does not let programs type.
+    // Throws X11Error when the server does not let programs type.
     explicit KeySender(Display& display);
     ~KeySender();
     KeySender(const KeySender&) = delete;
@@ -22,7 +22,7 @@ public:
     // Lets go of the modifiers the user still holds (those of the shortcut that started us), so
     // they do not change the keys sent. They are not pressed again: the user's hand is lifting.
     void release_held_modifiers();
-    // The keys of the keysyms; throws DesktopError for a key the keyboard does not have.
+    // The keys of the keysyms; throws X11Error for a key the keyboard does not have.
     std::vector<xcb_keycode_t> keycodes(const std::vector<std::uint32_t>& keysyms) const;
     // Presses the keys in order and releases them in reverse (modifiers first, then the key);
     // the last key is pressed and released `times` times while the others are held.
@@ -53,4 +53,4 @@ private:
     Observer observer_;
 };
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

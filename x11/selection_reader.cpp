@@ -1,6 +1,6 @@
 #include "selection_reader.h"
 
-namespace nimbra::fix::x11 {
+namespace nimbra::x11 {
 
 namespace {
 
@@ -127,4 +127,4 @@ void SelectionReader::read_increments(Transfer& transfer) {
     }
 }
 
-} // namespace nimbra::fix::x11
+} // namespace nimbra::x11

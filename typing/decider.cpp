@@ -1,0 +1,338 @@
+#include "decider.h"
+
+#include "language.h"
+#include "utf8.h"
+#include "word_end.h"
+
+#include <algorithm>
+
+namespace nimbra::typing {
+
+namespace {
+
+// Modifiers that make a key a shortcut (Control, Alt, Super) or give a level the line does not
+// follow (AltGr).
+constexpr std::uint16_t chord_modifiers =
+    modifier::control | modifier::alt | modifier::super | modifier::altgr;
+// Buttons 4 to 7 scroll: they move no text cursor.
+constexpr std::uint32_t last_clicking_button = 3;
+
+std::string utf8_of(std::u32string_view text) {
+    return utf8::encode(text);
+}
+
+} // namespace
+
+Decider::Decider(KeyOutput& output, const repair::KeyboardLayouts& layouts, Exceptions& exceptions,
+                 Say log, Say unsaved)
+    : output_(output), layouts_(layouts), exceptions_(exceptions), log_(std::move(log)),
+      unsaved_(std::move(unsaved)), line_(layouts) {}
+
+void Decider::set_keyboard(Keys keys, const repair::Repairer* repairer) {
+    keys_ = std::move(keys);
+    repairer_ = repairer;
+    forget();
+    before_chord_.reset();
+}
+
+Decider::Heard Decider::press(const Press& key) {
+    pressed_at_[key.keycode] = key.time;
+    if (is_modifier(key.keycode)) {
+        return Heard::key; // what it changes comes with the state of the keys after it
+    }
+    if (undo_waiting_) {
+        undo_waiting_ = false; // a key came first: that BackSpace only erased
+        erase_one();
+    }
+    at_return_.reset(); // its Return was not held back
+    if (keys_.pause != 0 && key.keycode == keys_.pause) {
+        return Heard::pause_key;
+    }
+    if (key.late) {
+        // Where it went, and whether it was a secret's, is not known: nothing of the line is
+        // typed anywhere.
+        if (!line_.empty() || last_) {
+            log("a key read late: the line is forgotten");
+        }
+        forget();
+        before_chord_.reset();
+        window_ = 0;
+        return Heard::key;
+    }
+    if (key.focus.window != window_) {
+        window_ = key.focus.window;
+        forget();
+        before_chord_.reset();
+    }
+    not_reading_ = !paused_ && repairer_ != nullptr && !key.focus.readable;
+    if (paused_ || repairer_ == nullptr || !key.focus.readable) {
+        forget();
+        before_chord_.reset();
+        return Heard::key;
+    }
+    const bool fresh = std::exchange(fresh_, false);
+    type_key(key, fresh);
+    return Heard::key;
+}
+
+void Decider::type_key(const Press& key, bool fresh) {
+    if ((key.modifiers & chord_modifiers) != 0) {
+        // A shortcut: what it does to the text is not known. nimbra-fix's may ask for an undo,
+        // when it is the first since the repair: one before it (Ctrl+BackSpace, Ctrl+Z, Ctrl+V)
+        // may have changed the text that the undo would erase.
+        if (before_chord_) {
+            before_chord_.reset();
+        } else if (last_) {
+            before_chord_.emplace(BeforeChord{line_, *last_, window_});
+        }
+        forget();
+        return;
+    }
+    before_chord_.reset();
+    if (key.keycode == keys_.backspace) {
+        if (waiting_) {
+            waiting_.reset(); // it erased the ending key: the repair would land wrong
+        } else if (fresh && last_) {
+            undo_waiting_ = true; // once BackSpace is up
+            return;
+        }
+        erase_one();
+        return;
+    }
+    const Key typed{key.keycode, level_of(key.keycode, key.group, key.modifiers), key.group};
+    if (ends_line(layouts_, typed.keycode, typed.level)) {
+        if (std::find(keys_.returns.begin(), keys_.returns.end(), key.keycode) !=
+            keys_.returns.end()) {
+            at_return_ = AutoRepair(*repairer_, layouts_, exceptions_).at_word_end(line_);
+        }
+        forget();
+    } else if (ends_word(layouts_, typed.keycode, typed.level)) {
+        waiting_.reset(); // a word came after it before its repair was typed: too late for it
+        on_word_end(typed);
+    } else if (!line_.type(typed)) {
+        forget(); // a cursor key, Home, End, Delete, Escape: the cursor may be anywhere now
+    }
+}
+
+void Decider::release(std::uint32_t keycode, std::uint32_t time, std::uint32_t repeat_delay) {
+    if (return_to_type_ && return_to_type_->first == keycode) {
+        type_return(); // the server takes no press of a key still down
+    }
+    const auto pressed = pressed_at_.find(keycode);
+    if (pressed == pressed_at_.end()) {
+        return;
+    }
+    if (time - pressed->second >= repeat_delay && !is_modifier(keycode)) {
+        forget(); // the server repeated it, unseen
+        before_chord_.reset();
+    }
+    pressed_at_.erase(pressed);
+}
+
+void Decider::click(std::uint32_t button) {
+    if (button <= last_clicking_button) {
+        forget(); // the text cursor may be anywhere now
+        before_chord_.reset();
+    }
+}
+
+void Decider::on_word_end(const Key& key) {
+    std::optional<Correction> correction =
+        AutoRepair(*repairer_, layouts_, exceptions_).at_word_end(line_);
+    const std::size_t tail = line_.size();
+    if (!line_.type(key)) {
+        forget();
+        return;
+    }
+    if (correction) {
+        waiting_ = Waiting{std::move(*correction), tail};
+    }
+}
+
+void Decider::held_return(std::uint32_t keycode, bool own, std::uint16_t modifiers) {
+    std::optional<Correction> correction = std::move(at_return_);
+    at_return_.reset();
+    if (own || !correction || !still_there(window_)) {
+        output_.release_return(true);
+        return;
+    }
+    output_.release_return(false);
+    output_.release_held_modifiers();
+    const auto layout = static_cast<std::uint8_t>(correction->layout);
+    output_.erase(correction->erase);
+    output_.type(correction->keys, layout);
+    return_to_type_.emplace(keycode, (modifiers & modifier::shift) != 0);
+    if (!output_.key_down(keycode)) {
+        type_return(); // let go already
+    }
+    log("repaired «" + utf8_of(correction->as_typed) + "» as «" + utf8_of(correction->text) +
+        "» on " + layouts_.names[layout] + " before Return");
+}
+
+void Decider::type_return() {
+    if (!return_to_type_) {
+        return;
+    }
+    const auto [keycode, shifted] = *return_to_type_;
+    return_to_type_.reset();
+    output_.retype_return(keycode, shifted);
+}
+
+void Decider::settle() {
+    if (!waiting()) {
+        return;
+    }
+    if (!still_there(window_)) {
+        // The keys went to a window that no longer has the focus, or may no longer be read:
+        // what would be typed now would land elsewhere.
+        log("the focus moved before the repair was typed: the line is forgotten");
+        forget();
+        before_chord_.reset();
+        return;
+    }
+    if (undo_waiting_) {
+        undo_waiting_ = false;
+        if (!last_ || !undo(line_, *last_, 1)) {
+            erase_one();
+        }
+        return;
+    }
+    // Every key that came with the word's ending is read: its repair can be typed.
+    const Waiting waiting = std::move(*waiting_);
+    waiting_.reset();
+    apply(waiting);
+}
+
+void Decider::apply(const Waiting& waiting) {
+    const Correction& correction = waiting.correction;
+    const auto layout = static_cast<std::uint8_t>(correction.layout);
+    const std::size_t start = waiting.tail - correction.erase;
+    // The ending key and the keys typed after it, retyped on the repaired word's layout.
+    std::vector<Key> tail_keys;
+    std::u32string tail_text;
+    for (std::size_t i = waiting.tail; i < line_.size(); ++i) {
+        Key key = line_.key(i);
+        key.group = layout;
+        const char32_t c = TypedLine::character(layouts_, key);
+        if (c == 0) {
+            return; // a key that gives nothing there
+        }
+        tail_keys.push_back(key);
+        tail_text += c;
+    }
+    output_.release_held_modifiers();
+    output_.erase(line_.size() - start);
+    std::vector<Key> keys = correction.keys;
+    keys.insert(keys.end(), tail_keys.begin(), tail_keys.end());
+    output_.type(keys, layout);
+
+    const std::size_t learned = last_changed_word(correction.as_typed, correction.text);
+    last_ = Repair{start, correction.text, correction.as_typed, line_.size(),
+                   line_.typed_key(start + learned).group};
+    line_.show(start, correction.text, correction.keys);
+    line_.show(waiting.tail, tail_text, tail_keys);
+    fresh_ = true;
+    shown_before_ = utf8_of(correction.as_typed);
+    shown_after_ = utf8_of(correction.text);
+    count(DayCounts::What::repaired);
+    log("repaired «" + utf8_of(correction.as_typed) + "» as «" + utf8_of(correction.text) +
+        "» on " + layouts_.names[layout]);
+}
+
+bool Decider::undo(TypedLine& line, const Repair& repair, std::size_t gone) {
+    if (line.size() < repair.end ||
+        line.text().substr(repair.start, repair.text.size()) != repair.text) {
+        return false;
+    }
+    // Everything from the repair on, as the user typed it: the repaired words and the keys
+    // retyped with them on their first layout, the keys typed since on theirs.
+    std::vector<Key> keys;
+    std::u32string text;
+    for (std::size_t i = repair.start; i < line.size(); ++i) {
+        keys.push_back(line.typed_key(i));
+        text += line.as_typed()[i];
+    }
+    output_.release_held_modifiers();
+    output_.erase(line.size() - repair.start - gone);
+    output_.type(keys, repair.typed_group);
+    line.show(repair.start, text, keys);
+    const std::u32string_view word =
+        word_at(repair.as_typed, last_changed_word(repair.as_typed, repair.text));
+    const bool learned = !exceptions_.contains(utf8_of(word));
+    if (!exceptions_.add(utf8_of(word)) && unsaved_) {
+        unsaved_(exceptions_.path());
+    }
+    count(DayCounts::What::undone);
+    if (learned) {
+        count(DayCounts::What::learned);
+    }
+    log("undone: «" + utf8_of(repair.text) + "» back to «" + utf8_of(repair.as_typed) + "»");
+    last_.reset();
+    fresh_ = false;
+    return true;
+}
+
+bool Decider::undo_last() {
+    // A BackSpace still down after the repair has erased one character of it.
+    const std::size_t gone = undo_waiting_ ? 1 : 0;
+    undo_waiting_ = false;
+    bool undone = last_ && still_there(window_) && undo(line_, *last_, gone);
+    if (!undone && gone != 0) {
+        erase_one();
+    }
+    if (!undone && before_chord_ && still_there(before_chord_->window)) {
+        undone = undo(before_chord_->line, before_chord_->repair, 0);
+    }
+    before_chord_.reset();
+    return undone;
+}
+
+void Decider::pause() {
+    paused_ = true;
+    forget();
+    before_chord_.reset();
+}
+
+void Decider::erase_one() {
+    line_.backspace();
+    if (last_ && line_.size() < last_->end) {
+        last_.reset();
+    }
+}
+
+void Decider::forget() {
+    undo_waiting_ = false;
+    line_.clear();
+    last_.reset();
+    fresh_ = false;
+    waiting_.reset();
+}
+
+bool Decider::still_there(std::uint32_t window) {
+    const Focus focus = output_.focus();
+    return window != 0 && focus.window == window && focus.readable;
+}
+
+std::uint8_t Decider::level_of(std::uint32_t keycode, std::uint8_t group,
+                               std::uint16_t modifiers) const {
+    std::uint8_t level = (modifiers & modifier::shift) != 0 ? 1 : 0;
+    if ((modifiers & modifier::caps_lock) != 0 && group < layouts_.keys.size() &&
+        repair::is_capital(layouts_.at(group, keycode, 1))) {
+        level ^= 1; // Caps Lock turns letters only
+    }
+    return level;
+}
+
+void Decider::count(DayCounts::What what) const {
+    if (counts_ != nullptr) {
+        counts_->add(what);
+    }
+}
+
+void Decider::log(const std::string& message) const {
+    if (log_) {
+        log_(message);
+    }
+}
+
+} // namespace nimbra::typing
