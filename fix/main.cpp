@@ -4,13 +4,13 @@
 // what it held. Pressed again right after, it selects what it pasted and puts the original back.
 // What a press does is in press.cpp; this reads the command line and says how it went.
 
-#include "desktop.h"
-#include "desktop_notifier.h"
-#include "options.h"
-#include "press.h"
-#include "report.h"
-#include "text.h"
-#include "x11_desktop.h"
+#include "fix/desktop.h"
+#include "fix/fix_options.h"
+#include "fix/notify/desktop_notifier.h"
+#include "fix/press.h"
+#include "fix/text.h"
+#include "fix/x11_desktop.h"
+#include "report/report.h"
 
 #include <csignal>
 #include <cstdio>

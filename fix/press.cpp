@@ -1,12 +1,12 @@
-#include "press.h"
+#include "fix/press.h"
 
-#include "auto_undo.h"
-#include "layout_names.h"
-#include "process.h"
-#include "result_layout.h"
-#include "run_lock.h"
-#include "text.h"
-#include "utf8.h"
+#include "conversion/utf8.h"
+#include "fix/auto_undo.h"
+#include "fix/process.h"
+#include "fix/result_layout.h"
+#include "fix/run_lock.h"
+#include "fix/text.h"
+#include "keyboard/layout_names.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // cursor, the selection replaced, the last repair undone, or the line before the cursor
 // repaired), made through a Desktop, and the exit status and line that tell how it went.
 
-#include "desktop.h"
-#include "options.h"
-#include "undo_memory.h"
+#include "fix/desktop.h"
+#include "fix/fix_options.h"
+#include "fix/undo_memory.h"
 
 #include <functional>
 #include <memory>

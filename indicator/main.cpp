@@ -1,7 +1,7 @@
 // nimbra-indicator: nimbra-auto's state in the desktop's notification area, with its menu.
 
-#include "indicator.h"
-#include "socket_path.h"
+#include "control/socket_path.h"
+#include "indicator/indicator.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

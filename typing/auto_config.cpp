@@ -1,4 +1,4 @@
-#include "auto_config.h"
+#include "typing/auto_config.h"
 
 #include <algorithm>
 #include <array>

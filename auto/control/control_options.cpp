@@ -1,9 +1,9 @@
-#include "control_options.h"
+#include "auto/control/control_options.h"
 
-#include "autostart.h"
-#include "control_client.h"
-#include "report.h"
-#include "socket_path.h"
+#include "auto/control/autostart.h"
+#include "control/control_client.h"
+#include "control/socket_path.h"
+#include "report/report.h"
 
 #include <array>
 #include <cstdio>

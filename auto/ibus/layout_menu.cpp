@@ -1,4 +1,4 @@
-#include "layout_menu.h"
+#include "auto/ibus/layout_menu.h"
 
 #include <charconv>
 #include <cstring>

@@ -3,7 +3,7 @@
 // GNOME Shell and IBus's panels show by its symbol ("us", "ua"), with a choice of each layout as
 // its menu.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <cstddef>
 #include <ibus.h>

@@ -1,9 +1,9 @@
-#include "nimbra_engine.h"
+#include "auto/ibus/nimbra_engine.h"
 
-#include "engine_field.h"
-#include "layout_menu.h"
-#include "session.h"
-#include "typist.h"
+#include "auto/ibus/engine_field.h"
+#include "auto/ibus/layout_menu.h"
+#include "auto/ibus/session.h"
+#include "auto/ibus/typist.h"
 
 #include <optional>
 

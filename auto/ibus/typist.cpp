@@ -1,8 +1,8 @@
-#include "typist.h"
+#include "auto/ibus/typist.h"
 
-#include "key_level.h"
-#include "utf8.h"
-#include "word_end.h"
+#include "auto/ibus/key_level.h"
+#include "conversion/utf8.h"
+#include "typing/word_end.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,9 +5,9 @@
 // switched to the repaired word's. BackSpace right after a repair puts the word back as typed and
 // learns it as an exception.
 
-#include "field.h"
-#include "session.h"
-#include "typed_line.h"
+#include "auto/ibus/field.h"
+#include "auto/ibus/session.h"
+#include "typing/typed_line.h"
 
 #include <cstddef>
 #include <cstdint>

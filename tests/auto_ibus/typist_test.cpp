@@ -2,11 +2,11 @@
 // pressed one by one, into a field that keeps its text as a client does, erased either through
 // the surrounding text or with BackSpace keys.
 
-#include "key_level.h"
-#include "key_strokes.h"
-#include "typist.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "auto/ibus/key_level.h"
+#include "auto/ibus/typist.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
+#include "typing/key_strokes.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "fake_desktop.h"
+#include "tests/fix/fake_desktop.h"
 
-#include "options.h"
+#include "fix/fix_options.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the field's text, its cursor and selection, the keys that select and paste acting on it as a
 // toolkit's do, and the primary selection owned by the field or by another window.
 
-#include "desktop.h"
+#include "fix/desktop.h"
 
 #include <cstddef>
 #include <optional>

@@ -2,9 +2,9 @@
 // (the clipboard's text at the cursor, the selection, the last repair undone, the line before the
 // cursor), the field afterwards, the line said and the exit status.
 
-#include "fake_desktop.h"
-#include "press.h"
-#include "undo_memory.h"
+#include "fix/press.h"
+#include "fix/undo_memory.h"
+#include "tests/fix/fake_desktop.h"
 
 #include <cstdlib>
 #include <filesystem>
