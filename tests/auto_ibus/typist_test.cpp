@@ -247,6 +247,20 @@ TEST_P(SurroundingTextTypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
     EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
 }
 
+TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWhole) {
+    press(U"ok ghb", us);
+    typist_->leave(); // a click in the indicator's menu
+    press(U"dsn ", us);
+    EXPECT_EQ(field_.text_, U"ok привіт ");
+
+    start_afresh();
+    press(U"ok ghb", us);
+    typist_->leave();
+    field_.text_ += U"x"; // changed while the focus was away
+    press(U"dsn ", us);
+    EXPECT_EQ(field_.text_, U"ok ghbxdsn ");
+}
+
 TEST(KeyLevel, CapsLockTurnsOverLettersOnly) {
     const KeyboardLayouts layouts = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
     struct Case {
