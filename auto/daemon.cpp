@@ -1,8 +1,8 @@
-#include "daemon.h"
+#include "auto/daemon.h"
 
-#include "report.h"
-#include "x11_error.h"
-#include "xkb_keys.h"
+#include "keyboard/xkb_keys.h"
+#include "report/report.h"
+#include "x11/x11_error.h"
 
 #include <algorithm>
 #include <array>

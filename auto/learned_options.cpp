@@ -1,7 +1,7 @@
-#include "learned_options.h"
+#include "auto/learned_options.h"
 
-#include "exceptions.h"
-#include "report.h"
+#include "report/report.h"
+#include "typing/exceptions.h"
 
 namespace nimbra::autotype {
 

@@ -2,20 +2,20 @@
 // whichever window has the focus (X11). It runs until it is ended, quietly: only errors go to
 // standard error, and with --verbose each decision, the words included.
 
-#include "auto_config.h"
-#include "control_options.h"
-#include "control_server.h"
-#include "daemon.h"
-#include "desktop_notifier.h"
-#include "dictionary_missing.h"
-#include "exclusion_list.h"
-#include "instance_lock.h"
-#include "learned_options.h"
-#include "password_focus.h"
-#include "pause_key.h"
-#include "privacy_policy.h"
-#include "report.h"
-#include "socket_path.h"
+#include "auto/control/control_options.h"
+#include "auto/control/control_server.h"
+#include "auto/control/instance_lock.h"
+#include "auto/control/pause_key.h"
+#include "auto/daemon.h"
+#include "auto/learned_options.h"
+#include "auto/privacy/exclusion_list.h"
+#include "auto/privacy/password_focus.h"
+#include "auto/privacy/privacy_policy.h"
+#include "control/socket_path.h"
+#include "fix/notify/desktop_notifier.h"
+#include "repair/dictionary_missing.h"
+#include "report/report.h"
+#include "typing/auto_config.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -39,6 +39,9 @@ constexpr int exit_usage = 2;
 
 constexpr std::string_view usage =
     "Usage: nimbra-auto [--verbose]\n"
+    "       nimbra-auto --pause | --resume | --status | --undo\n"
+    "       nimbra-auto --learned | --forget WORD\n"
+    "       nimbra-auto --enable-autostart | --disable-autostart\n"
     "Repairs each word typed in the wrong keyboard layout as soon as it ends, in any window "
     "(X11).\n"
     "  --verbose            tell each decision on standard error, with the words\n"
@@ -198,8 +201,10 @@ int main(int argc, char** argv) {
         if (arg == "--verbose") {
             options.verbose = true;
         } else {
-            return report::complain(exit_usage, "unknown option " + report::quoted(arg) +
-                                                    "; see nimbra-auto --help");
+            const std::string what =
+                arg.starts_with('-') ? "unknown option " : "unexpected argument ";
+            return report::complain(exit_usage,
+                                    what + report::quoted(arg) + "; see nimbra-auto --help");
         }
     }
     if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0') {

@@ -4,7 +4,7 @@
 // the socket's folder is watched (inotify) and the connection is made again as soon as the
 // socket appears.
 
-#include "controlled.h"
+#include "control/controlled.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>

@@ -1,8 +1,8 @@
-#include "indicator.h"
+#include "indicator/indicator.h"
 
-#include "control_protocol.h"
-#include "settings_window.h"
-#include "status_look.h"
+#include "control/control_protocol.h"
+#include "indicator/settings_window.h"
+#include "indicator/status_look.h"
 
 #include <QApplication>
 

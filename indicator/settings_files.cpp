@@ -1,7 +1,7 @@
-#include "settings_files.h"
+#include "indicator/settings_files.h"
 
-#include "atomic_file.h"
-#include "auto_config.h"
+#include "runtime/atomic_file.h"
+#include "typing/auto_config.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "compiled_cache.h"
+#include "repair/compiled_cache.h"
 
-#include "affix_expander.h"
-#include "dictionary_missing.h"
+#include "repair/affix_expander.h"
+#include "repair/dictionary_missing.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -120,7 +120,8 @@ std::vector<DictionaryFiles> CompiledCache::locate(const std::vector<Language>& 
     }
     if (!missing.empty()) {
         throw DictionaryMissing("no hunspell dictionary " + missing +
-                                "; install the Debian packages " + packages);
+                                " for the word-by-word repair; install the Debian packages " +
+                                packages);
     }
     return files;
 }

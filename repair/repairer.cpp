@@ -1,11 +1,11 @@
-#include "repairer.h"
+#include "repair/repairer.h"
 
-#include "compiled_cache.h"
-#include "folders.h"
-#include "layout_pair.h"
-#include "utf8.h"
-#include "word_judge.h"
-#include "xdg_home.h"
+#include "conversion/utf8.h"
+#include "repair/compiled_cache.h"
+#include "repair/layout_pair.h"
+#include "repair/word_judge.h"
+#include "runtime/folders.h"
+#include "runtime/xdg_home.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "correction.h"
+#include "typing/correction.h"
 
-#include "language.h"
+#include "repair/language.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "exceptions.h"
+#include "typing/exceptions.h"
 
-#include "atomic_file.h"
-#include "folders.h"
-#include "xdg_home.h"
+#include "runtime/atomic_file.h"
+#include "runtime/folders.h"
+#include "runtime/xdg_home.h"
 
 #include <algorithm>
 #include <fcntl.h>

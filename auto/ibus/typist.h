@@ -6,9 +6,9 @@
 // the repair key right after it puts the word back as typed, and the word is learned as an
 // exception once the user types on.
 
-#include "field.h"
-#include "session.h"
-#include "typed_line.h"
+#include "auto/ibus/field.h"
+#include "auto/ibus/session.h"
+#include "typing/typed_line.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +47,12 @@ public:
     void backspace();
     // The repair key: puts the repair just made back as typed; false when there is none.
     bool undo(Field& field);
-    // The cursor moved, the text changed or the focus went elsewhere: the line starts afresh.
+    // The cursor moved or the text changed: the line starts afresh.
     void forget();
+    // The focus went elsewhere (a click in the indicator's menu takes it too). Where the client
+    // tells its text, the line is kept for the focus's return, and holds only while the text
+    // before the cursor is still the line's, as before any repair; elsewhere it starts afresh.
+    void leave();
     // The client reset its input context: as forget(), but for the resets that the BackSpace keys
     // of a repair bring about (GTK resets after each), which change nothing the line knows.
     void reset();
@@ -79,6 +83,9 @@ private:
     // The word an undo put back, learned once the user types on.
     std::optional<std::string> lesson_;
     bool surrounding_text_ = false;
+    // Since the focus left with a line kept: at the first key after it comes back, the line holds
+    // only if it is still what is before the cursor.
+    bool returning_ = false;
     // The client's resets still to come from the BackSpace keys just sent, until the next key.
     std::size_t own_resets_ = 0;
 };
