@@ -1,8 +1,8 @@
-#include "daemon.h"
+#include "auto/daemon.h"
 
-#include "desktop.h"
-#include "report.h"
-#include "xkb_keys.h"
+#include "keyboard/xkb_keys.h"
+#include "report/report.h"
+#include "x11/x11_error.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +20,7 @@ constexpr std::uint32_t keysym_keypad_enter = 0xff8d;
 // The keys down on the keyboard now, a bit for each keycode; none when the server does not say.
 std::array<std::uint8_t, 32> keys_down(xcb_connection_t* c) {
     std::array<std::uint8_t, 32> keys{};
-    fix::x11::ReplyPtr<xcb_query_keymap_reply_t> keymap(
+    nimbra::x11::ReplyPtr<xcb_query_keymap_reply_t> keymap(
         xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
     if (keymap) {
         std::copy(std::begin(keymap->keys), std::end(keymap->keys), keys.begin());
@@ -54,7 +54,7 @@ int Daemon::fd() const {
 
 std::string Daemon::keymap_names() {
     xcb_connection_t* c = display_.connection();
-    fix::x11::ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
+    nimbra::x11::ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
         c,
         xcb_get_property(c, 0, display_.root(), display_.atom("_XKB_RULES_NAMES"), XCB_ATOM_STRING,
                          0, 1024),
@@ -84,8 +84,8 @@ void Daemon::load_keymap() {
     typing::Decider::Keys keys;
     keys.backspace = typist_->backspace_key();
     try {
-        keys.pause = fix::x11::KeySender(display_).keycodes({PauseKey::keysym}).front();
-    } catch (const fix::DesktopError&) {
+        keys.pause = nimbra::x11::KeySender(display_).keycodes({PauseKey::keysym}).front();
+    } catch (const nimbra::x11::X11Error&) {
         keys.pause = 0; // a keyboard without a Pause key
     }
     std::vector<xcb_keycode_t> return_keys;
@@ -100,7 +100,7 @@ void Daemon::load_keymap() {
     }
 
     xcb_connection_t* c = display_.connection();
-    fix::x11::ReplyPtr<xcb_get_modifier_mapping_reply_t> mapping(
+    nimbra::x11::ReplyPtr<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
     modifier_keys_.clear();
     if (mapping) {
@@ -130,7 +130,7 @@ bool Daemon::process_events() {
             decider_.settle();
             continue;
         }
-        const fix::x11::Event event = std::move(pending_.front());
+        const nimbra::x11::Event event = std::move(pending_.front());
         pending_.pop_front();
         handle(*event);
     }

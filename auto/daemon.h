@@ -4,22 +4,22 @@
 // then locks the keyboard to the right layout. BackSpace right after a repair puts the word
 // back as typed, and the word is never repaired again.
 
-#include "auto_repair.h"
-#include "controlled.h"
-#include "day_counts.h"
-#include "decider.h"
-#include "display.h"
-#include "exceptions.h"
-#include "focus_reader.h"
-#include "key_clock.h"
-#include "key_output.h"
-#include "keyboard_state.h"
-#include "pause_key.h"
-#include "policy.h"
-#include "raw_input.h"
-#include "repairer.h"
-#include "return_gate.h"
-#include "typist.h"
+#include "auto/control/pause_key.h"
+#include "auto/policy.h"
+#include "auto/x11/focus_reader.h"
+#include "auto/x11/keyboard_state.h"
+#include "auto/x11/raw_input.h"
+#include "auto/x11/return_gate.h"
+#include "auto/x11/x11_typist.h"
+#include "control/controlled.h"
+#include "repair/repairer.h"
+#include "typing/auto_repair.h"
+#include "typing/day_counts.h"
+#include "typing/decider.h"
+#include "typing/exceptions.h"
+#include "typing/key_clock.h"
+#include "typing/key_output.h"
+#include "x11/display.h"
 
 #include <chrono>
 #include <deque>
@@ -43,7 +43,7 @@ public:
     };
 
     // Opens $DISPLAY and the word-by-word repair for its keyboard's layouts. Throws
-    // fix::DesktopError (no display, or it lacks XInput 2.2, XKB or XTEST),
+    // nimbra::x11::X11Error (no display, or it lacks XInput 2.2, XKB or XTEST),
     // repair::DictionaryMissing, or std::runtime_error when the keymap cannot be read.
     explicit Daemon(Options options);
     ~Daemon();
@@ -98,7 +98,7 @@ private:
     void log(const std::string& message) const;
 
     Options options_;
-    fix::x11::Display display_;
+    nimbra::x11::Display display_;
     x11::RawInput raw_input_;
     x11::KeyboardState state_;
     x11::FocusReader focus_;
@@ -116,7 +116,7 @@ private:
     PauseKey* pause_key_ = nullptr;
     bool keymap_changed_ = false;
     std::string keymap_names_;
-    std::deque<fix::x11::Event> pending_;
+    std::deque<nimbra::x11::Event> pending_;
 };
 
 } // namespace nimbra::autotype

@@ -2,18 +2,17 @@
 // whichever window has the focus (X11). It runs until it is ended, quietly: only errors go to
 // standard error, and with --verbose each decision, the words included.
 
-#include "control_options.h"
-#include "control_server.h"
-#include "daemon.h"
-#include "desktop.h"
-#include "dictionary_missing.h"
-#include "exclusion_list.h"
-#include "instance_lock.h"
-#include "password_focus.h"
-#include "pause_key.h"
-#include "privacy_policy.h"
-#include "report.h"
-#include "socket_path.h"
+#include "auto/control/control_options.h"
+#include "auto/control/control_server.h"
+#include "auto/control/instance_lock.h"
+#include "auto/control/pause_key.h"
+#include "auto/daemon.h"
+#include "auto/privacy/exclusion_list.h"
+#include "auto/privacy/password_focus.h"
+#include "auto/privacy/privacy_policy.h"
+#include "control/socket_path.h"
+#include "repair/dictionary_missing.h"
+#include "report/report.h"
 
 #include <csignal>
 #include <cstdlib>

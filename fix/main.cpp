@@ -3,20 +3,20 @@
 // word before the cursor itself. The result is pasted over it, and the clipboard then gets back
 // what it held. Pressed again right after, it selects what it pasted and puts the original back.
 
-#include "auto_undo.h"
-#include "desktop.h"
-#include "desktop_notifier.h"
-#include "layout_names.h"
-#include "options.h"
-#include "process.h"
-#include "report.h"
-#include "result_layout.h"
-#include "run_lock.h"
-#include "system_layouts.h"
-#include "text.h"
-#include "undo_memory.h"
-#include "utf8.h"
-#include "x11_desktop.h"
+#include "conversion/utf8.h"
+#include "fix/auto_undo.h"
+#include "fix/desktop.h"
+#include "fix/fix_options.h"
+#include "fix/notify/desktop_notifier.h"
+#include "fix/process.h"
+#include "fix/result_layout.h"
+#include "fix/run_lock.h"
+#include "fix/text.h"
+#include "fix/undo_memory.h"
+#include "fix/x11_desktop.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/system_layouts.h"
+#include "report/report.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "compiled_cache.h"
+#include "repair/compiled_cache.h"
 
-#include "affix_expander.h"
-#include "dictionary_missing.h"
+#include "repair/affix_expander.h"
+#include "repair/dictionary_missing.h"
 
 #include <cerrno>
 #include <cstddef>

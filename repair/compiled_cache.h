@@ -5,9 +5,9 @@
 // the dictionaries it was built from (path, size, time of change) and carries a checksum; a file
 // that does not match is built again.
 
-#include "language.h"
-#include "letter_model.h"
-#include "word_filter.h"
+#include "repair/language.h"
+#include "repair/letter_model.h"
+#include "repair/word_filter.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "layout_pair.h"
+#include "repair/layout_pair.h"
 
 namespace nimbra::repair {
 

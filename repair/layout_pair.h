@@ -2,8 +2,8 @@
 // Two keyboard layouts and their languages: what each key gives on one layout and on the other,
 // so that text typed on one can be read as what the same keys give on the other.
 
-#include "keyboard_layouts.h"
-#include "language.h"
+#include "repair/keyboard_layouts.h"
+#include "repair/language.h"
 
 #include <array>
 #include <string>

@@ -1,16 +1,17 @@
-#include "repairer.h"
+#include "repair/repairer.h"
 
-#include "compiled_cache.h"
-#include "layout_pair.h"
-#include "utf8.h"
-#include "word_judge.h"
+#include "conversion/utf8.h"
+#include "repair/compiled_cache.h"
+#include "repair/layout_pair.h"
+#include "repair/word_judge.h"
+#include "runtime/folders.h"
+#include "runtime/xdg_home.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 #include <unordered_map>
 
 namespace nimbra::repair {
@@ -26,15 +27,6 @@ constexpr std::size_t remembered_words = 1 << 16;
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
-}
-
-// Makes the directory and the ones above it; failures show when the file is written.
-void make_dirs(const std::string& dir) {
-    for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
-         slash = dir.find('/', slash + 1)) {
-        ::mkdir(dir.substr(0, slash).c_str(), 0755);
-    }
-    ::mkdir(dir.c_str(), 0755);
 }
 
 bool is_space(unsigned char c) noexcept {
@@ -154,10 +146,9 @@ Repairer::Places Repairer::default_places() {
         }
         start = colon + 1;
     }
-    if (const std::string xdg = environment("XDG_CACHE_HOME"); !xdg.empty() && xdg[0] == '/') {
-        places.cache_dir = xdg + "/nimbra";
-    } else if (const std::string home = environment("HOME"); !home.empty()) {
-        places.cache_dir = home + "/.cache/nimbra";
+    // Without a folder for caches the repair still works, compiling the dictionaries each run.
+    if (const std::optional<std::string> cache = runtime::find_xdg_home(runtime::cache_home)) {
+        places.cache_dir = *cache + "/nimbra";
     }
     return places;
 }
@@ -254,7 +245,7 @@ Repairer Repairer::open(const Places& places, const KeyboardLayouts& layouts,
         }
         cache = CompiledCache::build(languages, files, key);
         if (!path.empty()) {
-            make_dirs(places.cache_dir);
+            runtime::make_folders(places.cache_dir, 0755);
             (void)cache->store(path); // without a cache file, the next run builds it again
         }
     }

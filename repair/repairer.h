@@ -2,10 +2,10 @@
 // Repairs text typed with the wrong keyboard layout word by word: each word typed in the wrong
 // layout is retyped, everything else is left byte for byte.
 
-#include "dictionary_missing.h"
-#include "keyboard_layouts.h"
-#include "layout_pair.h"
-#include "word_judge.h"
+#include "repair/dictionary_missing.h"
+#include "repair/keyboard_layouts.h"
+#include "repair/layout_pair.h"
+#include "repair/word_judge.h"
 
 #include <functional>
 #include <memory>

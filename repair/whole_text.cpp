@@ -1,8 +1,8 @@
-#include "whole_text.h"
+#include "repair/whole_text.h"
 
-#include "language.h"
-#include "layout_pair.h"
-#include "utf8.h"
+#include "conversion/utf8.h"
+#include "repair/language.h"
+#include "repair/layout_pair.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The whole text retyped between the user's layouts, for when no dictionary can tell its words
 // apart: from the layout whose letters it has more of to the other.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "word_filter.h"
+#include "repair/word_filter.h"
 
 namespace nimbra::repair {
 

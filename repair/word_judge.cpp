@@ -1,4 +1,4 @@
-#include "word_judge.h"
+#include "repair/word_judge.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // dictionary, a word of the other one once retyped, or neither and then which reading has the
 // more plausible letters; and the words never to retype (addresses, paths, options, names).
 
-#include "layout_pair.h"
-#include "letter_model.h"
-#include "word_filter.h"
+#include "repair/layout_pair.h"
+#include "repair/letter_model.h"
+#include "repair/word_filter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "auto_config.h"
+#include "typing/auto_config.h"
 
 #include <algorithm>
 #include <array>
@@ -149,6 +149,17 @@ AutoConfig AutoConfig::parse(std::string_view text) {
                          : name == "pause-key" ? &config.pause_key
                                                : nullptr;
         const std::string where = "line " + std::to_string(number) + ": ";
+        const std::string_view value = equals == std::string_view::npos
+                                           ? std::string_view{}
+                                           : trimmed(line.substr(equals + 1));
+        if (name == "notifications" && (value == "on" || value == "off")) {
+            config.notifications = value == "on";
+            continue;
+        }
+        if (name == "layouts") {
+            config.layouts = std::string(value);
+            continue;
+        }
         if (target == nullptr) {
             config.problems.push_back(where + "not a setting: " + std::string(line));
             continue;

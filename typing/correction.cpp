@@ -1,4 +1,4 @@
-#include "correction.h"
+#include "typing/correction.h"
 
 #include <algorithm>
 

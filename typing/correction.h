@@ -1,7 +1,7 @@
 #pragma once
 // What nimbra-auto types in place of words it repairs.
 
-#include "typed_line.h"
+#include "typing/typed_line.h"
 
 #include <cstddef>
 #include <string>

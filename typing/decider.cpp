@@ -1,8 +1,8 @@
-#include "decider.h"
+#include "typing/decider.h"
 
-#include "language.h"
-#include "utf8.h"
-#include "word_end.h"
+#include "conversion/utf8.h"
+#include "repair/language.h"
+#include "typing/word_end.h"
 
 #include <algorithm>
 

@@ -9,12 +9,12 @@
 // was busy) or in a window whose keys may not be read makes the line forgotten, and a repair is
 // typed only while the focus is still where the line's keys went.
 
-#include "auto_repair.h"
-#include "day_counts.h"
-#include "exceptions.h"
-#include "key_output.h"
-#include "repairer.h"
-#include "typed_line.h"
+#include "repair/repairer.h"
+#include "typing/auto_repair.h"
+#include "typing/day_counts.h"
+#include "typing/exceptions.h"
+#include "typing/key_output.h"
+#include "typing/typed_line.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,31 +1,16 @@
-#include "autostart.h"
+#include "auto/control/autostart.h"
+
+#include "runtime/xdg_home.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 namespace nimbra::autotype {
 
-namespace {
-
-std::string config_home() {
-    if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir != nullptr && *dir == '/') {
-        return dir;
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home != '/') {
-        throw std::system_error(ENOENT, std::generic_category(),
-                                "neither XDG_CONFIG_HOME nor HOME names a folder");
-    }
-    return std::string(home) + "/.config";
-}
-
-} // namespace
-
 std::string user_autostart_path() {
-    return config_home() + "/autostart/nimbra-auto.desktop";
+    return runtime::xdg_home(runtime::config_home) + "/autostart/nimbra-auto.desktop";
 }
 
 std::string autostart_entry(bool enabled, const std::string& program) {

@@ -1,9 +1,9 @@
-#include "control_options.h"
+#include "auto/control/control_options.h"
 
-#include "autostart.h"
-#include "control_client.h"
-#include "report.h"
-#include "socket_path.h"
+#include "auto/control/autostart.h"
+#include "control/control_client.h"
+#include "control/socket_path.h"
+#include "report/report.h"
 
 #include <array>
 #include <cstdio>
@@ -50,7 +50,7 @@ int ask_daemon(std::string_view option, std::string_view command) {
 int set_autostart(bool enabled, const std::string& program) {
     try {
         write_user_autostart(enabled, program);
-    } catch (const std::system_error& e) {
+    } catch (const std::runtime_error& e) { // a failed write, or no folder for settings
         return report::complain(exit_failure, e.what());
     }
     report::say((enabled ? "starts with the desktop session from the next log-in: "

@@ -1,8 +1,8 @@
-#include "typist.h"
+#include "auto/ibus/typist.h"
 
-#include "key_level.h"
-#include "utf8.h"
-#include "word_end.h"
+#include "auto/ibus/key_level.h"
+#include "conversion/utf8.h"
+#include "typing/word_end.h"
 
 #include <algorithm>
 #include <vector>
@@ -22,6 +22,13 @@ bool is_word_break(char32_t c) {
 
 Answer Typist::press(const KeyPress& press, Field& field) {
     own_resets_ = 0;
+    if (returning_) {
+        returning_ = false;
+        const std::optional<std::u32string> before = field.text_before_cursor();
+        if (!before || !before->ends_with(line_.text())) {
+            forget();
+        }
+    }
     const repair::KeyboardLayouts& layouts = session_.layouts();
     const std::size_t layout = session_.layout();
     const typing::Key key{press.keycode,
@@ -132,6 +139,16 @@ bool Typist::on_screen(std::size_t begin, Field& field) const {
 void Typist::forget() {
     line_.clear();
     undo_.reset();
+    returning_ = false;
+}
+
+void Typist::leave() {
+    undo_.reset();
+    if (surrounding_text_) {
+        returning_ = !line_.empty();
+    } else {
+        forget();
+    }
 }
 
 void Typist::reset() {

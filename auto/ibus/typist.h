@@ -5,9 +5,9 @@
 // switched to the repaired word's. BackSpace right after a repair puts the word back as typed and
 // learns it as an exception.
 
-#include "field.h"
-#include "session.h"
-#include "typed_line.h"
+#include "auto/ibus/field.h"
+#include "auto/ibus/session.h"
+#include "typing/typed_line.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +44,12 @@ public:
     Answer press(const KeyPress& key, Field& field);
     // BackSpace: true when it undid the repair just made; false to let the client erase.
     bool backspace(Field& field);
-    // The cursor moved, the text changed or the focus went elsewhere: the line starts afresh.
+    // The cursor moved or the text changed: the line starts afresh.
     void forget();
+    // The focus went elsewhere (a click in the indicator's menu takes it too). Where the client
+    // tells its text, the line is kept for the focus's return, and holds only while the text
+    // before the cursor is still the line's, as before any repair; elsewhere it starts afresh.
+    void leave();
     // The client reset its input context: as forget(), but for the resets that the BackSpace keys
     // of a repair bring about (GTK resets after each), which change nothing the line knows.
     void reset();
@@ -73,6 +77,9 @@ private:
     typing::TypedLine line_;
     std::optional<Undo> undo_;
     bool surrounding_text_ = false;
+    // Since the focus left with a line kept: at the first key after it comes back, the line holds
+    // only if it is still what is before the cursor.
+    bool returning_ = false;
     // The client's resets still to come from the BackSpace keys just sent, until the next key.
     std::size_t own_resets_ = 0;
 };

@@ -19,12 +19,12 @@
 // Usage: repair_accuracy [--layouts LIST] [--switching] [--slips] [--inputs FILE | --outputs FILE]
 //                        CORPUS_DIR [MISSES_FILE]
 
-#include "layout_names.h"
-#include "layout_pair.h"
-#include "repairer.h"
-#include "utf8.h"
-#include "varnolite_convertor.h"
-#include "xkb_keys.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_convertor.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/xkb_keys.h"
+#include "repair/layout_pair.h"
+#include "repair/repairer.h"
 
 #include <algorithm>
 #include <array>

@@ -2,16 +2,16 @@
 // client (one daemon at a time, only this user's clients, bounded lines and waits), the Pause key
 // and the options that ask the daemon.
 
-#include "autostart.h"
-#include "control_client.h"
-#include "control_options.h"
-#include "control_protocol.h"
-#include "control_server.h"
-#include "instance_lock.h"
-#include "pause_key.h"
-#include "serving_thread.h"
-#include "socket_path.h"
-#include "unix_socket.h"
+#include "auto/control/autostart.h"
+#include "auto/control/control_options.h"
+#include "auto/control/control_server.h"
+#include "auto/control/instance_lock.h"
+#include "auto/control/pause_key.h"
+#include "control/control_client.h"
+#include "control/control_protocol.h"
+#include "control/socket_path.h"
+#include "control/unix_socket.h"
+#include "tests/auto/serving_thread.h"
 
 #include <chrono>
 #include <cstdlib>

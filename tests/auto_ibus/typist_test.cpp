@@ -2,11 +2,11 @@
 // pressed one by one, into a field that keeps its text as a client does, erased either through
 // the surrounding text or with BackSpace keys.
 
-#include "key_level.h"
-#include "key_strokes.h"
-#include "typist.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "auto/ibus/key_level.h"
+#include "auto/ibus/typist.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
+#include "typing/key_strokes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -245,6 +245,20 @@ TEST_P(SurroundingTextTypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
     field_.text_ += U"x";
     EXPECT_FALSE(backspace());
     EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
+}
+
+TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWhole) {
+    press(U"ok ghb", us);
+    typist_->leave(); // a click in the indicator's menu
+    press(U"dsn ", us);
+    EXPECT_EQ(field_.text_, U"ok привіт ");
+
+    start_afresh();
+    press(U"ok ghb", us);
+    typist_->leave();
+    field_.text_ += U"x"; // changed while the focus was away
+    press(U"dsn ", us);
+    EXPECT_EQ(field_.text_, U"ok ghbxdsn ");
 }
 
 TEST(KeyLevel, CapsLockTurnsOverLettersOnly) {

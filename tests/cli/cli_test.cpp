@@ -1,11 +1,12 @@
 // nimbra-text run as a real process: arguments, standard input through a pipe, files, and what
 // comes out on standard output and standard error with which exit status.
 
-#include "sorvandine_stream.h"
-#include "utf8.h"
-#include "sorvandine_text_convertor.h"
-#include "varnolite_convertor.h"
+#include "conversion/sorvandine_stream.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_convertor.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,7 +19,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <atomic>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>

@@ -6,7 +6,8 @@
 # typed in the wrong layout is repaired as it ends and the engine types on in the repaired word's
 # layout; a correct line stays byte for byte; a password entry gets its keys untouched; BackSpace
 # right after a repair puts the word back and learns it; the desktop's indicator (a stand-in panel)
-# shows the layout in use and switches it from its menu. The same repair is then made with
+# shows the layout in use and switches it from its menu, whose entries it keeps marked as a
+# desktop's panel does; a word typed on after the focus left and came back is still repaired. The same repair is then made with
 # BackSpace keys, as for a client without surrounding text. The GTK 4 cases need its bindings.
 # Usage: auto_ibus.sh COMPONENT_DIR QT_FIELD   (the folder of the built nimbra-auto.xml, and the
 # Qt text field fix_field, for Qt's IBus plug-in)
@@ -37,6 +38,19 @@ start_ibus_session
 # shellcheck disable=SC2317 # called through wait_until
 symbol_is() { # symbol: what the panel was last shown for the layout
     [ "$(cat "$work/symbol" 2>/dev/null)" = "$1" ]
+}
+
+# shellcheck disable=SC2317 # called through wait_until
+menu_is() { # label: the entries the panel's menu holds checked
+    [ "$(cat "$work/symbol.menu" 2>/dev/null)" = "$1" ]
+}
+
+expect_menu() { # name label
+    if wait_until 50 menu_is "$2"; then
+        pass "$1"
+    else
+        fail "$1: the indicator's menu marks «$(cat "$work/symbol.menu" 2>/dev/null)», not $2"
+    fi
 }
 
 expect_symbol() { # name symbol
@@ -85,12 +99,39 @@ if "$python" -c 'import gi; gi.require_version("IBus", "1.0")' 2>/dev/null; then
         fail_now "the panel did not start: $(cat "$work/panel.log")"
     start_field entry
     expect_symbol "the indicator shows the layout in use" us
+    expect_menu "a new field's menu marks the layout in use" us
     type_keys 'ghbdsn '
     expect_symbol "the indicator follows a repair" ua
+    expect_menu "the menu follows a repair" ua
     kill -USR1 "$panel_pid"
     expect_symbol "the indicator's menu switches the layout" us
     type_keys 'ok '
     expect_field "typed on the layout chosen from the menu" "привіт ok "
+
+    # chosen from the menu, switched back by a repair, chosen again: a menu that still marks the
+    # first choice would ignore the second
+    start_field entry
+    kill -USR2 "$panel_pid"
+    expect_symbol "the menu's second entry chosen" ua
+    type_keys 'ljhjuf '
+    expect_field "typed on the layout chosen" "дорога "
+    type_keys 'hello '
+    expect_symbol "a repair switches back" us
+    expect_menu "the menu marks the layout the repair switched to" us
+    kill -USR2 "$panel_pid"
+    expect_symbol "the same entry chosen again" ua
+    type_keys 'qqq '
+    expect_field "typed on the layout chosen again" "дорога hello ййй "
+
+    # the focus taken from the field and given back, as a click in the menu does, in the middle
+    # of a word: the line is still the field's
+    start_field entry
+    type_keys 'ok ghb'
+    wait_until 50 field_holds "ok ghb" || fail_now "the keys did not come out: $(cat "$work/field")"
+    xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ {print $4}')"
+    xdotool windowfocus --sync "$window"
+    type_keys 'dsn '
+    expect_field "a word typed on after the focus came back is repaired whole" "ok привіт "
     kill "$panel_pid"
     wait "$panel_pid" 2>/dev/null
     panel_pid=

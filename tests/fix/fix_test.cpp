@@ -4,21 +4,21 @@
 // the lock that keeps runs apart, and other programs run with their input and output carried
 // byte for byte.
 
-#include "auto_undo.h"
-#include "control_server.h"
-#include "keys.h"
-#include "layout_names.h"
-#include "options.h"
-#include "process.h"
-#include "report.h"
-#include "result_layout.h"
-#include "run_lock.h"
-#include "serving_thread.h"
-#include "socket_path.h"
-#include "system_layouts.h"
-#include "text.h"
-#include "undo_memory.h"
-#include "varnolite_convertor.h"
+#include "auto/control/control_server.h"
+#include "control/socket_path.h"
+#include "conversion/varnolite_convertor.h"
+#include "fix/auto_undo.h"
+#include "fix/fix_options.h"
+#include "fix/keys.h"
+#include "fix/process.h"
+#include "fix/result_layout.h"
+#include "fix/run_lock.h"
+#include "fix/text.h"
+#include "fix/undo_memory.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/system_layouts.h"
+#include "report/report.h"
+#include "tests/auto/serving_thread.h"
 
 #include <chrono>
 #include <cstdlib>

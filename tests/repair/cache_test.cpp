@@ -2,11 +2,11 @@
 // built again when a dictionary changes or the file is damaged, and whole when two processes
 // build it at once.
 
-#include "compiled_cache.h"
-#include "layout_names.h"
-#include "layout_pair.h"
-#include "repairer.h"
-#include "xkb_keys.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/xkb_keys.h"
+#include "repair/compiled_cache.h"
+#include "repair/layout_pair.h"
+#include "repair/repairer.h"
 
 #include <filesystem>
 #include <fstream>

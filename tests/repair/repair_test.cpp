@@ -1,10 +1,10 @@
 // The word-by-word repair with Debian's dictionaries: the hard cases, one table.
 
-#include "layout_pair.h"
-#include "repair_invariants.h"
-#include "repairer.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
+#include "repair/layout_pair.h"
+#include "repair/repairer.h"
+#include "tests/repair/repair_invariants.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // user's keys go to the window that has the focus, as a server sends them, and the decisions type
 // into whichever window has it when they type.
 
-#include "decider.h"
-#include "key_strokes.h"
-#include "xkb_keys.h"
+#include "keyboard/xkb_keys.h"
+#include "typing/decider.h"
+#include "typing/key_strokes.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

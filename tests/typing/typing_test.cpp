@@ -1,13 +1,13 @@
 // nimbra-auto's core without dictionaries: which keys end a word on the real us,ua keymap, the
 // line as typed, the keys that type a text, and the learned exceptions file.
 
-#include "correction.h"
-#include "day_counts.h"
-#include "exceptions.h"
-#include "key_strokes.h"
-#include "typed_line.h"
-#include "word_end.h"
-#include "xkb_keys.h"
+#include "keyboard/xkb_keys.h"
+#include "typing/correction.h"
+#include "typing/day_counts.h"
+#include "typing/exceptions.h"
+#include "typing/key_strokes.h"
+#include "typing/typed_line.h"
+#include "typing/word_end.h"
 
 #include <filesystem>
 #include <fstream>
