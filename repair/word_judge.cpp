@@ -43,8 +43,6 @@ constexpr std::size_t slipped_name_letters = 5;
 // And from this many by any slip: few names are that long.
 constexpr std::size_t slipped_long_letters = 7;
 constexpr std::size_t max_slipped_letters = 40;
-// Words up to this long that a dictionary knows one way may as well be a slip the other way.
-constexpr std::size_t short_slipped_letters = 4;
 
 // Words in capitals up to this many letters are taken for acronyms.
 constexpr std::size_t acronym_letters = 4;
@@ -598,13 +596,6 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     if (judgement.known_as_typed != judgement.known_retyped) {
         judgement.kind = Judgement::Kind::strong;
         judgement.retype = judgement.known_retyped;
-        // Short words are many in every dictionary: a short word retyped is no surer than a
-        // slip of a word as typed ("nto" is "тещ", or "not" slipped). Its neighbours tell when
-        // they agree.
-        if (judgement.known_retyped && length <= short_slipped_letters &&
-            other.size() >= min_slipped_letters && near_known(typed, as_typed) == Slip::pressed) {
-            judgement.kind = Judgement::Kind::weak;
-        }
         return judgement;
     }
     // Known both ways or neither: the letters tell.
