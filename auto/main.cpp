@@ -32,6 +32,8 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
 constexpr std::string_view usage = "Usage: nimbra-auto [--verbose]\n"
+                                   "       nimbra-auto --pause | --resume | --status | --undo\n"
+                                   "       nimbra-auto --enable-autostart | --disable-autostart\n"
                                    "Repairs each word typed in the wrong keyboard layout as soon "
                                    "as it ends, in any window (X11).\n"
                                    "  --verbose            tell each decision on standard error, "
@@ -120,8 +122,10 @@ int main(int argc, char** argv) {
         if (arg == "--verbose") {
             options.verbose = true;
         } else {
-            return report::complain(exit_usage, "unknown option " + report::quoted(arg) +
-                                                    "; see nimbra-auto --help");
+            const std::string what =
+                arg.starts_with('-') ? "unknown option " : "unexpected argument ";
+            return report::complain(exit_usage,
+                                    what + report::quoted(arg) + "; see nimbra-auto --help");
         }
     }
     if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0') {

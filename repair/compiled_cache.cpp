@@ -122,7 +122,8 @@ std::vector<DictionaryFiles> CompiledCache::locate(const std::vector<Language>& 
     }
     if (!missing.empty()) {
         throw DictionaryMissing("no hunspell dictionary " + missing +
-                                "; install the Debian packages " + packages);
+                                " for the word-by-word repair; install the Debian packages " +
+                                packages);
     }
     return files;
 }

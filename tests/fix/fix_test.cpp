@@ -199,8 +199,9 @@ TEST_F(Convert, WithoutDictionariesConvertsTheWholeTextAndSaysSo) {
     const std::string said = testing::internal::GetCapturedStderr();
     ::unsetenv("DICPATH");
     EXPECT_EQ(result, "Ghbdsn? zr cghfdb& Lj?hbq ltym/"); // the whole text, one way
-    EXPECT_EQ(said, "nimbra-fix: no hunspell dictionary en_US and uk_UA; install the Debian "
-                    "packages hunspell-en-us hunspell-uk; the whole text was converted\n");
+    EXPECT_EQ(said, "nimbra-fix: no hunspell dictionary en_US and uk_UA for the word-by-word "
+                    "repair; install the Debian packages hunspell-en-us hunspell-uk; the whole "
+                    "text was converted\n");
 }
 
 // The layouts given: the word-by-word repair between them, and the whole text between them when
