@@ -1,7 +1,7 @@
-#include "engine_fix.h"
+#include "fix/engine_fix.h"
 
-#include "control_client.h"
-#include "socket_path.h"
+#include "control/control_client.h"
+#include "control/socket_path.h"
 
 #include <chrono>
 #include <optional>

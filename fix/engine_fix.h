@@ -3,7 +3,7 @@
 // the field's own text: no clipboard and no keys. It is asked first over its socket, as
 // nimbra-auto is for its undo.
 
-#include "options.h"
+#include "fix/fix_options.h"
 
 namespace nimbra::fix {
 

@@ -1,13 +1,12 @@
-#include "text.h"
+#include "fix/text.h"
 
-#include "line_fix.h"
-#include "repairer.h"
-#include "report.h"
-#include "sorvandine_text_convertor.h"
-#include "system_layouts.h"
-#include "utf8.h"
-#include "varnolite_convertor.h"
-#include "whole_text.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/utf8.h"
+#include "keyboard/system_layouts.h"
+#include "repair/line_fix.h"
+#include "repair/repairer.h"
+#include "repair/whole_text.h"
+#include "report/report.h"
 
 #include <algorithm>
 #include <array>

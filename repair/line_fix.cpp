@@ -1,7 +1,7 @@
-#include "line_fix.h"
+#include "repair/line_fix.h"
 
-#include "varnolite_convertor.h"
-#include "whole_text.h"
+#include "conversion/varnolite_convertor.h"
+#include "repair/whole_text.h"
 
 #include <algorithm>
 

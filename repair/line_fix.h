@@ -4,7 +4,7 @@
 // where the repair finds none, the key was pressed all the same, so the last word with letters
 // (the one just typed) is retyped whole.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <cstddef>
 #include <optional>

@@ -2,10 +2,10 @@
 // Repairs text typed with the wrong keyboard layout word by word: each word typed in the wrong
 // layout is retyped, everything else is left byte for byte.
 
-#include "dictionary_missing.h"
-#include "keyboard_layouts.h"
-#include "layout_pair.h"
-#include "word_judge.h"
+#include "repair/dictionary_missing.h"
+#include "repair/keyboard_layouts.h"
+#include "repair/layout_pair.h"
+#include "repair/word_judge.h"
 
 #include <functional>
 #include <memory>
@@ -55,9 +55,12 @@ public:
     // What the dictionaries say of one word on its own (a piece of text between white space):
     // whether it is a word of the dictionary of the layout it was typed on, as it stands, and
     // whether it is one of the other layout's once retyped; by any of the pairs.
+    // When neither knows it, whether it is one slip of the fingers away from a word of either.
     struct Knowledge {
         bool as_typed = false;
         bool retyped = false;
+        bool near_as_typed = false;
+        bool near_retyped = false;
     };
     Knowledge knowledge(std::string_view word) const;
 

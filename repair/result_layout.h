@@ -3,7 +3,7 @@
 // keyboard to after its paste, and the IBus engine types on in after its fix key, so that the
 // user types on in the layout of the result.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <cstddef>
 #include <optional>

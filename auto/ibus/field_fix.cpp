@@ -1,9 +1,9 @@
-#include "field_fix.h"
+#include "auto/ibus/field_fix.h"
 
-#include "line_fix.h"
-#include "result_layout.h"
-#include "utf8.h"
-#include "whole_text.h"
+#include "conversion/utf8.h"
+#include "repair/line_fix.h"
+#include "repair/result_layout.h"
+#include "repair/whole_text.h"
 
 #include <algorithm>
 

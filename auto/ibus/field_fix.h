@@ -4,8 +4,8 @@
 // again right after, put back as it was. No clipboard and no synthetic keys: the engine deletes
 // around the cursor and commits, as it does for a repair as you type.
 
-#include "keyboard_layouts.h"
-#include "repairer.h"
+#include "repair/keyboard_layouts.h"
+#include "repair/repairer.h"
 
 #include <cstddef>
 #include <optional>

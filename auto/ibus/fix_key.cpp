@@ -1,4 +1,4 @@
-#include "fix_key.h"
+#include "auto/ibus/fix_key.h"
 
 #include <memory>
 
@@ -48,24 +48,6 @@ void apply(IBusEngine* engine, const FieldEdit& edit) {
 }
 
 } // namespace
-
-FixChord::FixChord(const typing::Hotkey& key) {
-    if (key.none()) {
-        return;
-    }
-    keyval_ = ibus_keyval_to_lower(ibus_keyval_from_name(key.keysym.c_str()));
-    // The settings name the modifiers as X numbers them, and so does IBus.
-    modifiers_ = key.modifiers & chord_modifiers;
-}
-
-bool FixChord::matches(guint keyval, guint state) const noexcept {
-    if (keyval_ == IBUS_KEY_VoidSymbol || ibus_keyval_to_lower(keyval) != keyval_) {
-        return false;
-    }
-    const guint held =
-        (state & chord_modifiers) | ((state & IBUS_SUPER_MASK) != 0 ? IBUS_MOD4_MASK : 0);
-    return held == modifiers_;
-}
 
 std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope) {
     const std::optional<Surrounding> field = surrounding_of(engine);

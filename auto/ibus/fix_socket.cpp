@@ -1,6 +1,6 @@
-#include "fix_socket.h"
+#include "auto/ibus/fix_socket.h"
 
-#include "report.h"
+#include "report/report.h"
 
 #include <cerrno>
 #include <chrono>

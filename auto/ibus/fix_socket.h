@@ -5,7 +5,7 @@
 // "no field" (no field the engine serves tells its text: nimbra-fix then does it itself). Only
 // this user's processes are answered. It is watched on GLib's main loop, where the engine runs.
 
-#include "unix_socket.h"
+#include "control/unix_socket.h"
 
 #include <functional>
 #include <glib.h>

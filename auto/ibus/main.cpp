@@ -3,16 +3,14 @@
 // user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
 // as soon as it ends.
 
-#include "auto_config.h"
-#include "fix_key.h"
-#include "fix_socket.h"
-#include "layout_names.h"
-#include "nimbra_engine.h"
-#include "options.h"
-#include "report.h"
-#include "session.h"
-#include "socket_path.h"
-#include "system_layouts.h"
+#include "auto/ibus/fix_socket.h"
+#include "auto/ibus/ibus_options.h"
+#include "auto/ibus/nimbra_engine.h"
+#include "auto/ibus/session.h"
+#include "control/socket_path.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/system_layouts.h"
+#include "report/report.h"
 
 #include <csignal>
 #include <cstdio>
@@ -104,15 +102,6 @@ gboolean quit_on_signal(gpointer loop) {
     return G_SOURCE_REMOVE;
 }
 
-// The fix key of nimbra-auto's settings, shared with the X11 daemon.
-typing::Hotkey read_fix_key() {
-    const typing::AutoConfig config = typing::AutoConfig::read();
-    for (const std::string& problem : config.problems) {
-        report::say(problem);
-    }
-    return config.repair_key;
-}
-
 // Where nimbra-fix's shortcut asks the engine first; without it the shortcut does the fix itself.
 std::unique_ptr<auto_ibus::FixSocket> open_fix_socket() {
     try {
@@ -141,10 +130,9 @@ int run(const auto_ibus::Options& options) {
     g_signal_connect(bus, "disconnected", G_CALLBACK(quit), loop);
     g_unix_signal_add(SIGTERM, quit_on_signal, loop);
     g_unix_signal_add(SIGINT, quit_on_signal, loop);
-    const auto_ibus::FixChord fix_key(read_fix_key());
     const std::unique_ptr<auto_ibus::FixSocket> fix_socket = open_fix_socket();
     IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
-    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session, fix_key));
+    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session));
     if (options.ibus) {
         ibus_bus_request_name(bus, component_name, 0);
     } else {

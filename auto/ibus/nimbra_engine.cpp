@@ -1,12 +1,14 @@
-#include "nimbra_engine.h"
+#include "auto/ibus/nimbra_engine.h"
 
-#include "engine_field.h"
-#include "field_fix.h"
-#include "fix_key.h"
-#include "fix_socket.h"
-#include "layout_menu.h"
-#include "session.h"
-#include "typist.h"
+#include "auto/ibus/engine_field.h"
+#include "auto/ibus/field_fix.h"
+#include "auto/ibus/fix_key.h"
+#include "auto/ibus/fix_socket.h"
+#include "auto/ibus/from_c.h"
+#include "auto/ibus/layout_menu.h"
+#include "auto/ibus/session.h"
+#include "auto/ibus/typist.h"
+#include "typing/auto_config.h"
 
 #include <optional>
 
@@ -15,9 +17,9 @@ namespace {
 using nimbra::auto_ibus::Answer;
 using nimbra::auto_ibus::EngineField;
 using nimbra::auto_ibus::FieldFix;
-using nimbra::auto_ibus::FixChord;
 using nimbra::auto_ibus::FixOutcome;
 using nimbra::auto_ibus::FixScope;
+using nimbra::auto_ibus::from_c;
 using nimbra::auto_ibus::KeyPress;
 using nimbra::auto_ibus::LayoutMenu;
 using nimbra::auto_ibus::Session;
@@ -28,8 +30,6 @@ struct NimbraEngine {
     Typist* typist;
     LayoutMenu* menu;
     FieldFix* fix;
-    // The fix key's press was taken: so is its release.
-    bool fix_key_down;
     // The field's purpose: its keys are left alone while it is a password or a PIN.
     guint purpose;
 };
@@ -40,7 +40,6 @@ struct NimbraEngineClass {
 
 // What the instances share; set once, before the factory makes the first.
 Session* shared_session = nullptr;
-const FixChord* shared_fix_chord = nullptr;
 // The instance whose field has the focus, which nimbra-fix's presses are for.
 NimbraEngine* focused_engine = nullptr;
 
@@ -90,6 +89,33 @@ void switch_group(guint keyval) {
     }
 }
 
+// The repair key of auto.conf (Shift+Pause): right after a repair it puts the word back.
+struct RepairKey {
+    guint keyval = IBUS_KEY_VoidSymbol;
+    guint modifiers = 0;
+};
+
+const RepairKey& repair_key() {
+    static const RepairKey key = [] {
+        const nimbra::typing::Hotkey hotkey = nimbra::typing::AutoConfig::read().repair_key;
+        RepairKey read;
+        if (!hotkey.none()) {
+            read.keyval = ibus_keyval_from_name(hotkey.keysym.c_str());
+            read.modifiers = hotkey.modifiers; // numbered as IBus numbers them too
+        }
+        return read;
+    }();
+    return key;
+}
+
+bool is_repair_key(guint keyval, guint state) {
+    constexpr guint told_apart =
+        IBUS_SHIFT_MASK | IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MOD4_MASK;
+    const RepairKey& key = repair_key();
+    return key.keyval != IBUS_KEY_VoidSymbol && keyval == key.keyval &&
+           (state & told_apart) == key.modifiers;
+}
+
 bool is_cursor_key(guint keyval) {
     return (keyval >= IBUS_KEY_Home && keyval <= IBUS_KEY_End) ||
            (keyval >= IBUS_KEY_KP_Home && keyval <= IBUS_KEY_KP_End);
@@ -113,25 +139,30 @@ void note_selecting(NimbraEngine* self, guint keyval, guint state) {
 std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
     std::optional<FixOutcome> outcome =
         nimbra::auto_ibus::fix_field(&self->parent, *self->fix, scope);
-    if (outcome) {
-        self->typist->forget();
-        if (outcome->layout) {
-            shared_session->set_layout(*outcome->layout);
-        }
+    if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
+        return std::nullopt;
+    }
+    self->typist->forget();
+    if (outcome->layout) {
+        shared_session->set_layout(*outcome->layout);
     }
     return outcome;
 }
 
 gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state) {
     NimbraEngine* self = nimbra_of(engine);
-    if (shared_fix_chord->matches(keyval, state) && !is_secret(self->purpose)) {
-        if ((state & IBUS_RELEASE_MASK) == 0) {
-            self->fix_key_down = fix_in(self, FixScope::line).has_value();
-        }
-        return self->fix_key_down ? TRUE : FALSE;
-    }
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
+    }
+    // The repair key: right after a repair as typed it puts the word back, else it repairs the
+    // selection or the line before the cursor.
+    if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
+        EngineField field(engine);
+        if (self->typist->undo(field)) {
+            self->fix->forget();
+            return TRUE;
+        }
+        return fix_in(self, FixScope::line) ? TRUE : FALSE;
     }
     // Any other key: what the fix put in is typed on, or the cursor moved.
     self->fix->forget();
@@ -150,7 +181,8 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     }
     EngineField field(engine);
     if (keyval == IBUS_KEY_BackSpace) {
-        return self->typist->backspace(field) ? TRUE : FALSE;
+        self->typist->backspace();
+        return FALSE;
     }
     const KeyPress key{keycode + 8, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
     switch (self->typist->press(key, field)) {
@@ -165,60 +197,89 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     return FALSE;
 }
 
-// A repair, its undo or a group key may have switched the layout: the indicator follows.
+// The panel shows the layout in use: a repair, its undo, a group key or the menu may have
+// switched it.
+void show_layout(IBusEngine* engine) {
+    for (IBusProperty* changed : nimbra_of(engine)->menu->show(shared_session->layout())) {
+        ibus_engine_update_property(engine, changed);
+    }
+}
+
+// The entries from IBus. Each runs its C++ behind one guard: a key whose handling failed goes to
+// the client as if there were no engine.
+
 gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guint state) {
-    const gboolean handled = handle_key(engine, keyval, keycode, state);
-    nimbra_of(engine)->menu->show(engine, shared_session->layout());
-    return handled;
+    return from_c("a key", FALSE, [&] {
+        const gboolean handled = handle_key(engine, keyval, keycode, state);
+        show_layout(engine);
+        return handled;
+    });
 }
 
 void property_activate(IBusEngine* engine, const gchar* property, guint state) {
-    NimbraEngine* self = nimbra_of(engine);
-    if (const std::optional<std::size_t> layout = self->menu->chosen(property, state)) {
-        shared_session->set_layout(*layout);
-        self->menu->show(engine, *layout);
-    }
-}
-
-void forget_line(IBusEngine* engine) {
-    nimbra_of(engine)->typist->forget();
-    nimbra_of(engine)->fix->forget();
-}
-
-void focus_out(IBusEngine* engine) {
-    forget_line(engine);
-    if (focused_engine == nimbra_of(engine)) {
-        focused_engine = nullptr;
-    }
+    from_c("a choice from the menu", [&] {
+        if (const std::optional<std::size_t> layout =
+                nimbra_of(engine)->menu->chosen(property, state)) {
+            shared_session->set_layout(*layout);
+        }
+        show_layout(engine);
+    });
 }
 
 // The engine serves one client after another: each newly focused one is asked to send its
-// surrounding text from now on.
+// surrounding text from now on, and shown the layout in use.
 void focus_in(IBusEngine* engine) {
-    ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
-    NimbraEngine* self = nimbra_of(engine);
-    focused_engine = self;
-    self->menu->register_on(engine);
-    self->menu->show(engine, shared_session->layout());
-    forget_line(engine);
-    self->fix->focused();
+    from_c("the focus", [&] {
+        focused_engine = nimbra_of(engine);
+        nimbra_of(engine)->fix->focused();
+        ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
+        ibus_engine_register_properties(
+            engine, nimbra_of(engine)->menu->registered_showing(shared_session->layout()));
+    });
+}
+
+void focus_out(IBusEngine* engine) {
+    from_c("the focus", [&] {
+        nimbra_of(engine)->typist->leave();
+        nimbra_of(engine)->fix->forget();
+        if (focused_engine == nimbra_of(engine)) {
+            focused_engine = nullptr;
+        }
+    });
+}
+
+void enable(IBusEngine* engine) {
+    from_c("the engine's start", [&] {
+        nimbra_of(engine)->typist->forget();
+        focus_in(engine);
+    });
+}
+
+void disable(IBusEngine* engine) {
+    from_c("the engine's end", [&] { nimbra_of(engine)->typist->forget(); });
 }
 
 void reset(IBusEngine* engine) {
-    nimbra_of(engine)->typist->reset();
-    // A client resets on a click, which may begin a selection.
-    nimbra_of(engine)->fix->may_select();
+    from_c("a reset", [&] {
+        nimbra_of(engine)->typist->reset();
+        // A client resets on a click, which may begin a selection.
+        nimbra_of(engine)->fix->may_select();
+    });
 }
 
 void set_capabilities(IBusEngine* engine, guint capabilities) {
-    nimbra_of(engine)->typist->set_surrounding_text(
-        (capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0 && !shared_session->erase_with_keys());
+    from_c("the client's capabilities", [&] {
+        nimbra_of(engine)->typist->set_surrounding_text(
+            (capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0 && !shared_session->erase_with_keys());
+    });
 }
 
 void set_content_type(IBusEngine* engine, guint purpose, guint /*hints*/) {
-    NimbraEngine* self = nimbra_of(engine);
-    self->purpose = purpose;
-    self->typist->forget();
+    from_c("the field's purpose", [&] {
+        NimbraEngine* self = nimbra_of(engine);
+        self->purpose = purpose;
+        self->typist->forget();
+    });
 }
 
 } // namespace
@@ -228,11 +289,20 @@ extern "C" {
 G_DEFINE_TYPE(NimbraEngine, nimbra_engine, IBUS_TYPE_ENGINE)
 
 static void nimbra_engine_init(NimbraEngine* self) {
-    self->typist = new Typist(*shared_session);
-    self->menu = new LayoutMenu(shared_session->layouts());
-    self->fix = new FieldFix(shared_session->layouts(), shared_session->repairer());
-    self->fix_key_down = false;
     self->purpose = IBUS_INPUT_PURPOSE_FREE_FORM;
+    self->typist = nullptr;
+    self->menu = nullptr;
+    self->fix = nullptr;
+    // GObject cannot fail an instance: without its parts it ends the program, as GLib does when
+    // memory runs out.
+    from_c("a new input context", [&] {
+        self->typist = new Typist(*shared_session);
+        self->menu = new LayoutMenu(shared_session->layouts());
+        self->fix = new FieldFix(shared_session->layouts(), shared_session->repairer());
+    });
+    if (self->typist == nullptr || self->menu == nullptr || self->fix == nullptr) {
+        g_error("nimbra-auto-ibus: cannot make an engine for a new input context");
+    }
 }
 
 static void nimbra_engine_destroy(IBusObject* object) {
@@ -256,8 +326,8 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     ibus_class->focus_in = focus_in;
     ibus_class->focus_out = focus_out;
     ibus_class->reset = reset;
-    ibus_class->enable = focus_in;
-    ibus_class->disable = focus_out;
+    ibus_class->enable = enable;
+    ibus_class->disable = disable;
     ibus_class->set_capabilities = set_capabilities;
     ibus_class->set_content_type = set_content_type;
     ibus_class->property_activate = property_activate;
@@ -267,9 +337,8 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
 
 namespace nimbra::auto_ibus {
 
-GType engine_type(Session& session, const FixChord& fix_key) {
+GType engine_type(Session& session) {
     shared_session = &session;
-    shared_fix_chord = &fix_key;
     return nimbra_engine_get_type();
 }
 
@@ -287,7 +356,7 @@ std::string fix_in_focused_field(std::string_view command) {
     if (!outcome) {
         return std::string(fix_reply::no_field);
     }
-    focused_engine->menu->show(&focused_engine->parent, shared_session->layout());
+    show_layout(&focused_engine->parent);
     switch (outcome->kind) {
     case FixOutcome::Kind::repaired:
         return std::string(fix_reply::repaired);

@@ -9,13 +9,11 @@
 
 namespace nimbra::auto_ibus {
 
-class FixChord;
 class Session;
 
 // The engine's GObject type, for ibus_factory_add_engine. Every instance works with `session`
-// (the layouts, the repair, the layout in use) and takes `fix_key` as the fix key; both must
-// outlive them all.
-GType engine_type(Session& session, const FixChord& fix_key);
+// (the layouts, the repair, the layout in use), which must outlive them all.
+GType engine_type(Session& session);
 
 // nimbra-fix's command (fix_socket.h) done in the focused field; the line to answer.
 std::string fix_in_focused_field(std::string_view command);

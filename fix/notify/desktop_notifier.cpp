@@ -1,6 +1,6 @@
-#include "desktop_notifier.h"
+#include "fix/notify/desktop_notifier.h"
 
-#include "session_bus.h"
+#include "runtime/session_bus.h"
 
 #include <dlfcn.h>
 #include <gio/gio.h>

@@ -1,9 +1,9 @@
 // The engine's fix key on a field's surrounding text, with the real us,ua keymap and Debian's
 // dictionaries: the edits it asks for applied as a client applies them.
 
-#include "field_fix.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "auto/ibus/field_fix.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
