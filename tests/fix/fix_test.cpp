@@ -258,9 +258,9 @@ TEST_F(Convert, BeforeTheCursorConvertsNoWordTheRepairJudgesCorrect) {
         // Only from the first word that needs repair on.
         {line, "Привіт, як справи? Lj,hbq ltym/", "33|Добрий день."},
         {automatic, "Ghbdsn? cdsn!", "0|Привіт, світ!"},
+        {automatic, "Перший розділ, wt Vjdf /", "27|це Мова ."},
         // Nothing needs repair: the last word with letters (and what follows it) only.
         {line, correct, "37|vtnfcbvdjksd/"},
-        {automatic, "Перший розділ, wt Vjdf /", "30|Мова ."},
         {line, "12:30 ?!", ""},
         // --word: the word between spaces, keys that are letters on the other layout included.
         {word, "Ghbdsn? zr cghfdb&", "11|справи?"},
