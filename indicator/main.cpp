@@ -1,7 +1,9 @@
 // nimbra-indicator: nimbra-auto's state in the desktop's notification area, with its menu.
 
+#include "control/autostart.h"
 #include "control/socket_path.h"
 #include "indicator/indicator.h"
+#include "runtime/xdg_home.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -23,12 +25,13 @@ constexpr const char* usage =
 // Whether the user's autostart entry starts nimbra-auto: the session starts the indicator
 // beside it then, and only then.
 bool daemon_starts_with_session() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string folder = config != nullptr && *config == '/' ? std::string(config)
-                               : home != nullptr                   ? std::string(home) + "/.config"
-                                                                   : std::string();
-    std::FILE* entry = std::fopen((folder + "/autostart/nimbra-auto.desktop").c_str(), "re");
+    std::string path;
+    try {
+        path = nimbra::autotype::user_autostart_path();
+    } catch (const nimbra::runtime::NoHomeError&) { // no folder for settings: no entry either
+        return false;
+    }
+    std::FILE* entry = std::fopen(path.c_str(), "re");
     if (entry == nullptr) {
         return false;
     }

@@ -64,6 +64,7 @@ struct Repairer::Engine {
            std::size_t second)
         : pair(layouts),
           judge(pair, {cache.filter(first), cache.filter(second)},
+                {cache.check(first), cache.check(second)},
                 {LetterModel(pair.language(Side::first).letters, cache.model(first)),
                  LetterModel(pair.language(Side::second).letters, cache.model(second))}) {}
 };
@@ -459,6 +460,8 @@ Repairer::Knowledge Repairer::knowledge(std::string_view word) const {
         const Judgement& judgement = scratch_->judge_word(*state_, i, word);
         knowledge.as_typed = knowledge.as_typed || judgement.known_as_typed;
         knowledge.retyped = knowledge.retyped || judgement.known_retyped;
+        knowledge.near_as_typed = knowledge.near_as_typed || judgement.near_as_typed;
+        knowledge.near_retyped = knowledge.near_retyped || judgement.near_retyped;
     }
     return knowledge;
 }

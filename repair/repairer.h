@@ -55,9 +55,12 @@ public:
     // What the dictionaries say of one word on its own (a piece of text between white space):
     // whether it is a word of the dictionary of the layout it was typed on, as it stands, and
     // whether it is one of the other layout's once retyped; by any of the pairs.
+    // When neither knows it, whether it is one slip of the fingers away from a word of either.
     struct Knowledge {
         bool as_typed = false;
         bool retyped = false;
+        bool near_as_typed = false;
+        bool near_retyped = false;
     };
     Knowledge knowledge(std::string_view word) const;
 

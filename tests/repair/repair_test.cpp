@@ -226,6 +226,25 @@ TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
     }
 }
 
+// A slip of the fingers (two keys swapped, one dropped or doubled, the key beside on the row)
+// keeps a word of its own layout as typed and a garbled one still repaired, the slip kept: the
+// repair mends layouts, not spelling.
+TEST_F(Repair, WordsWithASlip) {
+    const Case cases[] = {
+        {"garbled, a key pressed beside", "ghkcnsh", "прлстір"},
+        {"garbled, keys doubled", "Zrooj wt nfr", "Якщщо це так"},
+        {"garbled, a key dropped", "Dsllrhbqnt afqkjd[ vtytl;th", "Віддкрийте файловх менеджер"},
+        {"garbled after correct words", "Це файл kkbit nt,s", "Це файл ллише тебі"},
+        {"correct, alone", "Некоректниий", "Некоректниий"},
+        {"correct, a key doubled", "якщщо", "якщщо"},
+        {"correct line", "Це некоректниий файл", "Це некоректниий файл"},
+        {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
+    }
+}
+
 // Copies share what was read from the cache but not what they remember while repairing: two
 // copies on two threads give what one alone gives. Enough different words pass that each copy's
 // memory of judged words grows and rehashes while the other reads and writes its own.
