@@ -5,6 +5,7 @@
 #include "auto/ibus/layout_menu.h"
 #include "auto/ibus/session.h"
 #include "auto/ibus/typist.h"
+#include "typing/auto_config.h"
 
 #include <optional>
 
@@ -79,10 +80,41 @@ void switch_group(guint keyval) {
     }
 }
 
+// The repair key of auto.conf (Shift+Pause): right after a repair it puts the word back.
+struct RepairKey {
+    guint keyval = IBUS_KEY_VoidSymbol;
+    guint modifiers = 0;
+};
+
+const RepairKey& repair_key() {
+    static const RepairKey key = [] {
+        const nimbra::typing::Hotkey hotkey = nimbra::typing::AutoConfig::read().repair_key;
+        RepairKey read;
+        if (!hotkey.none()) {
+            read.keyval = ibus_keyval_from_name(hotkey.keysym.c_str());
+            read.modifiers = hotkey.modifiers; // numbered as IBus numbers them too
+        }
+        return read;
+    }();
+    return key;
+}
+
+bool is_repair_key(guint keyval, guint state) {
+    constexpr guint told_apart =
+        IBUS_SHIFT_MASK | IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MOD4_MASK;
+    const RepairKey& key = repair_key();
+    return key.keyval != IBUS_KEY_VoidSymbol && keyval == key.keyval &&
+           (state & told_apart) == key.modifiers;
+}
+
 gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state) {
     NimbraEngine* self = nimbra_of(engine);
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
+    }
+    if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
+        EngineField field(engine);
+        return self->typist->undo(field) ? TRUE : FALSE;
     }
     // The group keys are ISO lock keys too: they come before the modifiers.
     if (is_group_switch(keyval)) {
@@ -98,7 +130,8 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     }
     EngineField field(engine);
     if (keyval == IBUS_KEY_BackSpace) {
-        return self->typist->backspace(field) ? TRUE : FALSE;
+        self->typist->backspace();
+        return FALSE;
     }
     const KeyPress key{keycode + 8, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
     switch (self->typist->press(key, field)) {
