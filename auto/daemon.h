@@ -10,6 +10,7 @@
 #include "decider.h"
 #include "display.h"
 #include "exceptions.h"
+#include "focus_changes.h"
 #include "focus_reader.h"
 #include "key_clock.h"
 #include "key_output.h"
@@ -86,6 +87,8 @@ private:
 
     // Queues the events the connection has read; whether there were any.
     bool read_events();
+    // Whether a focus change waits among the events read: the keys before it went elsewhere.
+    bool focus_change_waiting() const;
     void handle(const xcb_generic_event_t& event);
     void on_key_press(std::uint32_t keycode, std::uint32_t time);
     bool is_modifier(std::uint32_t keycode) const;
@@ -102,6 +105,7 @@ private:
     x11::RawInput raw_input_;
     x11::KeyboardState state_;
     x11::FocusReader focus_;
+    x11::FocusChanges focus_changes_;
     std::unique_ptr<x11::Typist> typist_;
     std::unique_ptr<x11::ReturnGate> return_gate_;
     repair::KeyboardLayouts layouts_;
