@@ -1,7 +1,8 @@
-#include "desktop.h"
+#include "fix/desktop.h"
 
-#include "process.h"
-#include "text.h"
+#include "fix/process.h"
+#include "fix/sway_focus.h"
+#include "fix/text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,9 +21,13 @@ using Args = std::vector<std::string>;
 // the shortcut for longer.
 constexpr auto tool_timeout = 2000ms;
 // On Wayland, how long the focused window gets to read the result after the keys.
-constexpr auto wayland_paste_time = 300ms;
-// How long the focused window gets to select text after the keys that select.
-constexpr auto wayland_select_time = 100ms;
+constexpr auto wayland_paste_time = 1000ms;
+// ... where it cannot be seen whether the window read it: the time it gets.
+constexpr auto wayland_fixed_paste_time = 300ms;
+// How long the focused window gets to copy its selection after Ctrl+C; with nothing selected
+// nothing comes, so this is also what a press with nothing selected waits.
+constexpr auto wayland_copy_time = 300ms;
+constexpr auto poll_interval = 10ms;
 constexpr const char* utf8_mime = "text/plain;charset=utf-8";
 
 // The tool's output, or nullopt when it failed (an empty selection, most often).
@@ -65,9 +70,13 @@ bool text_alias(std::string_view type) {
            type.starts_with("text/plain;charset=");
 }
 
+// wtype's own keyboard is new to the focused window each time, and Qt drops a key that comes
+// before the window has taken its keymap: the keys wait a moment first.
+const Args wtype_start{"wtype", "-s", "40"};
+
 // wtype with the arguments that press `keys`.
 Args wtype_keys(const std::string& keys) {
-    Args args{"wtype"};
+    Args args = wtype_start;
     for (std::string& arg : wtype_arguments(keys)) {
         args.push_back(std::move(arg));
     }
@@ -89,9 +98,39 @@ std::optional<Offer> read_picked(const Args& list, Pick pick, Read read) {
     return Offer{*type, *type, 8, std::move(*data)};
 }
 
+// On Wayland a key sent to select the text before the cursor goes to whatever has the focus, and a
+// terminal's shell would take Shift+Home as typed: such keys are sent only where the compositor
+// tells which window has the focus, and it is no terminal.
+const std::string focus_unknown =
+    "nothing is selected, and this desktop does not tell whether the focused window is a "
+    "terminal, which would take the keys that select the line as typed; nothing was changed: "
+    "select the text and press again, or type through NIMBRA's IBus engine, whose key repairs "
+    "the line in place";
+
 class Wayland final : public Desktop {
 public:
+    explicit Wayland(std::optional<FocusedWindow> focused) : focused_(std::move(focused)) {}
+    Wayland(const Wayland&) = delete;
+    Wayland& operator=(const Wayland&) = delete;
+    // A refusal after the clipboard was borrowed to read the selection gives it back too.
+    ~Wayland() override {
+        if (borrowed_) {
+            try {
+                restore(kept_);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    // Where the focused window is known to be no terminal, the selection is what it copies:
+    // GTK 4 offers a selection made with the keyboard to no primary selection, and the primary
+    // selection may still be another window's.
     std::string selection() override {
+        if (keys_allowed()) {
+            if (std::optional<std::string> copied = copy_after({})) {
+                return std::move(*copied);
+            }
+        }
         std::optional<Offer> primary = read_picked(
             {"wl-paste", "--list-types", "--primary"}, text_type, [](const std::string& type) {
                 return Args{"wl-paste", "--no-newline", "--type", type, "--primary"};
@@ -106,11 +145,13 @@ public:
         const std::vector<std::string> types = list_types({"wl-paste", "--list-types"});
         const std::optional<std::string> kept = kept_type(types);
         if (!kept) {
+            kept_ = clipboard;
             return clipboard;
         }
         std::optional<std::string> data = read_tool({"wl-paste", "--no-newline", "--type", *kept});
         if (!data) {
             clipboard.lost = types;
+            kept_ = clipboard;
             return clipboard;
         }
         const bool text = text_type({*kept}).has_value();
@@ -121,6 +162,7 @@ public:
                 clipboard.lost.push_back(type);
             }
         }
+        kept_ = clipboard;
         return clipboard;
     }
 
@@ -128,48 +170,63 @@ public:
     bool selection_shown(const std::string&) override { return true; }
 
     std::string select(const std::string& keys) override {
-        if (const auto failed = send_keys(wtype_keys(keys))) {
-            throw DesktopError(*failed + "; select the text and press again");
+        if (!keys_allowed()) {
+            throw DesktopError(focus_unknown);
         }
-        std::this_thread::sleep_for(wayland_select_time);
-        return selection();
+        std::string failed;
+        std::optional<std::string> selected = copy_after(wtype_arguments(keys), &failed);
+        if (!selected) {
+            throw DesktopError(failed + "; select the text and press again");
+        }
+        return std::move(*selected);
     }
 
     std::optional<std::string> reselect(std::size_t steps, const std::string& expected) override {
         (void)expected;
-        Args args{"wtype", "-M", "shift"};
+        if (!keys_allowed()) {
+            throw DesktopError(focus_unknown);
+        }
+        Args keys{"-M", "shift"};
         for (std::size_t i = 0; i < steps; ++i) {
-            args.insert(args.end(), {"-k", "Left"});
+            keys.insert(keys.end(), {"-k", "Left"});
         }
-        args.insert(args.end(), {"-m", "shift"});
-        if (const auto failed = send_keys(args)) {
-            throw DesktopError(*failed + "; nothing was changed");
+        keys.insert(keys.end(), {"-m", "shift"});
+        std::string failed;
+        std::optional<std::string> selected = copy_after(keys, &failed);
+        if (!selected) {
+            throw DesktopError(failed + "; nothing was changed");
         }
-        std::this_thread::sleep_for(wayland_select_time);
-        return selection();
+        if (selected->empty()) {
+            return std::nullopt;
+        }
+        return selected;
     }
 
-    void collapse() override { send_keys(wtype_keys("Right")); }
+    void collapse() override {
+        if (keys_allowed()) {
+            send_keys(wtype_keys("Right"));
+        }
+    }
 
-    // Wayland tells no program which window has the keyboard.
-    bool in_terminal() override { return false; }
-    std::string focus() override { return {}; }
+    bool in_terminal() override { return focused_ && terminal_class(focused_->app); }
+    std::string focus() override { return focused_ ? "sway-" + focused_->id : std::string(); }
 
-    // wl-copy returns once the selection is set. No Wayland program can see when another has
-    // read the clipboard (a clipboard manager, weston's own among them, reads and keeps every
-    // new selection at once), so the window gets a fixed time to paste after the keys.
+    // Only the clipboard is used: taking the primary selection deselects the text in a GTK 4
+    // field, which would then paste beside it.
     Pasted paste(const std::string& text, const std::string& keys) override {
-        // wl-copy offers no second type beside the text, so no mark for clipboard managers.
+        borrowed_ = true;
+        if (focused_) {
+            return paste_once(text, keys);
+        }
+        // wl-copy returns once the selection is set. Without the compositor's data-control (GNOME,
+        // weston) whether the window read it cannot be seen, so it gets a fixed time.
         if (const auto failed = run_tool({"wl-copy", "--type", utf8_mime}, text)) {
             throw DesktopError(*failed);
         }
-        // Compositors without a primary selection refuse this; the clipboard is enough.
-        primary_set_ = !run_tool({"wl-copy", "--primary", "--type", utf8_mime}, text);
-
         if (const auto failed = send_keys(wtype_keys(keys))) {
             return {Pasted::Outcome::no_typing, *failed};
         }
-        std::this_thread::sleep_for(wayland_paste_time);
+        std::this_thread::sleep_for(wayland_fixed_paste_time);
         return {Pasted::Outcome::taken, {}};
     }
 
@@ -178,7 +235,7 @@ public:
             !kept.offers.empty() ? run_tool({"wl-copy", "--type", kept.offers.front().type},
                                             kept.offers.front().data)
                                  : run_tool({"wl-copy", "--clear"});
-        clear_primary();
+        borrowed_ = false;
         if (failed) {
             throw DesktopError(*failed);
         }
@@ -191,6 +248,8 @@ public:
     // Wayland gives programs no way to switch the keyboard's layout.
     bool lock_layout(const std::string&) override { return false; }
 
+    // Only for a terminal, which pastes the primary selection in place of the old text and
+    // deselects nothing of a field.
     void offer_primary(const std::string& text) override {
         if (const auto failed = run_tool({"wl-copy", "--primary", "--type", utf8_mime}, text)) {
             throw DesktopError(*failed);
@@ -198,13 +257,76 @@ public:
     }
 
 private:
-    void clear_primary() {
-        if (primary_set_) {
-            run_tool({"wl-copy", "--primary", "--clear"});
+    // The result offered for one paste only, so that wl-copy ends once the focused window has read
+    // it: a success is said only then.
+    Pasted paste_once(const std::string& text, const std::string& keys) {
+        Process offer({"wl-copy", "--foreground", "--paste-once", "--type", utf8_mime},
+                      Streams{.input = true}, text);
+        offer.pump(Clock::now() + tool_timeout);
+        if (!offered(offer)) {
+            if (const std::optional<int> status = offer.wait(Clock::now()); status) {
+                throw DesktopError("wl-copy failed (status " + std::to_string(*status) +
+                                   "); nothing was changed");
+            }
+            throw DesktopError("wl-copy did not set the clipboard in time; nothing was changed");
         }
+        if (const auto failed = send_keys(wtype_keys(keys))) {
+            return {Pasted::Outcome::no_typing, *failed};
+        }
+        if (offer.wait(Clock::now() + wayland_paste_time) == 0) {
+            return {Pasted::Outcome::taken, {}};
+        }
+        return {Pasted::Outcome::not_taken, {}};
     }
 
-    bool primary_set_ = false;
+    bool keys_allowed() const { return focused_ && !terminal_class(focused_->app); }
+
+    // What the focused window copies on Ctrl+C after the wtype arguments `keys`: the clipboard
+    // is emptied first, so that a window with nothing selected copies nothing (then ""). Nothing
+    // when the keys could not be sent, `failed` then saying why.
+    std::optional<std::string> copy_after(Args keys, std::string* failed = nullptr) {
+        borrowed_ = true;
+        run_tool({"wl-copy", "--clear"});
+        Args args = wtype_start;
+        args.insert(args.end(), keys.begin(), keys.end());
+        args.insert(args.end(), {"-M", "ctrl", "-k", "c", "-m", "ctrl"});
+        if (const auto not_sent = send_keys(args)) {
+            if (failed != nullptr) {
+                *failed = *not_sent;
+            }
+            return std::nullopt;
+        }
+        const Clock::time_point deadline = Clock::now() + wayland_copy_time;
+        do {
+            const std::vector<std::string> types = list_types({"wl-paste", "--list-types"});
+            if (const std::optional<std::string> type = text_type(types)) {
+                return read_tool({"wl-paste", "--no-newline", "--type", *type})
+                    .value_or(std::string());
+            }
+            std::this_thread::sleep_for(poll_interval);
+        } while (Clock::now() < deadline);
+        return std::string();
+    }
+
+    // Whether the clipboard offers text from `offer` (still running): listing the types reads
+    // none of them, so the one paste is left for the window.
+    static bool offered(Process& offer) {
+        const Clock::time_point deadline = Clock::now() + tool_timeout;
+        while (Clock::now() < deadline) {
+            if (offer.wait(Clock::now())) {
+                return false;
+            }
+            if (text_type(list_types({"wl-paste", "--list-types"}))) {
+                return true;
+            }
+            std::this_thread::sleep_for(poll_interval);
+        }
+        return false;
+    }
+
+    std::optional<FocusedWindow> focused_;
+    Kept kept_;
+    bool borrowed_ = false;
 };
 
 bool on_path(const std::string& program) {
@@ -239,7 +361,7 @@ std::unique_ptr<Desktop> open_wayland() {
             throw SpawnError(tool, ENOENT);
         }
     }
-    return std::make_unique<Wayland>();
+    return std::make_unique<Wayland>(sway_focused());
 }
 
 } // namespace nimbra::fix

@@ -2,7 +2,7 @@
 // A language the repair knows: its hunspell dictionary, the Debian package that installs it, and
 // the letters its words are made of.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <optional>
 #include <string>

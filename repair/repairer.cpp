@@ -1,16 +1,17 @@
-#include "repairer.h"
+#include "repair/repairer.h"
 
-#include "compiled_cache.h"
-#include "layout_pair.h"
-#include "utf8.h"
-#include "word_judge.h"
+#include "conversion/utf8.h"
+#include "repair/compiled_cache.h"
+#include "repair/layout_pair.h"
+#include "repair/word_judge.h"
+#include "runtime/folders.h"
+#include "runtime/xdg_home.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 #include <unordered_map>
 
 namespace nimbra::repair {
@@ -26,15 +27,6 @@ constexpr std::size_t remembered_words = 1 << 16;
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
-}
-
-// Makes the directory and the ones above it; failures show when the file is written.
-void make_dirs(const std::string& dir) {
-    for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
-         slash = dir.find('/', slash + 1)) {
-        ::mkdir(dir.substr(0, slash).c_str(), 0755);
-    }
-    ::mkdir(dir.c_str(), 0755);
 }
 
 bool is_space(unsigned char c) noexcept {
@@ -63,8 +55,39 @@ struct Repairer::Word {
     std::optional<Side> signs;
 };
 
-// One pair's judgement of words, and the judgements it remembers.
+// One pair's judgement of words, shared by every copy of a Repairer: nothing in it changes.
 struct Repairer::Engine {
+    const LayoutPair& pair;
+    WordJudge judge;
+
+    Engine(const LayoutPair& layouts, const CompiledCache& cache, std::size_t first,
+           std::size_t second)
+        : pair(layouts),
+          judge(pair, {cache.filter(first), cache.filter(second)},
+                {cache.check(first), cache.check(second)},
+                {LetterModel(pair.language(Side::first).letters, cache.model(first)),
+                 LetterModel(pair.language(Side::second).letters, cache.model(second))}) {}
+};
+
+struct Repairer::State {
+    CompiledCache cache;
+    std::vector<LayoutPair> pairs; // never grows once the engines refer to it
+    std::vector<std::unique_ptr<Engine>> engines;
+
+    State(CompiledCache compiled, std::vector<LayoutPair> layout_pairs,
+          const std::vector<std::array<std::size_t, 2>>& languages)
+        : cache(std::move(compiled)), pairs(std::move(layout_pairs)) {
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            engines.push_back(
+                std::make_unique<Engine>(pairs[i], cache, languages[i][0], languages[i][1]));
+        }
+    }
+};
+
+// What one Repairer writes while it repairs: the judgements it remembers and each engine's words
+// of the line (kept from line to line, so as not to allocate). Each copy has its own, so copies
+// may repair on threads of their own.
+struct Repairer::Scratch {
     // Words are looked up as they stand in the line, without a string made for each.
     struct WordHash {
         using is_transparent = void;
@@ -72,45 +95,43 @@ struct Repairer::Engine {
             return std::hash<std::string_view>{}(word);
         }
     };
+    using Remembered = std::unordered_map<std::string, Judgement, WordHash, std::equal_to<>>;
 
-    const LayoutPair& pair;
-    WordJudge judge;
-    mutable std::unordered_map<std::string, Judgement, WordHash, std::equal_to<>> remembered;
+    std::vector<Remembered> remembered;
+    std::vector<std::vector<Word>> line_words;
 
-    Engine(const LayoutPair& layouts, const CompiledCache& cache, std::size_t first,
-           std::size_t second)
-        : pair(layouts),
-          judge(pair, {cache.filter(first), cache.filter(second)},
-                {LetterModel(pair.language(Side::first).letters, cache.model(first)),
-                 LetterModel(pair.language(Side::second).letters, cache.model(second))}) {}
+    explicit Scratch(std::size_t engines) : remembered(engines), line_words(engines) {}
 
-    const Judgement& judge_word(std::string_view word) const {
-        if (const auto found = remembered.find(word); found != remembered.end()) {
+    const Judgement& judge_word(const State& state, std::size_t engine, std::string_view word) {
+        Remembered& known = remembered[engine];
+        if (const auto found = known.find(word); found != known.end()) {
             return found->second;
         }
-        if (remembered.size() >= remembered_words) {
-            remembered.clear();
+        if (known.size() >= remembered_words) {
+            known.clear();
         }
-        return remembered.emplace(word, judge.judge(utf8::decode(word))).first->second;
+        return known.emplace(word, state.engines[engine]->judge.judge(utf8::decode(word)))
+            .first->second;
     }
 };
 
-struct Repairer::State {
-    CompiledCache cache;
-    std::vector<LayoutPair> pairs; // never grows once the engines refer to it
-    std::vector<std::unique_ptr<Engine>> engines;
-    // Kept from line to line, so as not to allocate: each engine's words of the line.
-    mutable std::vector<std::vector<Word>> line_words;
+Repairer::Repairer(std::shared_ptr<const State> state)
+    : state_(std::move(state)), scratch_(std::make_unique<Scratch>(state_->engines.size())) {}
 
-    State(CompiledCache compiled, std::vector<LayoutPair> layout_pairs,
-          const std::vector<std::array<std::size_t, 2>>& languages)
-        : cache(std::move(compiled)), pairs(std::move(layout_pairs)), line_words(pairs.size()) {
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            engines.push_back(
-                std::make_unique<Engine>(pairs[i], cache, languages[i][0], languages[i][1]));
-        }
+Repairer::Repairer(const Repairer& other)
+    : state_(other.state_), scratch_(std::make_unique<Scratch>(state_->engines.size())) {}
+
+Repairer& Repairer::operator=(const Repairer& other) {
+    if (this != &other) {
+        state_ = other.state_;
+        scratch_ = std::make_unique<Scratch>(state_->engines.size());
     }
-};
+    return *this;
+}
+
+Repairer::Repairer(Repairer&&) noexcept = default;
+Repairer& Repairer::operator=(Repairer&&) noexcept = default;
+Repairer::~Repairer() = default;
 
 Repairer::Places Repairer::default_places() {
     Places places;
@@ -125,10 +146,9 @@ Repairer::Places Repairer::default_places() {
         }
         start = colon + 1;
     }
-    if (const std::string xdg = environment("XDG_CACHE_HOME"); !xdg.empty() && xdg[0] == '/') {
-        places.cache_dir = xdg + "/nimbra";
-    } else if (const std::string home = environment("HOME"); !home.empty()) {
-        places.cache_dir = home + "/.cache/nimbra";
+    // Without a folder for caches the repair still works, compiling the dictionaries each run.
+    if (const std::optional<std::string> cache = runtime::find_xdg_home(runtime::cache_home)) {
+        places.cache_dir = *cache + "/nimbra";
     }
     return places;
 }
@@ -225,7 +245,7 @@ Repairer Repairer::open(const Places& places, const KeyboardLayouts& layouts,
         }
         cache = CompiledCache::build(languages, files, key);
         if (!path.empty()) {
-            make_dirs(places.cache_dir);
+            runtime::make_folders(places.cache_dir, 0755);
             (void)cache->store(path); // without a cache file, the next run builds it again
         }
     }
@@ -252,8 +272,8 @@ void Repairer::settle(std::vector<Word>& words) {
         std::vector<const Word*> across_left, across_right;
     };
     const auto nearest_settled = [&](auto settled, bool across) {
-        Nearest nearest{std::vector<const Word*>(words.size()),
-                        std::vector<const Word*>(words.size()), {}, {}};
+        Nearest nearest{
+            std::vector<const Word*>(words.size()), std::vector<const Word*>(words.size()), {}, {}};
         if (across) {
             nearest.across_left.resize(words.size());
             nearest.across_right.resize(words.size());
@@ -283,8 +303,12 @@ void Repairer::settle(std::vector<Word>& words) {
             return word.retype && settled(word.judgement.kind);
         });
     };
-    const auto strong = [](Kind kind) { return kind == Kind::strong; };
-    const auto decided = [](Kind kind) { return kind == Kind::strong || kind == Kind::weak; };
+    const auto strong = [](Kind kind) {
+        return kind == Kind::strong;
+    };
+    const auto decided = [](Kind kind) {
+        return kind == Kind::strong || kind == Kind::weak;
+    };
 
     for (Word& word : words) {
         if (word.judgement.kind == Kind::strong) {
@@ -432,10 +456,12 @@ std::string Repairer::repair(std::string_view text) const {
 
 Repairer::Knowledge Repairer::knowledge(std::string_view word) const {
     Knowledge knowledge;
-    for (const auto& engine : state_->engines) {
-        const Judgement& judgement = engine->judge_word(word);
+    for (std::size_t i = 0; i < state_->engines.size(); ++i) {
+        const Judgement& judgement = scratch_->judge_word(*state_, i, word);
         knowledge.as_typed = knowledge.as_typed || judgement.known_as_typed;
         knowledge.retyped = knowledge.retyped || judgement.known_retyped;
+        knowledge.near_as_typed = knowledge.near_as_typed || judgement.near_as_typed;
+        knowledge.near_retyped = knowledge.near_retyped || judgement.near_retyped;
     }
     return knowledge;
 }
@@ -583,7 +609,7 @@ void Repairer::append_signs(const LayoutPair& pair, Side typed, std::string_view
     }
 }
 
-void Repairer::gather(const Engine& engine, std::string_view line, std::vector<Word>& words) {
+void Repairer::gather(std::size_t engine, std::string_view line, std::vector<Word>& words) const {
     words.clear();
     for (std::size_t at = 0; at < line.size();) {
         if (is_space(static_cast<unsigned char>(line[at]))) {
@@ -594,13 +620,14 @@ void Repairer::gather(const Engine& engine, std::string_view line, std::vector<W
         while (end < line.size() && !is_space(static_cast<unsigned char>(line[end]))) {
             ++end;
         }
-        words.push_back(
-            {at, end, engine.judge_word(line.substr(at, end - at)), std::nullopt, std::nullopt});
+        words.push_back({at, end, scratch_->judge_word(*state_, engine, line.substr(at, end - at)),
+                         std::nullopt, std::nullopt});
         at = end;
     }
+    const LayoutPair& pair = state_->engines[engine]->pair;
     settle(words);
-    follow_stretches(engine.pair, line, words);
-    keep_sentence_ends(engine.pair, line, words);
+    follow_stretches(pair, line, words);
+    keep_sentence_ends(pair, line, words);
 }
 
 // A word typed on the Latin layout that ends in a full stop, before a word that starts with a
@@ -668,20 +695,21 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
     std::size_t best = 0;
     std::pair<std::size_t, float> best_reading{0, 0};
     for (std::size_t i = 0; i < engines.size(); ++i) {
-        gather(*engines[i], line, state_->line_words[i]);
-        if (i == 0 && engines.size() > 1 && all_known(state_->line_words[0])) {
+        gather(i, line, scratch_->line_words[i]);
+        if (i == 0 && engines.size() > 1 && all_known(scratch_->line_words[0])) {
             break; // every word is a word of a dictionary as typed: a line typed right
         }
         if (engines.size() > 1) {
             const std::pair<std::size_t, float> reading{
-                known_words(state_->line_words[i]), retyped_plausibility(state_->line_words[i])};
+                known_words(scratch_->line_words[i]),
+                retyped_plausibility(scratch_->line_words[i])};
             if (i == 0 || reading > best_reading) {
                 best = i;
                 best_reading = reading;
             }
         }
     }
-    write(*engines[best], line, state_->line_words[best], out);
+    write(*engines[best], line, scratch_->line_words[best], out);
 }
 
 void Repairer::write(const Engine& engine, std::string_view line, const std::vector<Word>& words,

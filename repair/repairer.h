@@ -2,10 +2,10 @@
 // Repairs text typed with the wrong keyboard layout word by word: each word typed in the wrong
 // layout is retyped, everything else is left byte for byte.
 
-#include "dictionary_missing.h"
-#include "keyboard_layouts.h"
-#include "layout_pair.h"
-#include "word_judge.h"
+#include "repair/dictionary_missing.h"
+#include "repair/keyboard_layouts.h"
+#include "repair/layout_pair.h"
+#include "repair/word_judge.h"
 
 #include <functional>
 #include <memory>
@@ -40,17 +40,27 @@ public:
     // The layout pairs it judges each line by: the Latin layout with each of the others.
     const std::vector<LayoutPair>& pairs() const noexcept;
 
+    // A copy shares what was read from the cache and remembers the words it judges on its own:
+    // one Repairer is used by one thread at a time, and each thread may have its own copy.
+    Repairer(const Repairer& other);
+    Repairer& operator=(const Repairer& other);
+    Repairer(Repairer&&) noexcept;
+    Repairer& operator=(Repairer&&) noexcept;
+    ~Repairer();
+
     // `text` (well-formed UTF-8) with each word typed in the wrong layout converted and
-    // everything else left byte for byte. It remembers the words it has judged, so one
-    // Repairer is used by one thread at a time.
+    // everything else left byte for byte.
     std::string repair(std::string_view text) const;
 
     // What the dictionaries say of one word on its own (a piece of text between white space):
     // whether it is a word of the dictionary of the layout it was typed on, as it stands, and
     // whether it is one of the other layout's once retyped; by any of the pairs.
+    // When neither knows it, whether it is one slip of the fingers away from a word of either.
     struct Knowledge {
         bool as_typed = false;
         bool retyped = false;
+        bool near_as_typed = false;
+        bool near_retyped = false;
     };
     Knowledge knowledge(std::string_view word) const;
 
@@ -58,13 +68,14 @@ private:
     struct State;
     struct Engine;
     struct Word;
+    struct Scratch;
 
     static void settle(std::vector<Word>& words);
-    explicit Repairer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    explicit Repairer(std::shared_ptr<const State> state);
 
     void repair_line(std::string_view line, std::string& out) const;
     // The line's words, judged and settled by one pair's judgement.
-    static void gather(const Engine& engine, std::string_view line, std::vector<Word>& words);
+    void gather(std::size_t engine, std::string_view line, std::vector<Word>& words) const;
     // How many of the words are words of a dictionary as they come out.
     static std::size_t known_words(const std::vector<Word>& words);
     // Whether every word with letters is kept, and a word of a dictionary as typed.
@@ -91,7 +102,8 @@ private:
                                   std::u32string_view word, const Judgement& judgement,
                                   bool punctuation);
 
-    std::shared_ptr<State> state_;
+    std::shared_ptr<const State> state_;
+    std::unique_ptr<Scratch> scratch_; // written by the const repair(): never shared
 };
 
 } // namespace nimbra::repair

@@ -1,9 +1,10 @@
-#include "auto_config.h"
+#include "typing/auto_config.h"
+
+#include "runtime/xdg_home.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -105,11 +106,8 @@ std::optional<Hotkey> parse_hotkey(std::string_view text) {
 }
 
 std::string AutoConfig::default_path() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
-        return std::string(config) + "/nimbra/auto.conf";
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::string(home) + "/.config/nimbra/auto.conf";
+    if (const std::optional<std::string> config = runtime::find_xdg_home(runtime::config_home)) {
+        return *config + "/nimbra/auto.conf";
     }
     return {};
 }
@@ -149,6 +147,17 @@ AutoConfig AutoConfig::parse(std::string_view text) {
                          : name == "pause-key" ? &config.pause_key
                                                : nullptr;
         const std::string where = "line " + std::to_string(number) + ": ";
+        const std::string_view value = equals == std::string_view::npos
+                                           ? std::string_view{}
+                                           : trimmed(line.substr(equals + 1));
+        if (name == "notifications" && (value == "on" || value == "off")) {
+            config.notifications = value == "on";
+            continue;
+        }
+        if (name == "layouts") {
+            config.layouts = std::string(value);
+            continue;
+        }
         if (target == nullptr) {
             config.problems.push_back(where + "not a setting: " + std::string(line));
             continue;

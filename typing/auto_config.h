@@ -4,6 +4,8 @@
 // `#` starting a comment. It names the daemon's own keys:
 //   repair-key=Shift+Pause   repairs the selection or the line just typed, undoes right after
 //   pause-key=Pause          pauses and resumes
+//   notifications=on         desktop notifications (a word learned); off keeps them quiet
+//   layouts=us,ua            the layouts chosen in the settings window; empty: the keyboard's
 // A key is modifiers and an X keysym name joined by "+" ("Ctrl+Alt+F12"); "none" takes the key
 // away. A line that cannot be read keeps the default and is told of, the rest still counts.
 
@@ -40,6 +42,8 @@ std::optional<Hotkey> parse_hotkey(std::string_view text);
 struct AutoConfig {
     Hotkey repair_key{Hotkey::shift, "Pause"};
     Hotkey pause_key{0, "Pause"};
+    bool notifications = true;
+    std::string layouts; // "us,ua", as given; empty for the keyboard's own
     // One line for each line of the file that was left out, naming its number.
     std::vector<std::string> problems;
 

@@ -1,8 +1,8 @@
-#include "auto_repair.h"
+#include "typing/auto_repair.h"
 
-#include "key_strokes.h"
-#include "language.h"
-#include "utf8.h"
+#include "conversion/utf8.h"
+#include "repair/language.h"
+#include "typing/key_strokes.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // Whether a word just finished was typed in the wrong layout, surely enough to repair it while
 // the user types on, and what to type instead.
 
-#include "correction.h"
-#include "exceptions.h"
-#include "repairer.h"
-#include "typed_line.h"
+#include "repair/repairer.h"
+#include "typing/correction.h"
+#include "typing/exceptions.h"
+#include "typing/typed_line.h"
 
 #include <optional>
 

@@ -1,9 +1,10 @@
-#include "exceptions.h"
+#include "typing/exceptions.h"
 
-#include "atomic_file.h"
+#include "runtime/atomic_file.h"
+#include "runtime/folders.h"
+#include "runtime/xdg_home.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -13,33 +14,45 @@ namespace nimbra::typing {
 
 namespace {
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
 // Makes the folders above `file` that are missing, each 0700: what the user typed is nobody
 // else's to read.
 void make_folders_above(const std::string& file) {
-    for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
-         slash = file.find('/', slash + 1)) {
-        ::mkdir(file.substr(0, slash).c_str(), 0700);
+    if (const std::size_t slash = file.rfind('/'); slash != std::string::npos && slash > 0) {
+        runtime::make_folders(file.substr(0, slash), 0700);
     }
 }
 
 } // namespace
 
 std::string Exceptions::default_path() {
-    if (const std::string data = environment("XDG_DATA_HOME"); !data.empty() && data[0] == '/') {
-        return data + "/nimbra/exceptions";
-    }
-    if (const std::string home = environment("HOME"); !home.empty()) {
-        return home + "/.local/share/nimbra/exceptions";
+    // Without a folder for data the words are learned for this run only.
+    if (const std::optional<std::string> data = runtime::find_xdg_home(runtime::data_home)) {
+        return *data + "/nimbra/exceptions";
     }
     return {};
 }
 
 Exceptions::Exceptions(std::string path) : path_(std::move(path)) {
+    load();
+}
+
+Exceptions::Stamp Exceptions::stamp_of(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {status.st_size, status.st_mtim};
+}
+
+void Exceptions::reload_if_changed() {
+    if (!path_.empty() && !(stamp_of(path_) == read_)) {
+        load();
+    }
+}
+
+void Exceptions::load() {
+    words_.clear();
+    read_ = stamp_of(path_);
     if (path_.empty()) {
         return;
     }
@@ -75,7 +88,9 @@ bool Exceptions::add(std::string_view word) {
     }
     const std::string line = std::string(word) + '\n';
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return ::close(fd) == 0 && written;
+    const bool closed = ::close(fd) == 0;
+    read_ = stamp_of(path_);
+    return closed && written;
 }
 
 std::vector<std::string> Exceptions::words() const {

@@ -9,9 +9,9 @@
 // `watch` (the status indicator) stays connected and gets a state line at each publish() that finds
 // a change.
 
-#include "controlled.h"
-#include "instance_lock.h"
-#include "unix_socket.h"
+#include "auto/control/instance_lock.h"
+#include "control/controlled.h"
+#include "control/unix_socket.h"
 
 #include <chrono>
 #include <cstddef>

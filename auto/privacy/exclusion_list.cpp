@@ -1,7 +1,8 @@
-#include "exclusion_list.h"
+#include "auto/privacy/exclusion_list.h"
+
+#include "runtime/xdg_home.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -114,12 +115,7 @@ ExclusionList ExclusionList::load() {
 }
 
 std::string ExclusionList::user_file() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && *config == '/') {
-        return std::string(config) + "/nimbra/auto-exclude";
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config/nimbra/auto-exclude";
+    return runtime::xdg_home(runtime::config_home) + "/nimbra/auto-exclude";
 }
 
 void ExclusionList::read(std::istream& lines) {

@@ -20,7 +20,8 @@ public:
 
     // The built-in classes with the user's file's lines (none when the file is missing).
     static ExclusionList load();
-    // The user's file's path.
+    // The user's file's path; throws runtime::NoHomeError when the user has no folder for
+    // settings (neither XDG_CONFIG_HOME nor HOME a full path), as load() does.
     static std::string user_file();
 
     // Adds the file's lines to the list.

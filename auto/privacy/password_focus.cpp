@@ -1,9 +1,10 @@
-#include "password_focus.h"
+#include "auto/privacy/password_focus.h"
+
+#include "runtime/session_bus.h"
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace nimbra::autotype {
 
@@ -14,14 +15,10 @@ constexpr const char* focus_event = "object:state-changed:focused";
 // Whether a session bus is there to ask for the accessibility bus: without one, libdbus would
 // start a bus of its own (autolaunch) rather than find none.
 bool session_bus_known() {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr ||
-        std::getenv("AT_SPI_BUS_ADDRESS") != nullptr) {
+    if (const char* bus = std::getenv("AT_SPI_BUS_ADDRESS"); bus != nullptr && *bus != '\0') {
         return true;
     }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    return runtime != nullptr && ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
-           S_ISSOCK(info.st_mode);
+    return !runtime::session_bus_address().empty();
 }
 
 bool attribute_is(GHashTable* attributes, const char* name,

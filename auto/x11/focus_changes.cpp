@@ -1,14 +1,14 @@
-#include "focus_changes.h"
+#include "auto/x11/focus_changes.h"
 
 namespace nimbra::autotype::x11 {
 
-FocusChanges::FocusChanges(fix::x11::Display& display) : display_(display) {
+FocusChanges::FocusChanges(nimbra::x11::Display& display) : display_(display) {
     xcb_connection_t* c = display.connection();
     const std::uint32_t root_mask =
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
     // Another client's mask on the root is its own: this only adds ours.
     xcb_change_window_attributes(c, display.root(), XCB_CW_EVENT_MASK, &root_mask);
-    fix::x11::ReplyPtr<xcb_query_tree_reply_t> tree(
+    nimbra::x11::ReplyPtr<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, display.root()), nullptr));
     if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());

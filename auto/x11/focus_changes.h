@@ -5,13 +5,13 @@
 // the server sent after it was typed in the window that had the focus before; the focus read for
 // it then is no longer its window's.
 
-#include "display.h"
+#include "x11/display.h"
 
 namespace nimbra::autotype::x11 {
 
 class FocusChanges {
 public:
-    explicit FocusChanges(fix::x11::Display& display);
+    explicit FocusChanges(nimbra::x11::Display& display);
 
     // Whether the event tells of the focus moving to another window (not for a grab).
     static bool moves(const xcb_generic_event_t& event);
@@ -21,7 +21,7 @@ public:
 private:
     void follow(xcb_window_t window);
 
-    fix::x11::Display& display_;
+    nimbra::x11::Display& display_;
 };
 
 } // namespace nimbra::autotype::x11

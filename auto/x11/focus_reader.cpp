@@ -1,10 +1,10 @@
-#include "focus_reader.h"
+#include "auto/x11/focus_reader.h"
 
 #include <vector>
 
 namespace nimbra::autotype::x11 {
 
-using fix::x11::ReplyPtr;
+using nimbra::x11::ReplyPtr;
 
 FocusedWindow FocusReader::focused() {
     xcb_connection_t* c = display_.connection();

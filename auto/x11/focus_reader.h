@@ -2,8 +2,8 @@
 // The window that has the keyboard's focus, read from the server itself (so under any window
 // manager or none), with the class and the process (_NET_WM_PID) of its top-level window.
 
-#include "display.h"
-#include "policy.h"
+#include "auto/policy.h"
+#include "x11/display.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@ namespace nimbra::autotype::x11 {
 
 class FocusReader {
 public:
-    explicit FocusReader(fix::x11::Display& display) : display_(display) {}
+    explicit FocusReader(nimbra::x11::Display& display) : display_(display) {}
 
     // One round trip; the class and pid are read again only when the focus moved to another
     // window.
@@ -24,7 +24,7 @@ private:
     std::string class_property(xcb_window_t window);
     std::uint32_t pid_property(xcb_window_t window);
 
-    fix::x11::Display& display_;
+    nimbra::x11::Display& display_;
     FocusedWindow last_;
 };
 

@@ -1,6 +1,6 @@
-#include "keyboard_state.h"
+#include "auto/x11/keyboard_state.h"
 
-#include "desktop.h"
+#include "x11/x11_error.h"
 
 // xcb's XKB header names a member "explicit", which C++ keeps for itself.
 #define explicit explicit_
@@ -9,26 +9,26 @@
 
 namespace nimbra::autotype::x11 {
 
-KeyboardState::KeyboardState(fix::x11::Display& display) {
+KeyboardState::KeyboardState(nimbra::x11::Display& display) {
     xcb_connection_t* c = display.connection();
-    fix::x11::ReplyPtr<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
+    nimbra::x11::ReplyPtr<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
         c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xkb_id);
     if (!use || !use->supported || extension == nullptr || !extension->present) {
-        throw fix::DesktopError("the X server has no keyboard extension (XKB)");
+        throw nimbra::x11::X11Error("the X server has no keyboard extension (XKB)");
     }
     first_event_ = extension->first_event;
     const std::uint16_t events = XCB_XKB_EVENT_TYPE_STATE_NOTIFY |
                                  XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
                                  XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, 0xffff, 0xffff, nullptr);
-    fix::x11::ReplyPtr<xcb_xkb_get_state_reply_t> state(
+    nimbra::x11::ReplyPtr<xcb_xkb_get_state_reply_t> state(
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     if (state) {
         group_ = state->group;
         modifiers_ = state->mods;
     }
-    fix::x11::ReplyPtr<xcb_xkb_get_controls_reply_t> controls(
+    nimbra::x11::ReplyPtr<xcb_xkb_get_controls_reply_t> controls(
         xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     if (controls && controls->repeatDelay != 0) {
         repeat_delay_ = controls->repeatDelay;

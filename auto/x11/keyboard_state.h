@@ -3,7 +3,7 @@
 // events, which come in order with the raw key events, so each key is read in the state it was
 // typed in.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <cstdint>
 
@@ -13,8 +13,8 @@ class KeyboardState {
 public:
     enum class Change { none, state, keymap };
 
-    // Throws fix::DesktopError when the server has no XKB.
-    explicit KeyboardState(fix::x11::Display& display);
+    // Throws X11Error when the server has no XKB.
+    explicit KeyboardState(nimbra::x11::Display& display);
 
     // What the event changed: the state, the keymap (another layout, another keyboard), or
     // nothing of XKB's.

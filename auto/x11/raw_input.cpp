@@ -1,22 +1,22 @@
-#include "raw_input.h"
+#include "auto/x11/raw_input.h"
 
-#include "desktop.h"
+#include "x11/x11_error.h"
 
 #include <array>
 #include <xcb/xinput.h>
 
 namespace nimbra::autotype::x11 {
 
-RawInput::RawInput(fix::x11::Display& display) {
+RawInput::RawInput(nimbra::x11::Display& display) {
     xcb_connection_t* c = display.connection();
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
-    fix::x11::ReplyPtr<xcb_input_xi_query_version_reply_t> version(
+    nimbra::x11::ReplyPtr<xcb_input_xi_query_version_reply_t> version(
         extension != nullptr && extension->present
             ? xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr)
             : nullptr);
     if (!version || version->major_version < 2 ||
         (version->major_version == 2 && version->minor_version < 2)) {
-        throw fix::DesktopError(
+        throw nimbra::x11::X11Error(
             "the X server does not tell programs the keys typed (no XInput 2.2)");
     }
     opcode_ = extension->major_opcode;
@@ -29,9 +29,9 @@ RawInput::RawInput(fix::x11::Display& display) {
                     XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
     const xcb_void_cookie_t cookie =
         xcb_input_xi_select_events_checked(c, display.root(), 1, &selection.head);
-    fix::x11::ReplyPtr<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+    nimbra::x11::ReplyPtr<xcb_generic_error_t> error(xcb_request_check(c, cookie));
     if (error) {
-        throw fix::DesktopError("the X server refused to tell the keys typed");
+        throw nimbra::x11::X11Error("the X server refused to tell the keys typed");
     }
 }
 

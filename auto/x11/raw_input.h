@@ -3,7 +3,7 @@
 // XInput2 raw events on the root window: they come whichever window has the focus, under any
 // window manager or none, and take nothing from the windows that get the keys.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,8 +20,8 @@ struct RawEvent {
 
 class RawInput {
 public:
-    // Throws fix::DesktopError when the server has no XInput 2.2.
-    explicit RawInput(fix::x11::Display& display);
+    // Throws X11Error when the server has no XInput 2.2.
+    explicit RawInput(nimbra::x11::Display& display);
 
     // The raw event, none when `event` is something else.
     std::optional<RawEvent> read(const xcb_generic_event_t& event) const;

@@ -1,4 +1,4 @@
-#include "return_gate.h"
+#include "auto/x11/return_gate.h"
 
 #include <algorithm>
 #include <array>
@@ -26,14 +26,14 @@ constexpr std::array<std::uint16_t, 8> plain_modifiers = {0,
 
 } // namespace
 
-ReturnGate::ReturnGate(fix::x11::Display& display, const std::vector<xcb_keycode_t>& keys)
+ReturnGate::ReturnGate(nimbra::x11::Display& display, const std::vector<xcb_keycode_t>& keys)
     : display_(display) {
     xcb_connection_t* c = display_.connection();
     for (const xcb_keycode_t key : keys) {
         for (const std::uint16_t modifiers : plain_modifiers) {
             const xcb_void_cookie_t cookie = xcb_grab_key_checked(
                 c, 0, display_.root(), modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
-            fix::x11::ReplyPtr<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+            nimbra::x11::ReplyPtr<xcb_generic_error_t> error(xcb_request_check(c, cookie));
             if (!error) {
                 grabs_.emplace_back(key, modifiers); // else another program has it
             }

@@ -7,7 +7,7 @@
 // Super it is a shortcut, which a window manager may grab itself. Without the grab (another
 // program holds one) Return goes by untouched.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace nimbra::autotype::x11 {
 class ReturnGate {
 public:
     // `keys`: the keycodes to hold back.
-    ReturnGate(fix::x11::Display& display, const std::vector<xcb_keycode_t>& keys);
+    ReturnGate(nimbra::x11::Display& display, const std::vector<xcb_keycode_t>& keys);
     ~ReturnGate();
     ReturnGate(const ReturnGate&) = delete;
     ReturnGate& operator=(const ReturnGate&) = delete;
@@ -38,7 +38,7 @@ public:
     bool own();
 
 private:
-    fix::x11::Display& display_;
+    nimbra::x11::Display& display_;
     std::vector<std::pair<xcb_keycode_t, std::uint16_t>> grabs_; // key and modifiers
     std::deque<std::chrono::steady_clock::time_point> own_;
 };

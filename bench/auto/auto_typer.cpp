@@ -15,11 +15,11 @@
 //
 // Usage: auto_typer [--delay MS]   (the time from one key to the next, 80 ms by default)
 
-#include "display.h"
-#include "key_sender.h"
-#include "keyboard_group.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
+#include "x11/display.h"
+#include "x11/key_sender.h"
+#include "x11/keyboard_group.h"
 
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -40,9 +40,9 @@
 namespace {
 
 using namespace nimbra;
-using fix::x11::Display;
-using fix::x11::KeyboardGroup;
-using fix::x11::KeySender;
+using nimbra::x11::Display;
+using nimbra::x11::KeyboardGroup;
+using nimbra::x11::KeySender;
 
 struct Key {
     xcb_keycode_t code;
@@ -169,7 +169,7 @@ private:
 
     int current_group() {
         xcb_connection_t* c = display_.connection();
-        fix::x11::ReplyPtr<xcb_xkb_get_state_reply_t> state(
+        nimbra::x11::ReplyPtr<xcb_xkb_get_state_reply_t> state(
             xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
         return state ? state->lockedGroup : 0;
     }

@@ -1,9 +1,9 @@
-#include "desktop_notifier.h"
+#include "fix/notify/desktop_notifier.h"
 
-#include <cstdlib>
+#include "runtime/session_bus.h"
+
 #include <dlfcn.h>
 #include <gio/gio.h>
-#include <sys/stat.h>
 #include <type_traits>
 
 namespace nimbra::fix {
@@ -11,25 +11,6 @@ namespace nimbra::fix {
 namespace {
 
 constexpr int answer_ms = 250;
-
-// The session bus's address: DBUS_SESSION_BUS_ADDRESS, else the bus socket in
-// $XDG_RUNTIME_DIR; empty when there is none (GLib would otherwise start a bus of its own).
-std::string session_bus_address() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        address != nullptr && *address != '\0') {
-        return address;
-    }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime != '/') {
-        return {};
-    }
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat info {};
-    if (::stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
-        return {};
-    }
-    return "unix:path=" + socket;
-}
 
 // GIO's functions, from the library loaded when the first notification is shown: a run that
 // shows none (a plain success) does not pay for loading GLib.
@@ -80,7 +61,7 @@ const GVariantType* type(const char* string) {
 } // namespace
 
 bool DesktopNotifier::notify(const std::string& summary, const std::string& body) const {
-    const std::string address = session_bus_address();
+    const std::string address = runtime::session_bus_address();
     if (address.empty()) {
         return false;
     }

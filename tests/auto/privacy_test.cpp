@@ -1,11 +1,14 @@
 // Where nimbra-auto reads nothing: the excluded window classes and the user's file of them, and
 // the policy that joins them with the password field's focus.
 
-#include "exclusion_list.h"
-#include "privacy_policy.h"
+#include "auto/privacy/exclusion_list.h"
+#include "auto/privacy/privacy_policy.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -64,6 +67,35 @@ TEST(ExclusionListTest, UsersLinesAddPrefixesAndTakeOff) {
     };
     for (const ClassCase& c : cases) {
         EXPECT_EQ(list.excludes(c.wm_class), c.excluded) << c.wm_class;
+    }
+}
+
+// The user's file is found by the XDG rule; with no folder for settings to look in it is an error
+// of one line, not a file at the root of the file system.
+TEST(ExclusionListTest, UsersFileFollowsTheXdgRuleOrIsRefused) {
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> config = saved("XDG_CONFIG_HOME");
+    const std::optional<std::string> home = saved("HOME");
+
+    ::setenv("XDG_CONFIG_HOME", "/x/conf", 1);
+    EXPECT_EQ(ExclusionList::user_file(), "/x/conf/nimbra/auto-exclude");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(ExclusionList::user_file(), "/home/u/.config/nimbra/auto-exclude");
+    ::setenv("HOME", "home/u", 1);
+    EXPECT_THROW(ExclusionList::user_file(), std::runtime_error);
+    ::unsetenv("HOME");
+    EXPECT_THROW(ExclusionList::load(), std::runtime_error);
+
+    for (const auto& [name, value] : {std::pair{"XDG_CONFIG_HOME", config}, {"HOME", home}}) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
     }
 }
 

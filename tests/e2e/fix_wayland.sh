@@ -52,13 +52,14 @@ if wtype -k Shift_L 2>/dev/null; then
     echo "SKIP: this compositor lets programs type; the paste itself is not tested here"
 else
     # --- the keys cannot be sent: the result stays in the clipboard, and one line says so
-    # nothing selected: the line before the cursor cannot be selected either; the clipboard's
-    # text is never taken instead
+    # nothing selected: weston does not tell whether the window is a terminal, so no key is sent
+    # to select the line; the line names the way that works, and the clipboard's text is never
+    # taken instead
     printf 'Ghbdsn? cdsn!' | wl-copy
     "$fix_bin" 2>"$work/errors"
     check "nothing selected, refused: exit status 1" "1" "$?"
-    check "nothing selected, refused: says to select" "yes" \
-        "$(grep -q 'select the text and press again$' "$work/errors" && echo yes)"
+    check "nothing selected, refused: names the IBus engine" "yes" \
+        "$(grep -q "select the text and press again, or type through NIMBRA's IBus engine" "$work/errors" && echo yes)"
     check "nothing selected, refused: clipboard unchanged" "Ghbdsn? cdsn!" "$(wl-paste --no-newline)"
 
     "$fix_bin" --clipboard 2>"$work/errors"
@@ -93,7 +94,7 @@ wl-copy <"$work/kept"
 NIMBRA_FIX_TEST_DIR=$work PATH=$work/bin:$PATH "$fix_bin" --clipboard 2>"$work/errors"
 check "pasted: exit status 0" "0" "$?"
 check "pasted: nothing said" "" "$(cat "$work/errors")"
-check "pasted: the keys" "-M shift -k Insert -m shift" "$(tr '\n' ' ' <"$work/wtype.args" | sed 's/ $//')"
+check "pasted: the keys" "-s 40 -M shift -k Insert -m shift" "$(tr '\n' ' ' <"$work/wtype.args" | sed 's/ $//')"
 printf 'Привіт, світ!\n' >"$work/expected"
 check_file "pasted: the window got the result" "$work/expected" "$work/pasted"
 wl-paste --no-newline >"$work/clipboard"

@@ -50,7 +50,11 @@ for file in usr/bin/nimbra usr/bin/nimbra-text usr/bin/nimbra-fix usr/bin/nimbra
     usr/share/man/man1/nimbra-fix.1.gz usr/share/man/man1/nimbra-text.1.gz \
     usr/share/bash-completion/completions/nimbra-text usr/share/bash-completion/completions/nimbra-fix \
     usr/share/man/man1/nimbra-auto.1.gz usr/share/bash-completion/completions/nimbra-auto \
-    etc/xdg/autostart/nimbra-auto.desktop \
+    etc/xdg/autostart/nimbra-auto.desktop etc/xdg/autostart/nimbra-indicator.desktop \
+    usr/bin/nimbra-indicator usr/bin/nimbra-settings usr/share/man/man1/nimbra-indicator.1.gz \
+    usr/share/man/man1/nimbra-settings.1.gz usr/share/applications/io.github.nimbra.Settings.desktop \
+    usr/share/bash-completion/completions/nimbra-indicator \
+    usr/share/bash-completion/completions/nimbra-settings \
     usr/libexec/nimbra/nimbra-auto-ibus usr/share/ibus/component/nimbra-auto.xml \
     usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/nimbra.1.gz \
@@ -81,9 +85,13 @@ check_ok "desktop-file-validate, autostart entry" desktop-file-validate "$autost
 check "autostart entry starts nimbra-auto, off until the user turns it on" \
     "/usr/bin/nimbra-auto false true" \
     "$(sed -n 's/^Exec=//p' "$autostart") $(sed -n 's/^X-GNOME-Autostart-enabled=//p' "$autostart") $(sed -n 's/^Hidden=//p' "$autostart")"
+check_ok "desktop-file-validate, settings" desktop-file-validate \
+    "$share/applications/io.github.nimbra.Settings.desktop"
+check_ok "desktop-file-validate, indicator's autostart entry" desktop-file-validate \
+    "$root/etc/xdg/autostart/nimbra-indicator.desktop"
 check "desktop file starts nimbra with its icon" "nimbra $id" \
     "$(sed -n 's/^Exec=//p' "$share/applications/$id.desktop") $(sed -n 's/^Icon=//p' "$share/applications/$id.desktop")"
-for page in nimbra nimbra-auto; do
+for page in nimbra nimbra-auto nimbra-indicator nimbra-settings; do
     check_ok "manual page $page(1) formats without warnings" \
         bash -c "test -z \"\$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l '$share/man/man1/$page.1.gz' 2>&1 >/dev/null)\""
 done
@@ -91,6 +99,8 @@ done
 # --- the unpacked programs
 check "nimbra-text --version" "nimbra-text $version" "$("$root/usr/bin/nimbra-text" --version 2>&1)"
 check "nimbra-auto --version" "nimbra-auto $version" "$("$root/usr/bin/nimbra-auto" --version 2>&1)"
+check "nimbra-settings --version" "nimbra-settings $version" \
+    "$(env -u DISPLAY "$root/usr/bin/nimbra-settings" --version 2>&1)"
 check "nimbra --version, with no display" "nimbra $version" \
     "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/nimbra" --version 2>&1)"
 

@@ -1,10 +1,10 @@
 // The word-by-word repair with Debian's dictionaries: the hard cases, one table.
 
-#include "layout_pair.h"
-#include "repair_invariants.h"
-#include "repairer.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
+#include "repair/layout_pair.h"
+#include "repair/repairer.h"
+#include "tests/repair/repair_invariants.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <random>
 #include <stdlib.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -223,6 +224,64 @@ TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
             nimbra::repair::invariants::broken(pair, text, repairer_->repair(text));
         EXPECT_TRUE(broken.empty()) << broken << " in " << text;
     }
+}
+
+// A slip of the fingers (two keys swapped, one dropped or doubled, the key beside on the row)
+// keeps a word of its own layout as typed and a garbled one still repaired, the slip kept: the
+// repair mends layouts, not spelling.
+TEST_F(Repair, WordsWithASlip) {
+    const Case cases[] = {
+        {"garbled, a key pressed beside", "ghkcnsh", "прлстір"},
+        {"garbled, keys doubled", "Zrooj wt nfr", "Якщщо це так"},
+        {"garbled, a key dropped", "Dsllrhbqnt afqkjd[ vtytl;th", "Віддкрийте файловх менеджер"},
+        {"garbled after correct words", "Це файл kkbit nt,s", "Це файл ллише тебі"},
+        {"correct, alone", "Некоректниий", "Некоректниий"},
+        {"correct, a key doubled", "якщщо", "якщщо"},
+        {"correct line", "Це некоректниий файл", "Це некоректниий файл"},
+        {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
+    }
+}
+
+// Copies share what was read from the cache but not what they remember while repairing: two
+// copies on two threads give what one alone gives. Enough different words pass that each copy's
+// memory of judged words grows and rehashes while the other reads and writes its own.
+TEST_F(Repair, CopiesRepairOnThreadsOfTheirOwn) {
+    std::vector<std::string> lines;
+    std::mt19937 random(35);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    for (int i = 0; i < 3000; ++i) {
+        std::string line = "Ghbdsn? zr cghfdb?";
+        for (int word = 0; word < 12; ++word) {
+            line += ' ';
+            for (int k = 0; k < 3 + word % 5; ++k) {
+                line += static_cast<char>(letter(random));
+            }
+        }
+        lines.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& line : lines) {
+        expected.push_back(Repairer(*repairer_).repair(line));
+    }
+    const Repairer first = *repairer_;
+    Repairer second = first;
+    second = *repairer_;
+    std::vector<std::string> got_first(lines.size());
+    std::vector<std::string> got_second(lines.size());
+    std::thread other([&] {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            got_second[i] = second.repair(lines[i]);
+        }
+    });
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        got_first[i] = first.repair(lines[i]);
+    }
+    other.join();
+    EXPECT_EQ(got_first, expected);
+    EXPECT_EQ(got_second, expected);
 }
 
 // A word is looked up in the dictionary as it is written; the apostrophes Ukrainian writes

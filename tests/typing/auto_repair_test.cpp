@@ -2,10 +2,10 @@
 // a user types them, each correction applied as nimbra-auto applies it (the word erased, the
 // repair typed, the ending key retyped, the keyboard locked to the repaired word's layout).
 
-#include "auto_repair.h"
-#include "key_strokes.h"
-#include "word_end.h"
-#include "xkb_keys.h"
+#include "keyboard/xkb_keys.h"
+#include "typing/auto_repair.h"
+#include "typing/key_strokes.h"
+#include "typing/word_end.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
