@@ -5,6 +5,7 @@
 #include "auto/ibus/fix_key.h"
 #include "auto/ibus/fix_socket.h"
 #include "auto/ibus/from_c.h"
+#include "auto/ibus/keycode_reader.h"
 #include "auto/ibus/layout_menu.h"
 #include "auto/ibus/session.h"
 #include "auto/ibus/typist.h"
@@ -20,6 +21,7 @@ using nimbra::auto_ibus::FieldFix;
 using nimbra::auto_ibus::FixOutcome;
 using nimbra::auto_ibus::FixScope;
 using nimbra::auto_ibus::from_c;
+using nimbra::auto_ibus::KeycodeReader;
 using nimbra::auto_ibus::KeyPress;
 using nimbra::auto_ibus::LayoutMenu;
 using nimbra::auto_ibus::Session;
@@ -30,6 +32,9 @@ struct NimbraEngine {
     Typist* typist;
     LayoutMenu* menu;
     FieldFix* fix;
+    // Each client's front end numbers its keys its own way (an X11 program's IBus module, IBus's
+    // Wayland bridge on KDE).
+    KeycodeReader* keys;
     // The field's purpose: its keys are left alone while it is a password or a PIN.
     guint purpose;
 };
@@ -157,7 +162,7 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     // The repair key: right after a repair as typed it puts the word back, else it repairs the
     // selection or the line before the cursor.
     if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
-        EngineField field(engine);
+        EngineField field(engine, self->keys->offset());
         if (self->typist->undo(field)) {
             self->fix->forget();
             return TRUE;
@@ -179,12 +184,15 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         self->typist->forget();
         return FALSE;
     }
-    EngineField field(engine);
+    // The key the user pressed, whichever numbering its keycode comes in: typed on the engine's
+    // layout, not the desktop's.
+    const std::uint32_t x_keycode = self->keys->x_keycode(keycode, ibus_keyval_to_unicode(keyval));
+    EngineField field(engine, self->keys->offset());
     if (keyval == IBUS_KEY_BackSpace) {
         self->typist->backspace();
         return FALSE;
     }
-    const KeyPress key{keycode + 8, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
+    const KeyPress key{x_keycode, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
     switch (self->typist->press(key, field)) {
     case Answer::handled:
         return TRUE;
@@ -293,14 +301,17 @@ static void nimbra_engine_init(NimbraEngine* self) {
     self->typist = nullptr;
     self->menu = nullptr;
     self->fix = nullptr;
+    self->keys = nullptr;
     // GObject cannot fail an instance: without its parts it ends the program, as GLib does when
     // memory runs out.
     from_c("a new input context", [&] {
         self->typist = new Typist(*shared_session);
         self->menu = new LayoutMenu(shared_session->layouts());
         self->fix = new FieldFix(shared_session->layouts(), shared_session->repairer());
+        self->keys = new KeycodeReader(shared_session->layouts());
     });
-    if (self->typist == nullptr || self->menu == nullptr || self->fix == nullptr) {
+    if (self->typist == nullptr || self->menu == nullptr || self->fix == nullptr ||
+        self->keys == nullptr) {
         g_error("nimbra-auto-ibus: cannot make an engine for a new input context");
     }
 }
@@ -311,6 +322,8 @@ static void nimbra_engine_destroy(IBusObject* object) {
     self->typist = nullptr;
     delete self->menu;
     self->menu = nullptr;
+    delete self->keys;
+    self->keys = nullptr;
     delete self->fix;
     self->fix = nullptr;
     if (focused_engine == self) {
