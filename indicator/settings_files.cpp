@@ -59,6 +59,17 @@ std::string exclude_file_path() {
     return slash == std::string::npos ? std::string() : conf.substr(0, slash) + "/auto-exclude";
 }
 
+bool daemon_starts_with_session() {
+    const std::string conf = typing::AutoConfig::default_path(); // …/nimbra/auto.conf
+    const std::size_t slash = conf.rfind('/', conf.rfind('/') - 1);
+    if (conf.empty() || slash == std::string::npos) {
+        return false;
+    }
+    const std::string entry =
+        runtime::read_small_file(conf.substr(0, slash) + "/autostart/nimbra-auto.desktop");
+    return entry.find("\nHidden=false") != std::string::npos;
+}
+
 std::string with_setting(std::string_view text, std::string_view name, std::string_view value) {
     const std::vector<std::string_view> old = lines_of(text);
     const std::string wanted = lower(name);
