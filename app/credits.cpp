@@ -1,6 +1,6 @@
 // Credits on the settings screen: for each party a caption and an invisible link over it.
 
-#include "nimbra_app.h"
+#include "app/nimbra_app.h"
 
 #include <QDesktopServices>
 #include <QUrl>

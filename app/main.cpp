@@ -1,8 +1,8 @@
 // NIMBRA: fixes text typed in the wrong keyboard layout and explains chat smileys.
 
-#include "application_settings.h"
-#include "display_probe.h"
-#include "nimbra_app.h"
+#include "app/application_settings.h"
+#include "app/display_probe.h"
+#include "app/nimbra_app.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "nimbra_app.h"
+#include "app/nimbra_app.h"
 
-#include "widgets/accessible_events.h"
-#include "widgets/accessible_factory.h"
-#include "widgets/focus_ring.h"
+#include "app/widgets/accessible_events.h"
+#include "app/widgets/accessible_factory.h"
+#include "app/widgets/focus_ring.h"
 
 #include <QApplication>
 #include <QFileInfo>

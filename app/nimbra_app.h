@@ -2,13 +2,13 @@
 // The application object: owns the window, every widget of the three screens, the four state
 // fields and every handler.
 
-#include "widgets/announcer.h"
-#include "widgets/caption.h"
-#include "widgets/flat_button.h"
-#include "widgets/free_container.h"
-#include "widgets/line_field.h"
-#include "widgets/picture.h"
-#include "widgets/text_field.h"
+#include "app/widgets/announcer.h"
+#include "app/widgets/caption.h"
+#include "app/widgets/flat_button.h"
+#include "app/widgets/free_container.h"
+#include "app/widgets/line_field.h"
+#include "app/widgets/picture.h"
+#include "app/widgets/text_field.h"
 
 #include <QObject>
 #include <QString>

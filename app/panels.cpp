@@ -1,7 +1,7 @@
-#include "panels.h"
+#include "app/panels.h"
 
-#include "nimbra_app.h"
-#include "widgets/thin_scroll_bar_style.h"
+#include "app/nimbra_app.h"
+#include "app/widgets/thin_scroll_bar_style.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -2,12 +2,12 @@
 // The two compound elements both tool screens are built from: the converter panel and the
 // GO TO column.
 
-#include "theme.h"
-#include "widgets/caption.h"
-#include "widgets/flat_button.h"
-#include "widgets/free_container.h"
-#include "widgets/outline.h"
-#include "widgets/text_field.h"
+#include "app/theme.h"
+#include "app/widgets/caption.h"
+#include "app/widgets/flat_button.h"
+#include "app/widgets/free_container.h"
+#include "app/widgets/outline.h"
+#include "app/widgets/text_field.h"
 
 #include <array>
 #include <cstddef>

@@ -1,9 +1,9 @@
 // Settings of the explainer: language, rule set and the five custom rules.
 
-#include "nimbra_app.h"
-#include "panels.h"
-#include "sorvandine_rules.h"
-#include "text_bridge.h"
+#include "app/nimbra_app.h"
+#include "app/panels.h"
+#include "app/text_bridge.h"
+#include "conversion/sorvandine_rules.h"
 
 #include <QButtonGroup>
 

@@ -1,9 +1,9 @@
 // The smiley explainer, and the two switches between the tools.
 
-#include "nimbra_app.h"
-#include "panels.h"
-#include "sorvandine_text_convertor.h"
-#include "text_bridge.h"
+#include "app/nimbra_app.h"
+#include "app/panels.h"
+#include "app/text_bridge.h"
+#include "conversion/sorvandine_text_convertor.h"
 
 namespace nimbra {
 

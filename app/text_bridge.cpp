@@ -1,4 +1,4 @@
-#include "text_bridge.h"
+#include "app/text_bridge.h"
 
 namespace nimbra {
 

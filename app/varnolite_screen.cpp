@@ -1,9 +1,9 @@
 // The layout converter: English-layout text in, Ukrainian-layout text out, and back.
 
-#include "nimbra_app.h"
-#include "panels.h"
-#include "text_bridge.h"
-#include "varnolite_convertor.h"
+#include "app/nimbra_app.h"
+#include "app/panels.h"
+#include "app/text_bridge.h"
+#include "conversion/varnolite_convertor.h"
 
 namespace nimbra {
 

@@ -1,8 +1,8 @@
-#include "io.h"
+#include "cli/io.h"
 
-#include "read_lease.h"
-#include "report.h"
-#include "utf8.h"
+#include "cli/read_lease.h"
+#include "conversion/utf8.h"
+#include "report/report.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,20 +1,20 @@
 // nimbra-text: the layout repair and the smiley explanation as a filter from files or standard
 // input to standard output, a piece at a time.
 
-#include "io.h"
-#include "layout_names.h"
-#include "options.h"
-#include "read_lease.h"
-#include "report.h"
-#include "repairer.h"
-#include "system_layouts.h"
-#include "whole_text.h"
-#include "sorvandine_rules.h"
-#include "sorvandine_stream.h"
-#include "sorvandine_text_convertor.h"
-#include "utf8.h"
-#include "varnolite_convertor.h"
-#include "varnolite_stream.h"
+#include "cli/cli_options.h"
+#include "cli/io.h"
+#include "cli/read_lease.h"
+#include "conversion/sorvandine_rules.h"
+#include "conversion/sorvandine_stream.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_convertor.h"
+#include "conversion/varnolite_stream.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/system_layouts.h"
+#include "repair/repairer.h"
+#include "repair/whole_text.h"
+#include "report/report.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -201,8 +201,10 @@ SmartConverter::Repair smart_repair(const std::string& layouts_option) {
             return repairer.repair(text);
         };
     } catch (const repair::DictionaryMissing& e) {
-        report::say(std::string(e.what()) + " for the word-by-word repair; each line is "
-                                            "converted whole");
+        // Between two Latin layouts (de,us) retyping whole changes nothing: say so.
+        report::say(std::string(e.what()) + (repair::retypes_whole(layouts)
+                                                 ? "; each line is converted whole"
+                                                 : "; nothing is converted"));
     }
     return [layouts = std::move(layouts)](std::string_view text) {
         std::string out;

@@ -1,4 +1,4 @@
-#include "read_lease.h"
+#include "cli/read_lease.h"
 
 #include <atomic>
 #include <csignal>

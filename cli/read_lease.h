@@ -1,7 +1,7 @@
 #pragma once
 // Knowing that a file has not changed since some moment, from the kernel: a read lease.
 
-#include "io.h"
+#include "cli/io.h"
 
 #include <optional>
 

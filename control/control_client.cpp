@@ -1,6 +1,6 @@
-#include "control_client.h"
+#include "control/control_client.h"
 
-#include "unix_socket.h"
+#include "control/unix_socket.h"
 
 #include <cerrno>
 #include <poll.h>

@@ -1,6 +1,6 @@
-#include "control_protocol.h"
+#include "control/control_protocol.h"
 
-#include "report.h"
+#include "report/report.h"
 
 namespace nimbra::autotype {
 

@@ -2,7 +2,7 @@
 // The control socket's protocol: one command a line (pause, resume, status, undo, state,
 // reload), one line back; `watch` keeps the connection and is sent a state line at each change.
 
-#include "controlled.h"
+#include "control/controlled.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "socket_path.h"
+#include "control/socket_path.h"
 
-#include "runtime_dir.h"
+#include "runtime/runtime_dir.h"
 
 namespace nimbra::autotype {
 

@@ -2,7 +2,7 @@
 // What the explainer's passes share: the two text encodings they run on, and a rule as they read
 // it.
 
-#include "utf8.h"
+#include "conversion/utf8.h"
 
 #include <cstddef>
 #include <span>

@@ -1,6 +1,6 @@
-#include "rule_pass.h"
+#include "conversion/rule_pass.h"
 
-#include "searcher.h"
+#include "conversion/searcher.h"
 
 #include <algorithm>
 #include <optional>

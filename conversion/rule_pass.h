@@ -1,8 +1,8 @@
 #pragma once
 // The general way to apply a table: one pass over the text per rule.
 
-#include "engine_text.h"
-#include "size_limit.h"
+#include "conversion/engine_text.h"
+#include "conversion/size_limit.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "run_table.h"
+#include "conversion/run_table.h"
 
-#include "unit_scan.h"
+#include "conversion/unit_scan.h"
 
 #include <algorithm>
 #include <array>

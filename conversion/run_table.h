@@ -7,8 +7,8 @@
 // becomes, for each rule in order, n / len copies of its replacement (n then being n % len),
 // followed by the c's left over. So one pass over the text does it all.
 
-#include "engine_text.h"
-#include "size_limit.h"
+#include "conversion/engine_text.h"
+#include "conversion/size_limit.h"
 
 #include <optional>
 #include <string>

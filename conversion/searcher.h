@@ -2,7 +2,7 @@
 // Searching a text for a pattern, shared by the whole-text engine and the stream: UTF-32 and
 // UTF-8 alike.
 
-#include "unit_scan.h"
+#include "conversion/unit_scan.h"
 
 #include <cstddef>
 #include <string>

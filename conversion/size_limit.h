@@ -3,7 +3,7 @@
 // at SIZE_MAX instead of wrapping (anything that large is past every bound anyway), and the bound
 // itself.
 
-#include "sorvandine_text_convertor.h"
+#include "conversion/sorvandine_text_convertor.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "sorvandine_rules.h"
+#include "conversion/sorvandine_rules.h"
 
-#include "utf8.h"
+#include "conversion/utf8.h"
 
 #include <algorithm>
 #include <utility>

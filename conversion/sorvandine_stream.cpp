@@ -1,10 +1,10 @@
-#include "sorvandine_stream.h"
+#include "conversion/sorvandine_stream.h"
 
-#include "engine_text.h"
-#include "searcher.h"
-#include "sorvandine_text_convertor.h"
-#include "utf8.h"
-#include "utf8_rule_table.h"
+#include "conversion/engine_text.h"
+#include "conversion/searcher.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/utf8.h"
+#include "conversion/utf8_rule_table.h"
 
 #include <algorithm>
 #include <optional>

@@ -3,7 +3,7 @@
 // exactly what apply_utf8() gives for the whole text, written as soon as the text read so far
 // settles it, with memory that does not grow with the text.
 
-#include "sorvandine_rules.h"
+#include "conversion/sorvandine_rules.h"
 
 #include <cstddef>
 #include <cstdint>

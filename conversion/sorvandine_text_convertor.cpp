@@ -1,10 +1,10 @@
-#include "sorvandine_text_convertor.h"
+#include "conversion/sorvandine_text_convertor.h"
 
-#include "engine_text.h"
-#include "rule_pass.h"
-#include "run_table.h"
-#include "size_limit.h"
-#include "utf8_rule_table.h"
+#include "conversion/engine_text.h"
+#include "conversion/rule_pass.h"
+#include "conversion/run_table.h"
+#include "conversion/size_limit.h"
+#include "conversion/utf8_rule_table.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sorvandine_rules.h"
+#include "conversion/sorvandine_rules.h"
 
 #include <cstddef>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "utf8.h"
+#include "conversion/utf8.h"
 
-#include "unit_scan.h"
+#include "conversion/unit_scan.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "utf8_rule_table.h"
+#include "conversion/utf8_rule_table.h"
 
-#include "utf8.h"
+#include "conversion/utf8.h"
 
 namespace nimbra::sorvandine_text_convertor {
 

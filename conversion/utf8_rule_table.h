@@ -1,8 +1,8 @@
 #pragma once
 // A rule table encoded as UTF-8 once, for a caller that applies it to many texts.
 
-#include "engine_text.h"
-#include "sorvandine_rules.h"
+#include "conversion/engine_text.h"
+#include "conversion/sorvandine_rules.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "varnolite_convertor.h"
+#include "conversion/varnolite_convertor.h"
 
-#include "utf8.h"
-#include "varnolite_lookup.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_lookup.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "varnolite_lookup.h"
+#include "conversion/varnolite_lookup.h"
 
-#include "varnolite_convertor.h"
+#include "conversion/varnolite_convertor.h"
 
 namespace nimbra::varnolite_convertor {
 

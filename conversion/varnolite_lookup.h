@@ -2,8 +2,8 @@
 // The layout tables of both directions, built at compile time: one lookup per direction, which
 // the whole-text mapping and the filter's piece-by-piece mapper both read.
 
-#include "utf8.h"
-#include "varnolite_rules.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_rules.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "varnolite_rules.h"
+#include "conversion/varnolite_rules.h"
 
 namespace nimbra::varnolite_rules {
 

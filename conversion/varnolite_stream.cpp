@@ -1,6 +1,6 @@
-#include "varnolite_stream.h"
+#include "conversion/varnolite_stream.h"
 
-#include "utf8.h"
+#include "conversion/utf8.h"
 
 #include <array>
 #include <bit>

@@ -2,7 +2,7 @@
 // The layout repair over a text that arrives in pieces, for the command-line filter: each piece
 // mapped in one pass into a buffer that is kept from piece to piece.
 
-#include "varnolite_lookup.h"
+#include "conversion/varnolite_lookup.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "auto_undo.h"
+#include "fix/auto_undo.h"
 
-#include "control_client.h"
-#include "control_protocol.h"
-#include "socket_path.h"
+#include "control/control_client.h"
+#include "control/control_protocol.h"
+#include "control/socket_path.h"
 
 #include <chrono>
 #include <system_error>

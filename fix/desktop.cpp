@@ -1,8 +1,8 @@
-#include "desktop.h"
+#include "fix/desktop.h"
 
-#include "process.h"
-#include "sway_focus.h"
-#include "text.h"
+#include "fix/process.h"
+#include "fix/sway_focus.h"
+#include "fix/text.h"
 
 #include <cerrno>
 #include <cstdlib>

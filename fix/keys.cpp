@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "fix/keys.h"
 
 #include <algorithm>
 #include <array>

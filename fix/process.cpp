@@ -1,4 +1,4 @@
-#include "process.h"
+#include "fix/process.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "result_layout.h"
+#include "fix/result_layout.h"
 
-#include "language.h"
-#include "utf8.h"
+#include "conversion/utf8.h"
+#include "repair/language.h"
 
 #include <algorithm>
 #include <string>

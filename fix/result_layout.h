@@ -2,7 +2,7 @@
 // Which of the keyboard's layouts a repaired text is typed in: the layout nimbra-fix locks the
 // keyboard to after its paste, so that the user types on in the layout of the result.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "run_lock.h"
+#include "fix/run_lock.h"
 
-#include "runtime_dir.h"
-#include "text.h"
+#include "fix/text.h"
+#include "runtime/runtime_dir.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "sway_focus.h"
+#include "fix/sway_focus.h"
 
-#include "process.h"
+#include "fix/process.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "text.h"
+#include "fix/text.h"
 
-#include "repairer.h"
-#include "report.h"
-#include "sorvandine_text_convertor.h"
-#include "system_layouts.h"
-#include "utf8.h"
-#include "varnolite_convertor.h"
-#include "whole_text.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_convertor.h"
+#include "keyboard/system_layouts.h"
+#include "repair/repairer.h"
+#include "repair/whole_text.h"
+#include "report/report.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // The parts of nimbra-fix that need no display: the conversion itself, reading what the
 // clipboard tools print, and telling the kinds of clipboard targets and windows apart.
 
-#include "keyboard_layouts.h"
-#include "options.h"
+#include "fix/fix_options.h"
+#include "repair/keyboard_layouts.h"
 
 #include <functional>
 #include <optional>

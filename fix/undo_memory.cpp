@@ -1,8 +1,8 @@
-#include "undo_memory.h"
+#include "fix/undo_memory.h"
 
-#include "report.h"
-#include "runtime_dir.h"
-#include "text.h"
+#include "fix/text.h"
+#include "report/report.h"
+#include "runtime/runtime_dir.h"
 
 #include <cstdio>
 #include <cstdlib>

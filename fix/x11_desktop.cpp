@@ -1,12 +1,12 @@
-#include "x11_desktop.h"
+#include "fix/x11_desktop.h"
 
-#include "display.h"
-#include "key_sender.h"
-#include "keyboard_group.h"
-#include "keys.h"
-#include "selection_owner.h"
-#include "selection_reader.h"
-#include "text.h"
+#include "fix/keys.h"
+#include "fix/text.h"
+#include "x11/display.h"
+#include "x11/key_sender.h"
+#include "x11/keyboard_group.h"
+#include "x11/selection_owner.h"
+#include "x11/selection_reader.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // The X11 desktop of nimbra-fix, served from inside the process: the selections read and owned
 // through the core protocol (with XFIXES to see a selection change), the keys sent with XTEST.
 
-#include "desktop.h"
+#include "fix/desktop.h"
 
 #include <memory>
 

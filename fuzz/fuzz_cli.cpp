@@ -4,9 +4,9 @@
 // UTF-8 in whole characters and stops at the first bad byte, over a pipe and over a regular file
 // read through a small buffer.
 
-#include "io.h"
-#include "options.h"
-#include "utf8.h"
+#include "cli/cli_options.h"
+#include "cli/io.h"
+#include "conversion/utf8.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,13 +5,13 @@
 // patterns of up to eight characters over two letters (long enough for the searcher to fall back
 // more than once inside a pattern), and runs of ")" well past a hundred characters.
 
-#include "sorvandine_rules.h"
-#include "sorvandine_stream.h"
-#include "sorvandine_text_convertor.h"
-#include "utf8.h"
-#include "varnolite_convertor.h"
-#include "varnolite_rules.h"
-#include "varnolite_stream.h"
+#include "conversion/sorvandine_rules.h"
+#include "conversion/sorvandine_stream.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_convertor.h"
+#include "conversion/varnolite_rules.h"
+#include "conversion/varnolite_stream.h"
 
 #include <algorithm>
 #include <cstdint>

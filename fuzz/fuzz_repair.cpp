@@ -7,11 +7,11 @@
 // The dictionaries are read from /usr/share/hunspell (or DICPATH) and compiled once into the
 // build tree's cache; without them every input is skipped.
 
-#include "layout_pair.h"
-#include "repair_invariants.h"
-#include "repairer.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
+#include "repair/layout_pair.h"
+#include "repair/repairer.h"
+#include "tests/repair/repair_invariants.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "counts_chart.h"
+#include "indicator/counts_chart.h"
 
 #include <QDate>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // The last days' counts as small bars, three a day (repaired, undone, learned): counts only,
 // never a word. Its accessible description reads the same figures out as text.
 
-#include "day_counts.h"
+#include "typing/day_counts.h"
 
 #include <QWidget>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "daemon_link.h"
+#include "indicator/daemon_link.h"
 
-#include "control_client.h"
-#include "control_protocol.h"
+#include "control/control_client.h"
+#include "control/control_protocol.h"
 
 #include <QDir>
 #include <QFileInfo>

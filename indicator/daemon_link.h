@@ -4,8 +4,8 @@
 // the socket's folder is watched (inotify) and the connection is made again as soon as the
 // socket appears.
 
-#include "controlled.h"
-#include "unix_socket.h"
+#include "control/controlled.h"
+#include "control/unix_socket.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>

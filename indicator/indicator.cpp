@@ -1,7 +1,7 @@
-#include "indicator.h"
+#include "indicator/indicator.h"
 
-#include "control_protocol.h"
-#include "status_look.h"
+#include "control/control_protocol.h"
+#include "indicator/status_look.h"
 
 #include <QApplication>
 #include <QProcess>

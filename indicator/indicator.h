@@ -4,7 +4,7 @@
 // and falls back to the XEmbed tray elsewhere. The icon and tooltip follow the daemon through
 // DaemonLink; the menu pauses, undoes, opens the settings and quits.
 
-#include "daemon_link.h"
+#include "indicator/daemon_link.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,8 +1,8 @@
 // nimbra-indicator: nimbra-auto's state in the desktop's notification area, with its menu.
 
-#include "indicator.h"
-#include "settings_files.h"
-#include "socket_path.h"
+#include "control/socket_path.h"
+#include "indicator/indicator.h"
+#include "indicator/settings_files.h"
 
 #include <QApplication>
 #include <QFileInfo>

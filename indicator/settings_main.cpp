@@ -1,8 +1,8 @@
 // nimbra-settings: nimbra-auto's settings window, as the desktop's menu opens it.
 
-#include "daemon_link.h"
-#include "settings_window.h"
-#include "socket_path.h"
+#include "control/socket_path.h"
+#include "indicator/daemon_link.h"
+#include "indicator/settings_window.h"
 
 #include <QApplication>
 #include <QFileInfo>

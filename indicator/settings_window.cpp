@@ -1,14 +1,14 @@
-#include "settings_window.h"
+#include "indicator/settings_window.h"
 
-#include "atomic_file.h"
-#include "auto_config.h"
-#include "counts_chart.h"
-#include "day_counts.h"
-#include "exceptions.h"
-#include "layout_names.h"
-#include "layout_registry.h"
-#include "settings_files.h"
-#include "window_picker.h"
+#include "indicator/counts_chart.h"
+#include "indicator/settings_files.h"
+#include "indicator/window_picker.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/layout_registry.h"
+#include "runtime/atomic_file.h"
+#include "typing/auto_config.h"
+#include "typing/day_counts.h"
+#include "typing/exceptions.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "status_look.h"
+#include "indicator/status_look.h"
 
 #include <QColor>
 #include <QFont>

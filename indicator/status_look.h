@@ -2,7 +2,7 @@
 // What the indicator shows of the daemon's state: its icon (the layout the next word is typed
 // on, in a badge coloured by the state) and its tooltip, in words.
 
-#include "controlled.h"
+#include "control/controlled.h"
 
 #include <QIcon>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "window_picker.h"
+#include "indicator/window_picker.h"
 
 #include <cstdlib>
 #include <cstring>

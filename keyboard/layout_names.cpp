@@ -1,4 +1,4 @@
-#include "layout_names.h"
+#include "keyboard/layout_names.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "layout_registry.h"
+#include "keyboard/layout_registry.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "system_layouts.h"
+#include "keyboard/system_layouts.h"
 
-#include "layout_names.h"
-#include "xkb_keys.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/xkb_keys.h"
 
 #include <fstream>
 

@@ -2,7 +2,7 @@
 // The keyboard layouts the word-by-word repair works between: those asked for by name, or else
 // the user's own.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <string>
 #include <string_view>

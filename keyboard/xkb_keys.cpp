@@ -1,4 +1,4 @@
-#include "xkb_keys.h"
+#include "keyboard/xkb_keys.h"
 
 #include <memory>
 #include <xcb/xcb.h>

@@ -2,8 +2,8 @@
 // What each key of a keymap gives, level by level, through libxkbcommon: from xkeyboard-config's
 // layouts by name, or from the running X server's keymap.
 
-#include "keyboard_layouts.h"
-#include "layout_names.h"
+#include "keyboard/layout_names.h"
+#include "repair/keyboard_layouts.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "affix_expander.h"
+#include "repair/affix_expander.h"
 
-#include "utf8.h"
+#include "conversion/utf8.h"
 
 #include <algorithm>
 #include <utility>

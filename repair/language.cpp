@@ -1,4 +1,4 @@
-#include "language.h"
+#include "repair/language.h"
 
 #include <array>
 

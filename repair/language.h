@@ -2,7 +2,7 @@
 // A language the repair knows: its hunspell dictionary, the Debian package that installs it, and
 // the letters its words are made of.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <optional>
 #include <string>
@@ -50,6 +50,20 @@ inline char32_t fold(char32_t c) noexcept {
 // A capital letter: one that folds to another, the apostrophes (which fold to "'") aside.
 inline bool is_capital(char32_t c) noexcept {
     return fold(c) != c && c != 0x2BC && c != 0x2019;
+}
+
+// Upper case of a Latin or Cyrillic letter (the inverse of fold); any other character as it is.
+inline char32_t raise(char32_t c) noexcept {
+    if ((c >= U'a' && c <= U'z') || (c >= 0x430 && c <= 0x44F)) {
+        return c - 0x20;
+    }
+    if (c >= 0x450 && c <= 0x45F) {
+        return c - 0x50;
+    }
+    if (c >= 0x461 && c <= 0x4FF && c % 2 == 1 && !(c >= 0x482 && c <= 0x489)) {
+        return c - 1;
+    }
+    return c;
 }
 
 // How a word is written, as a dictionary tells it apart: a word written in lower case is also

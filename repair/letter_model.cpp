@@ -1,6 +1,6 @@
-#include "letter_model.h"
+#include "repair/letter_model.h"
 
-#include "language.h"
+#include "repair/language.h"
 
 #include <cmath>
 

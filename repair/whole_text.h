@@ -2,7 +2,7 @@
 // The whole text retyped between the user's layouts, for when no dictionary can tell its words
 // apart: from the layout whose letters it has more of to the other.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <string>
 #include <string_view>
@@ -13,5 +13,8 @@ namespace nimbra::repair {
 // other one: from the Latin layout when it has more Latin letters than letters of the other,
 // from the other when fewer, and unchanged on a tie.
 std::string retype_whole(const KeyboardLayouts& layouts, std::string_view text);
+
+// Whether retype_whole can change anything: `layouts` has a Latin layout and another one.
+bool retypes_whole(const KeyboardLayouts& layouts);
 
 } // namespace nimbra::repair

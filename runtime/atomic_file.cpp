@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "runtime/atomic_file.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "runtime/folders.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "runtime_dir.h"
+#include "runtime/runtime_dir.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "session_bus.h"
+#include "runtime/session_bus.h"
 
 #include <cstdlib>
 #include <sys/stat.h>

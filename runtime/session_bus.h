@@ -3,7 +3,7 @@
 // session bus that is not there, would start one of their own (autolaunch) that no desktop
 // listens on.
 
-#include "xdg_home.h"
+#include "runtime/xdg_home.h"
 
 #include <string>
 

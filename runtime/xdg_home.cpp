@@ -1,4 +1,4 @@
-#include "xdg_home.h"
+#include "runtime/xdg_home.h"
 
 #include <cstdlib>
 

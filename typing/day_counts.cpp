@@ -1,7 +1,7 @@
-#include "day_counts.h"
+#include "typing/day_counts.h"
 
-#include "atomic_file.h"
-#include "exceptions.h"
+#include "runtime/atomic_file.h"
+#include "typing/exceptions.h"
 
 #include <algorithm>
 #include <ctime>

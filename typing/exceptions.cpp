@@ -1,8 +1,8 @@
-#include "exceptions.h"
+#include "typing/exceptions.h"
 
-#include "atomic_file.h"
-#include "folders.h"
-#include "xdg_home.h"
+#include "runtime/atomic_file.h"
+#include "runtime/folders.h"
+#include "runtime/xdg_home.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -33,6 +33,26 @@ std::string Exceptions::default_path() {
 }
 
 Exceptions::Exceptions(std::string path) : path_(std::move(path)) {
+    load();
+}
+
+Exceptions::Stamp Exceptions::stamp_of(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {status.st_size, status.st_mtim};
+}
+
+void Exceptions::reload_if_changed() {
+    if (!path_.empty() && !(stamp_of(path_) == read_)) {
+        load();
+    }
+}
+
+void Exceptions::load() {
+    words_.clear();
+    read_ = stamp_of(path_);
     if (path_.empty()) {
         return;
     }
@@ -68,7 +88,9 @@ bool Exceptions::add(std::string_view word) {
     }
     const std::string line = std::string(word) + '\n';
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return ::close(fd) == 0 && written;
+    const bool closed = ::close(fd) == 0;
+    read_ = stamp_of(path_);
+    return closed && written;
 }
 
 std::vector<std::string> Exceptions::words() const {

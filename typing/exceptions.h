@@ -2,6 +2,7 @@
 // The words the user taught nimbra-auto to leave alone, by undoing its repair of them: a plain
 // text file, one word a line, each as it was typed.
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -30,12 +31,27 @@ public:
     // written back whole without it, atomically, its other lines as they were. False when the
     // file could not be written.
     bool forget(std::string_view word);
+    // Reads the file again when it changed since (another program forgot or added a word).
+    void reload_if_changed();
 
     const std::string& path() const noexcept { return path_; }
 
 private:
+    // The file's identity when it was last read: its size and when it was written.
+    struct Stamp {
+        off_t size = -1;
+        std::timespec written{};
+        bool operator==(const Stamp& other) const noexcept {
+            return size == other.size && written.tv_sec == other.written.tv_sec &&
+                   written.tv_nsec == other.written.tv_nsec;
+        }
+    };
+    static Stamp stamp_of(const std::string& path);
+    void load();
+
     std::string path_;
     std::unordered_set<std::string> words_;
+    Stamp read_;
 };
 
 } // namespace nimbra::typing

@@ -1,4 +1,4 @@
-#include "key_clock.h"
+#include "typing/key_clock.h"
 
 namespace nimbra::typing {
 

@@ -2,7 +2,7 @@
 // What the daemon's decisions act on: the window that has the focus, and the keys typed into it.
 // The X11 daemon types them with XTEST; the tests keep a screen of their own.
 
-#include "typed_line.h"
+#include "typing/typed_line.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "key_strokes.h"
+#include "typing/key_strokes.h"
 
 namespace nimbra::typing {
 

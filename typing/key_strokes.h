@@ -1,8 +1,8 @@
 #pragma once
 // The keys that type a text on one layout, as a user would type it there.
 
-#include "keyboard_layouts.h"
-#include "typed_line.h"
+#include "repair/keyboard_layouts.h"
+#include "typing/typed_line.h"
 
 #include <optional>
 #include <string_view>

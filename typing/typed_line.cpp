@@ -1,4 +1,4 @@
-#include "typed_line.h"
+#include "typing/typed_line.h"
 
 namespace nimbra::typing {
 

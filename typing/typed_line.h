@@ -3,7 +3,7 @@
 // screen now as far as the daemon knows (a repaired word shows other characters than its keys
 // gave). A word is judged beside what is shown; undoing a repair types back what was typed.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <cstddef>
 #include <cstdint>

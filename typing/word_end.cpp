@@ -1,4 +1,4 @@
-#include "word_end.h"
+#include "typing/word_end.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 // Which keys end a word: those that give a sign ending a word on every layout of the keyboard.
 // A key that is a letter on one of them never does: on us,ua the "." key is "ю", the "," key "б".
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <cstdint>
 

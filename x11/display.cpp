@@ -1,6 +1,6 @@
-#include "display.h"
+#include "x11/display.h"
 
-#include "x11_error.h"
+#include "x11/x11_error.h"
 
 #include <algorithm>
 #include <cerrno>

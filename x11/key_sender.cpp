@@ -1,6 +1,6 @@
-#include "key_sender.h"
+#include "x11/key_sender.h"
 
-#include "x11_error.h"
+#include "x11/x11_error.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // presses it releases again, on every path: a key left down would go on changing what the user
 // types.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <cstdint>
 #include <functional>

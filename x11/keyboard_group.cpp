@@ -1,4 +1,4 @@
-#include "keyboard_group.h"
+#include "x11/keyboard_group.h"
 
 // xcb's XKB header names a member "explicit", which C++ keeps for itself.
 #define explicit explicit_

@@ -2,7 +2,7 @@
 // The keyboard's layout group through the XKB extension: which group holds a layout, and locking
 // the keyboard to it, as the layout switcher does.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "selection_owner.h"
+#include "x11/selection_owner.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // taking, and each target's data, in one piece or incrementally (INCR) when it is larger than a
 // request. Counts the data it has handed over, so a paste can be seen.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <map>
 #include <memory>

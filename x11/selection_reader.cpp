@@ -1,4 +1,4 @@
-#include "selection_reader.h"
+#include "x11/selection_reader.h"
 
 namespace nimbra::x11 {
 

@@ -2,7 +2,7 @@
 // Reads a selection in one target from its owner, in one piece or in the incremental transfer
 // (INCR) that owners use for data larger than a request, with a time limit on each answer.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <string>
 

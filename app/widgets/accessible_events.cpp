@@ -1,4 +1,4 @@
-#include "widgets/accessible_events.h"
+#include "app/widgets/accessible_events.h"
 
 #include <QAccessible>
 #include <QPointer>

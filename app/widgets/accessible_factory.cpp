@@ -1,11 +1,11 @@
-#include "widgets/accessible_factory.h"
+#include "app/widgets/accessible_factory.h"
 
-#include "widgets/announcer.h"
-#include "widgets/caption.h"
-#include "widgets/flat_button.h"
-#include "widgets/flat_button_accessible.h"
-#include "widgets/free_container.h"
-#include "widgets/free_container_accessible.h"
+#include "app/widgets/announcer.h"
+#include "app/widgets/caption.h"
+#include "app/widgets/flat_button.h"
+#include "app/widgets/flat_button_accessible.h"
+#include "app/widgets/free_container.h"
+#include "app/widgets/free_container_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

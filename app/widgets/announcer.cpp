@@ -1,7 +1,7 @@
-#include "widgets/announcer.h"
+#include "app/widgets/announcer.h"
 
-#include "widgets/accessible_events.h"
-#include "widgets/accessible_factory.h"
+#include "app/widgets/accessible_events.h"
+#include "app/widgets/accessible_factory.h"
 
 #include <QAccessible>
 #include <QTextBoundaryFinder>

@@ -1,6 +1,6 @@
-#include "widgets/caption.h"
+#include "app/widgets/caption.h"
 
-#include "widgets/accessible_factory.h"
+#include "app/widgets/accessible_factory.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/boxed_widget.h"
+#include "app/widgets/boxed_widget.h"
 
 #include <QColor>
 #include <QFont>

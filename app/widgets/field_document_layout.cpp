@@ -1,4 +1,4 @@
-#include "widgets/field_document_layout.h"
+#include "app/widgets/field_document_layout.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,6 +1,6 @@
-#include "widgets/field_look.h"
+#include "app/widgets/field_look.h"
 
-#include "theme.h"
+#include "app/theme.h"
 
 namespace nimbra {
 

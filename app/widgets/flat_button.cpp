@@ -1,7 +1,7 @@
-#include "widgets/flat_button.h"
+#include "app/widgets/flat_button.h"
 
-#include "widgets/accessible_factory.h"
-#include "widgets/caption.h"
+#include "app/widgets/accessible_factory.h"
+#include "app/widgets/caption.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

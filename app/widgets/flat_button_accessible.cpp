@@ -1,6 +1,6 @@
-#include "widgets/flat_button_accessible.h"
+#include "app/widgets/flat_button_accessible.h"
 
-#include "widgets/flat_button.h"
+#include "app/widgets/flat_button.h"
 
 #include <QButtonGroup>
 

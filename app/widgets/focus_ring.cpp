@@ -1,4 +1,4 @@
-#include "widgets/focus_ring.h"
+#include "app/widgets/focus_ring.h"
 
 #include <QAbstractScrollArea>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/overlay.h"
+#include "app/widgets/overlay.h"
 
 namespace nimbra {
 

@@ -1,7 +1,7 @@
-#include "widgets/free_container.h"
+#include "app/widgets/free_container.h"
 
-#include "widgets/accessible_events.h"
-#include "widgets/accessible_factory.h"
+#include "app/widgets/accessible_events.h"
+#include "app/widgets/accessible_factory.h"
 
 #include <QChildEvent>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "theme.h"
-#include "widgets/boxed_widget.h"
+#include "app/theme.h"
+#include "app/widgets/boxed_widget.h"
 
 #include <QAnyStringView>
 #include <optional>

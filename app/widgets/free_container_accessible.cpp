@@ -1,8 +1,8 @@
-#include "widgets/free_container_accessible.h"
+#include "app/widgets/free_container_accessible.h"
 
-#include "widgets/caption.h"
-#include "widgets/free_container.h"
-#include "widgets/picture.h"
+#include "app/widgets/caption.h"
+#include "app/widgets/free_container.h"
+#include "app/widgets/picture.h"
 
 namespace nimbra {
 

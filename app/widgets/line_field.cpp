@@ -1,4 +1,4 @@
-#include "widgets/line_field.h"
+#include "app/widgets/line_field.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/field_look.h"
+#include "app/widgets/field_look.h"
 
 #include <QLineEdit>
 #include <QString>

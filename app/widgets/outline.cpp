@@ -1,6 +1,6 @@
-#include "widgets/outline.h"
+#include "app/widgets/outline.h"
 
-#include "theme.h"
+#include "app/theme.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,4 +1,4 @@
-#include "widgets/overlay.h"
+#include "app/widgets/overlay.h"
 
 #include <QEvent>
 

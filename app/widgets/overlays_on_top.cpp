@@ -1,7 +1,7 @@
-#include "widgets/overlays_on_top.h"
+#include "app/widgets/overlays_on_top.h"
 
-#include "widgets/focus_ring.h"
-#include "widgets/outline.h"
+#include "app/widgets/focus_ring.h"
+#include "app/widgets/outline.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "widgets/picture.h"
+#include "app/widgets/picture.h"
 
 #include <QByteArrayView>
 #include <QFile>

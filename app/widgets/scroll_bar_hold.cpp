@@ -1,4 +1,4 @@
-#include "widgets/scroll_bar_hold.h"
+#include "app/widgets/scroll_bar_hold.h"
 
 #include <QPlainTextEdit>
 

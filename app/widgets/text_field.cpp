@@ -1,8 +1,8 @@
-#include "widgets/text_field.h"
+#include "app/widgets/text_field.h"
 
-#include "widgets/field_document_layout.h"
-#include "widgets/scroll_bar_hold.h"
-#include "widgets/text_field_paste.h"
+#include "app/widgets/field_document_layout.h"
+#include "app/widgets/scroll_bar_hold.h"
+#include "app/widgets/text_field_paste.h"
 
 #include <QMimeData>
 #include <QTextCursor>

@@ -1,9 +1,9 @@
-#include "widgets/text_field_paste.h"
+#include "app/widgets/text_field_paste.h"
 
-#include "text_bridge.h"
-#include "widgets/field_document_layout.h"
-#include "widgets/scroll_bar_hold.h"
-#include "widgets/text_field.h"
+#include "app/text_bridge.h"
+#include "app/widgets/field_document_layout.h"
+#include "app/widgets/scroll_bar_hold.h"
+#include "app/widgets/text_field.h"
 
 #include <QMimeData>
 #include <QStringView>

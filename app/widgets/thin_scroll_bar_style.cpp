@@ -1,6 +1,6 @@
-#include "widgets/thin_scroll_bar_style.h"
+#include "app/widgets/thin_scroll_bar_style.h"
 
-#include "widgets/overlays_on_top.h"
+#include "app/widgets/overlays_on_top.h"
 
 #include <QAbstractScrollArea>
 #include <QPainter>

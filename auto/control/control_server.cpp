@@ -1,6 +1,6 @@
-#include "control_server.h"
+#include "auto/control/control_server.h"
 
-#include "control_protocol.h"
+#include "control/control_protocol.h"
 
 #include <cerrno>
 #include <optional>

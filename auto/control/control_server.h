@@ -5,9 +5,9 @@
 // on its main loop and calls serve() when it is readable. A client that sent `watch` (the status
 // indicator) stays connected and gets a state line at each publish() that finds a change.
 
-#include "controlled.h"
-#include "instance_lock.h"
-#include "unix_socket.h"
+#include "auto/control/instance_lock.h"
+#include "control/controlled.h"
+#include "control/unix_socket.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "pause_key.h"
+#include "auto/control/pause_key.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 

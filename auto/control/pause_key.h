@@ -3,7 +3,7 @@
 // --status` tells which. The daemon hands it the presses of the key of its keysym before it
 // reads anything, and reads the key no further.
 
-#include "controlled.h"
+#include "control/controlled.h"
 
 #include <cstdint>
 

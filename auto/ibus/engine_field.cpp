@@ -1,4 +1,4 @@
-#include "engine_field.h"
+#include "auto/ibus/engine_field.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The focused field of an IBus client, reached through the engine's signals.
 
-#include "field.h"
+#include "auto/ibus/field.h"
 
 #include <ibus.h>
 

@@ -1,4 +1,4 @@
-#include "key_level.h"
+#include "auto/ibus/key_level.h"
 
 #include <glib.h>
 

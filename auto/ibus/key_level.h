@@ -1,7 +1,7 @@
 #pragma once
 // The level a key is read at on a layout, from Shift and Caps Lock.
 
-#include "keyboard_layouts.h"
+#include "repair/keyboard_layouts.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "layout_menu.h"
+#include "auto/ibus/layout_menu.h"
 
 #include <charconv>
 #include <cstring>
@@ -46,13 +46,28 @@ LayoutMenu::~LayoutMenu() {
     g_object_unref(properties_);
 }
 
-void LayoutMenu::register_on(IBusEngine* engine) {
-    ibus_engine_register_properties(engine, properties_);
+IBusPropList* LayoutMenu::registered_showing(std::size_t layout) {
+    shown_.reset();
+    set_shown(layout);
+    return properties_;
 }
 
-void LayoutMenu::show(IBusEngine* engine, std::size_t layout) {
+std::vector<IBusProperty*> LayoutMenu::show(std::size_t layout) {
+    std::vector<IBusProperty*> changed;
+    if (!set_shown(layout)) {
+        return changed;
+    }
+    changed.push_back(mode_);
+    IBusPropList* choices = ibus_property_get_sub_props(mode_);
+    for (guint i = 0; IBusProperty* each = ibus_prop_list_get(choices, i); ++i) {
+        changed.push_back(each);
+    }
+    return changed;
+}
+
+bool LayoutMenu::set_shown(std::size_t layout) {
     if (shown_ == layout || layout >= layouts_.names.size()) {
-        return;
+        return false;
     }
     shown_ = layout;
     const std::string& name = layouts_.names[layout];
@@ -62,7 +77,7 @@ void LayoutMenu::show(IBusEngine* engine, std::size_t layout) {
     for (guint i = 0; IBusProperty* each = ibus_prop_list_get(choices, i); ++i) {
         ibus_property_set_state(each, i == layout ? PROP_STATE_CHECKED : PROP_STATE_UNCHECKED);
     }
-    ibus_engine_update_property(engine, mode_);
+    return true;
 }
 
 std::optional<std::size_t> LayoutMenu::chosen(const char* property, guint state) const {

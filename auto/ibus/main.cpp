@@ -3,12 +3,12 @@
 // user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
 // as soon as it ends.
 
-#include "layout_names.h"
-#include "nimbra_engine.h"
-#include "options.h"
-#include "report.h"
-#include "session.h"
-#include "system_layouts.h"
+#include "auto/ibus/ibus_options.h"
+#include "auto/ibus/nimbra_engine.h"
+#include "auto/ibus/session.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/system_layouts.h"
+#include "report/report.h"
 
 #include <csignal>
 #include <cstdio>

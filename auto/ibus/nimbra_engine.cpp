@@ -1,9 +1,11 @@
-#include "nimbra_engine.h"
+#include "auto/ibus/nimbra_engine.h"
 
-#include "engine_field.h"
-#include "layout_menu.h"
-#include "session.h"
-#include "typist.h"
+#include "auto/ibus/engine_field.h"
+#include "auto/ibus/from_c.h"
+#include "auto/ibus/layout_menu.h"
+#include "auto/ibus/session.h"
+#include "auto/ibus/typist.h"
+#include "typing/auto_config.h"
 
 #include <optional>
 
@@ -11,6 +13,7 @@ namespace {
 
 using nimbra::auto_ibus::Answer;
 using nimbra::auto_ibus::EngineField;
+using nimbra::auto_ibus::from_c;
 using nimbra::auto_ibus::KeyPress;
 using nimbra::auto_ibus::LayoutMenu;
 using nimbra::auto_ibus::Session;
@@ -77,10 +80,41 @@ void switch_group(guint keyval) {
     }
 }
 
+// The repair key of auto.conf (Shift+Pause): right after a repair it puts the word back.
+struct RepairKey {
+    guint keyval = IBUS_KEY_VoidSymbol;
+    guint modifiers = 0;
+};
+
+const RepairKey& repair_key() {
+    static const RepairKey key = [] {
+        const nimbra::typing::Hotkey hotkey = nimbra::typing::AutoConfig::read().repair_key;
+        RepairKey read;
+        if (!hotkey.none()) {
+            read.keyval = ibus_keyval_from_name(hotkey.keysym.c_str());
+            read.modifiers = hotkey.modifiers; // numbered as IBus numbers them too
+        }
+        return read;
+    }();
+    return key;
+}
+
+bool is_repair_key(guint keyval, guint state) {
+    constexpr guint told_apart =
+        IBUS_SHIFT_MASK | IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MOD4_MASK;
+    const RepairKey& key = repair_key();
+    return key.keyval != IBUS_KEY_VoidSymbol && keyval == key.keyval &&
+           (state & told_apart) == key.modifiers;
+}
+
 gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state) {
     NimbraEngine* self = nimbra_of(engine);
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
+    }
+    if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
+        EngineField field(engine);
+        return self->typist->undo(field) ? TRUE : FALSE;
     }
     // The group keys are ISO lock keys too: they come before the modifiers.
     if (is_group_switch(keyval)) {
@@ -96,7 +130,8 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     }
     EngineField field(engine);
     if (keyval == IBUS_KEY_BackSpace) {
-        return self->typist->backspace(field) ? TRUE : FALSE;
+        self->typist->backspace();
+        return FALSE;
     }
     const KeyPress key{keycode + 8, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
     switch (self->typist->press(key, field)) {
@@ -111,48 +146,77 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     return FALSE;
 }
 
-// A repair, its undo or a group key may have switched the layout: the indicator follows.
-gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guint state) {
-    const gboolean handled = handle_key(engine, keyval, keycode, state);
-    nimbra_of(engine)->menu->show(engine, shared_session->layout());
-    return handled;
-}
-
-void property_activate(IBusEngine* engine, const gchar* property, guint state) {
-    NimbraEngine* self = nimbra_of(engine);
-    if (const std::optional<std::size_t> layout = self->menu->chosen(property, state)) {
-        shared_session->set_layout(*layout);
-        self->menu->show(engine, *layout);
+// The panel shows the layout in use: a repair, its undo, a group key or the menu may have
+// switched it.
+void show_layout(IBusEngine* engine) {
+    for (IBusProperty* changed : nimbra_of(engine)->menu->show(shared_session->layout())) {
+        ibus_engine_update_property(engine, changed);
     }
 }
 
-void forget_line(IBusEngine* engine) {
-    nimbra_of(engine)->typist->forget();
+// The entries from IBus. Each runs its C++ behind one guard: a key whose handling failed goes to
+// the client as if there were no engine.
+
+gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guint state) {
+    return from_c("a key", FALSE, [&] {
+        const gboolean handled = handle_key(engine, keyval, keycode, state);
+        show_layout(engine);
+        return handled;
+    });
+}
+
+void property_activate(IBusEngine* engine, const gchar* property, guint state) {
+    from_c("a choice from the menu", [&] {
+        if (const std::optional<std::size_t> layout =
+                nimbra_of(engine)->menu->chosen(property, state)) {
+            shared_session->set_layout(*layout);
+        }
+        show_layout(engine);
+    });
 }
 
 // The engine serves one client after another: each newly focused one is asked to send its
-// surrounding text from now on.
+// surrounding text from now on, and shown the layout in use.
 void focus_in(IBusEngine* engine) {
-    ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
-    NimbraEngine* self = nimbra_of(engine);
-    self->menu->register_on(engine);
-    self->menu->show(engine, shared_session->layout());
-    forget_line(engine);
+    from_c("the focus", [&] {
+        ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
+        ibus_engine_register_properties(
+            engine, nimbra_of(engine)->menu->registered_showing(shared_session->layout()));
+    });
+}
+
+void focus_out(IBusEngine* engine) {
+    from_c("the focus", [&] { nimbra_of(engine)->typist->leave(); });
+}
+
+void enable(IBusEngine* engine) {
+    from_c("the engine's start", [&] {
+        nimbra_of(engine)->typist->forget();
+        focus_in(engine);
+    });
+}
+
+void disable(IBusEngine* engine) {
+    from_c("the engine's end", [&] { nimbra_of(engine)->typist->forget(); });
 }
 
 void reset(IBusEngine* engine) {
-    nimbra_of(engine)->typist->reset();
+    from_c("a reset", [&] { nimbra_of(engine)->typist->reset(); });
 }
 
 void set_capabilities(IBusEngine* engine, guint capabilities) {
-    nimbra_of(engine)->typist->set_surrounding_text(
-        (capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0 && !shared_session->erase_with_keys());
+    from_c("the client's capabilities", [&] {
+        nimbra_of(engine)->typist->set_surrounding_text(
+            (capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0 && !shared_session->erase_with_keys());
+    });
 }
 
 void set_content_type(IBusEngine* engine, guint purpose, guint /*hints*/) {
-    NimbraEngine* self = nimbra_of(engine);
-    self->purpose = purpose;
-    self->typist->forget();
+    from_c("the field's purpose", [&] {
+        NimbraEngine* self = nimbra_of(engine);
+        self->purpose = purpose;
+        self->typist->forget();
+    });
 }
 
 } // namespace
@@ -162,9 +226,18 @@ extern "C" {
 G_DEFINE_TYPE(NimbraEngine, nimbra_engine, IBUS_TYPE_ENGINE)
 
 static void nimbra_engine_init(NimbraEngine* self) {
-    self->typist = new Typist(*shared_session);
-    self->menu = new LayoutMenu(shared_session->layouts());
     self->purpose = IBUS_INPUT_PURPOSE_FREE_FORM;
+    self->typist = nullptr;
+    self->menu = nullptr;
+    // GObject cannot fail an instance: without its parts it ends the program, as GLib does when
+    // memory runs out.
+    from_c("a new input context", [&] {
+        self->typist = new Typist(*shared_session);
+        self->menu = new LayoutMenu(shared_session->layouts());
+    });
+    if (self->typist == nullptr || self->menu == nullptr) {
+        g_error("nimbra-auto-ibus: cannot make an engine for a new input context");
+    }
 }
 
 static void nimbra_engine_destroy(IBusObject* object) {
@@ -181,10 +254,10 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     IBusEngineClass* ibus_class = IBUS_ENGINE_CLASS(engine_class);
     ibus_class->process_key_event = process_key_event;
     ibus_class->focus_in = focus_in;
-    ibus_class->focus_out = forget_line;
+    ibus_class->focus_out = focus_out;
     ibus_class->reset = reset;
-    ibus_class->enable = focus_in;
-    ibus_class->disable = forget_line;
+    ibus_class->enable = enable;
+    ibus_class->disable = disable;
     ibus_class->set_capabilities = set_capabilities;
     ibus_class->set_content_type = set_content_type;
     ibus_class->property_activate = property_activate;

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "auto/ibus/session.h"
 
 namespace nimbra::auto_ibus {
 

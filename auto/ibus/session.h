@@ -3,10 +3,10 @@
 // the learned exceptions, and the layout in use, which the user has one of at a time whichever
 // field has the focus.
 
-#include "auto_repair.h"
-#include "exceptions.h"
-#include "keyboard_layouts.h"
-#include "repairer.h"
+#include "repair/keyboard_layouts.h"
+#include "repair/repairer.h"
+#include "typing/auto_repair.h"
+#include "typing/exceptions.h"
 
 #include <cstddef>
 #include <optional>

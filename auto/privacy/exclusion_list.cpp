@@ -1,6 +1,6 @@
-#include "exclusion_list.h"
+#include "auto/privacy/exclusion_list.h"
 
-#include "xdg_home.h"
+#include "runtime/xdg_home.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "password_focus.h"
+#include "auto/privacy/password_focus.h"
 
-#include "session_bus.h"
+#include "runtime/session_bus.h"
 
 #include <cstdlib>
 #include <string>

@@ -5,7 +5,7 @@
 // PIN. It listens to the focus events on the default GLib main context, where the daemon's loop
 // runs; without an accessibility bus it listens to nothing and never sees a password field.
 
-#include "secret_focus.h"
+#include "auto/privacy/secret_focus.h"
 
 #include <atspi/atspi.h>
 #include <cstdint>

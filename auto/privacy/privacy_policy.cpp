@@ -1,4 +1,4 @@
-#include "privacy_policy.h"
+#include "auto/privacy/privacy_policy.h"
 
 namespace nimbra::autotype {
 

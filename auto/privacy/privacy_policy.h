@@ -8,10 +8,10 @@
 // nothing (an xterm, a program without accessibility), that window is read again; back in the
 // first one, the password field still counts until the bus tells of another focus.
 
-#include "exclusion_list.h"
-#include "policy.h"
-#include "secret_focus.h"
-#include "terminal_prompt.h"
+#include "auto/policy.h"
+#include "auto/privacy/exclusion_list.h"
+#include "auto/privacy/secret_focus.h"
+#include "auto/privacy/terminal_prompt.h"
 
 #include <cstdint>
 #include <string_view>

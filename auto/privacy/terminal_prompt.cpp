@@ -1,4 +1,4 @@
-#include "terminal_prompt.h"
+#include "auto/privacy/terminal_prompt.h"
 
 #include <cerrno>
 #include <charconv>

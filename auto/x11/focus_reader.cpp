@@ -1,4 +1,4 @@
-#include "focus_reader.h"
+#include "auto/x11/focus_reader.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // The window that has the keyboard's focus, read from the server itself (so under any window
 // manager or none), with the class and the process (_NET_WM_PID) of its top-level window.
 
-#include "display.h"
-#include "policy.h"
+#include "auto/policy.h"
+#include "x11/display.h"
 
 #include <string>
 

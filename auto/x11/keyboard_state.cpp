@@ -1,6 +1,6 @@
-#include "keyboard_state.h"
+#include "auto/x11/keyboard_state.h"
 
-#include "x11_error.h"
+#include "x11/x11_error.h"
 
 // xcb's XKB header names a member "explicit", which C++ keeps for itself.
 #define explicit explicit_

@@ -3,7 +3,7 @@
 // events, which come in order with the raw key events, so each key is read in the state it was
 // typed in.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <cstdint>
 

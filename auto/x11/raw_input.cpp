@@ -1,6 +1,6 @@
-#include "raw_input.h"
+#include "auto/x11/raw_input.h"
 
-#include "x11_error.h"
+#include "x11/x11_error.h"
 
 #include <array>
 #include <xcb/xinput.h>

@@ -3,7 +3,7 @@
 // XInput2 raw events on the root window: they come whichever window has the focus, under any
 // window manager or none, and take nothing from the windows that get the keys.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <cstdint>
 #include <optional>

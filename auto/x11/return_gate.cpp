@@ -1,4 +1,4 @@
-#include "return_gate.h"
+#include "auto/x11/return_gate.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 // Super it is a shortcut, which a window manager may grab itself. Without the grab (another
 // program holds one) Return goes by untouched.
 
-#include "display.h"
+#include "x11/display.h"
 
 #include <chrono>
 #include <cstdint>

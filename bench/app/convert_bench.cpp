@@ -6,8 +6,8 @@
 // Both sides end with the same paint step: every posted event is delivered, which includes the
 // update request that repaints whatever changed and flushes the frame.
 
-#include "nimbra_app.h"
-#include "varnolite_convertor.h"
+#include "app/nimbra_app.h"
+#include "conversion/varnolite_convertor.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -11,12 +11,12 @@
 //
 // nimbra_long_text_bench [runs] [only the shapes whose name holds this] [characters]
 
-#include "nimbra_app.h"
-#include "repeated_text.h"
-#include "sorvandine_rules.h"
-#include "sorvandine_text_convertor.h"
-#include "text_bridge.h"
-#include "varnolite_convertor.h"
+#include "app/nimbra_app.h"
+#include "app/text_bridge.h"
+#include "conversion/sorvandine_rules.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/varnolite_convertor.h"
+#include "tests/app/repeated_text.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,9 +2,9 @@
 // application settings, NIMBRAApp, show()) and exits right after the window's first frame.
 // Prints nothing of its own on stdout (the window prints its width there).
 
-#include "display_probe.h"
-#include "nimbra_app.h"
-#include "probe_support.h"
+#include "app/display_probe.h"
+#include "app/nimbra_app.h"
+#include "bench/app/probe_support.h"
 
 #include <QApplication>
 #include <cstdio>

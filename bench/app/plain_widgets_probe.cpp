@@ -8,7 +8,7 @@
 // icon, no accessibility factory. Same application settings and same first-paint exit as
 // nimbra_startup_probe.
 
-#include "probe_support.h"
+#include "bench/app/probe_support.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 // When NIMBRA_PROBE_SPAWN_NS holds the CLOCK_MONOTONIC time (in ns) at which the driver started
 // the process, every phase is written to stderr as "probe-phase <name> <ns since spawn>".
 
-#include "application_settings.h"
+#include "app/application_settings.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -15,11 +15,11 @@
 //
 // Usage: auto_typer [--delay MS]   (the time from one key to the next, 80 ms by default)
 
-#include "display.h"
-#include "key_sender.h"
-#include "keyboard_group.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
+#include "x11/display.h"
+#include "x11/key_sender.h"
+#include "x11/keyboard_group.h"
 
 #define explicit explicit_
 #include <xcb/xkb.h>

@@ -3,7 +3,7 @@
 // its own, echo on. With the child list kept (most keys), and with it read again from /proc (a
 // key after the list has grown old).
 
-#include "terminal_prompt.h"
+#include "auto/privacy/terminal_prompt.h"
 
 #include <benchmark/benchmark.h>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "chat_text.h"
+#include "bench/conversion/chat_text.h"
 
 #include <array>
 #include <random>

@@ -4,13 +4,13 @@
 // nimbra-text calls; so each figure compares with the copy of its kind. The stream_* ones take
 // the UTF-8 buffer as the filter reads it: in pieces of its reading buffer, or a line at a time.
 
-#include "chat_text.h"
-#include "sorvandine_rules.h"
-#include "sorvandine_stream.h"
-#include "sorvandine_text_convertor.h"
-#include "utf8.h"
-#include "varnolite_convertor.h"
-#include "varnolite_stream.h"
+#include "bench/conversion/chat_text.h"
+#include "conversion/sorvandine_rules.h"
+#include "conversion/sorvandine_stream.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_convertor.h"
+#include "conversion/varnolite_stream.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

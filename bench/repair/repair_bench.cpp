@@ -2,11 +2,11 @@
 // layouts (us,ua) and three (us,ua,ru), beside the whole-text conversion of the same text
 // (--auto); how long opening the repair takes from the cache, and reading the layouts' keys.
 
-#include "chat_text.h"
-#include "layout_names.h"
-#include "repairer.h"
-#include "varnolite_convertor.h"
-#include "xkb_keys.h"
+#include "bench/conversion/chat_text.h"
+#include "conversion/varnolite_convertor.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/xkb_keys.h"
+#include "repair/repairer.h"
 
 #include <benchmark/benchmark.h>
 

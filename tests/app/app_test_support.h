@@ -2,7 +2,7 @@
 // Shared helpers for the window tests: a fresh application per test, lookups by object name and
 // input delivered the way a user's pointer would reach the widgets.
 
-#include "nimbra_app.h"
+#include "app/nimbra_app.h"
 
 #include <QList>
 #include <QObject>

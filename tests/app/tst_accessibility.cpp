@@ -1,8 +1,8 @@
 // The window as assistive technology works it: each button's action, the options' checked states
 // and the tree a screen reader reads. The same over the real AT-SPI bus: tests/e2e/atspi.sh.
 
-#include "app_test_support.h"
-#include "sorvandine_rules.h"
+#include "conversion/sorvandine_rules.h"
+#include "tests/app/app_test_support.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,7 +1,7 @@
 // The start-up check of the display: which displays it names, and when it says that Qt's Wayland
 // plug-in is what is missing.
 
-#include "display_probe.h"
+#include "app/display_probe.h"
 
 #include <QFile>
 #include <QTemporaryDir>

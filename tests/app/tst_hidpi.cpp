@@ -1,6 +1,6 @@
 // The window on a screen with two device pixels per px (run with QT_SCALE_FACTOR=2).
 
-#include "app_test_support.h"
+#include "tests/app/app_test_support.h"
 
 using namespace nimbra;
 using namespace nimbra::testing;

@@ -1,9 +1,9 @@
 // The window from the keyboard alone, and as a screen reader sees it.
 
-#include "app_test_support.h"
-#include "sorvandine_rules.h"
-#include "widgets/focus_ring.h"
-#include "widgets/outline.h"
+#include "app/widgets/focus_ring.h"
+#include "app/widgets/outline.h"
+#include "conversion/sorvandine_rules.h"
+#include "tests/app/app_test_support.h"
 
 #include <QAccessible>
 #include <QApplication>

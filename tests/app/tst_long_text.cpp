@@ -2,12 +2,12 @@
 // past the window's limit are refused with a message that names what is too long, and the text
 // fields still look and wrap as before.
 
-#include "app_test_support.h"
-#include "panels.h"
-#include "repeated_text.h"
-#include "sorvandine_rules.h"
-#include "text_bridge.h"
-#include "varnolite_convertor.h"
+#include "app/panels.h"
+#include "app/text_bridge.h"
+#include "conversion/sorvandine_rules.h"
+#include "conversion/varnolite_convertor.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/repeated_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

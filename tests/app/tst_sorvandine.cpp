@@ -1,8 +1,8 @@
 // The explainer, its settings, the credits and the switches between screens.
 
-#include "app_test_support.h"
-#include "panels.h"
-#include "sorvandine_rules.h"
+#include "app/panels.h"
+#include "conversion/sorvandine_rules.h"
+#include "tests/app/app_test_support.h"
 
 #include <QDesktopServices>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 // Field texts on their way to the engines and back.
 
-#include "text_bridge.h"
+#include "app/text_bridge.h"
 
 #include <QTest>
 

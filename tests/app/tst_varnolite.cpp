@@ -1,7 +1,7 @@
 // The layout converter driven through real pointer and keyboard input.
 
-#include "app_test_support.h"
-#include "panels.h"
+#include "app/panels.h"
+#include "tests/app/app_test_support.h"
 
 using namespace nimbra;
 using namespace nimbra::testing;

@@ -1,7 +1,7 @@
 // The widget tree right after start: every widget's box, order, text, font and look.
 
-#include "app_test_support.h"
-#include "panels.h"
+#include "app/panels.h"
+#include "tests/app/app_test_support.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,16 +2,17 @@
 // client (one daemon at a time, only this user's clients, bounded lines and waits), the Pause key
 // and the options that ask the daemon.
 
-#include "autostart.h"
-#include "control_client.h"
-#include "control_options.h"
-#include "control_protocol.h"
-#include "control_server.h"
-#include "instance_lock.h"
-#include "pause_key.h"
-#include "serving_thread.h"
-#include "socket_path.h"
-#include "unix_socket.h"
+#include "auto/control/control_options.h"
+#include "auto/control/control_server.h"
+#include "auto/control/instance_lock.h"
+#include "auto/control/pause_key.h"
+#include "control/autostart.h"
+#include "control/control_client.h"
+#include "control/control_protocol.h"
+#include "control/socket_path.h"
+#include "control/unix_socket.h"
+#include "report/report.h"
+#include "tests/auto/serving_thread.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -376,8 +377,41 @@ TEST_F(ControlSocket, OptionsAskTheDaemonAtItsPlace) {
     EXPECT_EQ(run_control_option({"--status"}, "nimbra-auto"), 0);
     EXPECT_EQ(run_control_option({"--undo"}, "nimbra-auto"), 1) << "nothing to undo";
     EXPECT_EQ(run_control_option({"--layouts"}, "nimbra-auto"), std::nullopt);
-    EXPECT_EQ(run_control_option({"--pause", "--resume"}, "nimbra-auto"), std::nullopt);
     EXPECT_EQ(run_control_option({}, "nimbra-auto"), std::nullopt);
+}
+
+// Each option that works on the running daemon is the whole command: anything beside it is a
+// usage error saying what is wrong, before any daemon is asked; --help and --version still win.
+TEST(ControlOptions, BesideAnythingElseSayWhatIsWrong) {
+    nimbra::report::set_program_name("nimbra-auto");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message; // empty: not a control option's command line
+    };
+    const Case cases[] = {
+        {{"--verbose", "--status"}, "--status cannot be combined with other options: '--verbose'"},
+        {{"--pause", "--resume"}, "--pause and --resume cannot be combined"},
+        {{"--undo", "now"}, "--undo takes no argument: 'now'"},
+        {{"--enable-autostart", "--verbose"},
+         "--enable-autostart cannot be combined with other options: '--verbose'"},
+        {{"--status", "--help"}, ""},
+        {{"--version", "--pause"}, ""},
+        {{"--verbose"}, ""},
+        {{"--verbose", "--layouts"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = run_control_option(c.args, "nimbra-auto");
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.message.empty()) {
+            EXPECT_EQ(status, std::nullopt);
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(said, "nimbra-auto: " + c.message + "; see nimbra-auto --help\n");
+        }
+    }
 }
 
 TEST_F(ControlSocket, AutostartEntryIsTheUsersOwnOnOrOff) {

@@ -1,8 +1,8 @@
 // Where nimbra-auto reads nothing: the excluded window classes and the user's file of them, and
 // the policy that joins them with the password field's focus.
 
-#include "exclusion_list.h"
-#include "privacy_policy.h"
+#include "auto/privacy/exclusion_list.h"
+#include "auto/privacy/privacy_policy.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

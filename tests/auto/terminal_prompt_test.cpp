@@ -1,7 +1,7 @@
 // Where nimbra-auto reads nothing in a terminal: a child of the terminal's process whose standard
 // input is a terminal with ECHO off (a password prompt), looked at through /proc.
 
-#include "terminal_prompt.h"
+#include "auto/privacy/terminal_prompt.h"
 
 #include <csignal>
 #include <cstdlib>

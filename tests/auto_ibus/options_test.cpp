@@ -1,6 +1,6 @@
 // The engine's command line, as ibus-daemon gives it from the component file or a user by hand.
 
-#include "options.h"
+#include "auto/ibus/ibus_options.h"
 
 #include <gtest/gtest.h>
 

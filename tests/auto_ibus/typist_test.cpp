@@ -2,17 +2,18 @@
 // pressed one by one, into a field that keeps its text as a client does, erased either through
 // the surrounding text or with BackSpace keys.
 
-#include "key_level.h"
-#include "key_strokes.h"
-#include "typist.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "auto/ibus/key_level.h"
+#include "auto/ibus/typist.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
+#include "typing/key_strokes.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -69,7 +70,9 @@ protected:
         if (!repairer_) {
             GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
         }
-        exceptions_file_ = fs::path(testing::TempDir()) / "nimbra-ibus-exceptions";
+        // Each test its own: ctest runs them side by side.
+        exceptions_file_ =
+            fs::path(testing::TempDir()) / ("nimbra-ibus-exceptions-" + std::to_string(::getpid()));
         fs::remove(exceptions_file_);
         session_.emplace(*layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_), false);
         typist_.emplace(*session_);
@@ -93,14 +96,13 @@ protected:
         field_.text_.clear();
         session_->set_layout(us);
     }
-    // BackSpace: the engine's undo, or the client's own erasing.
-    bool backspace() {
-        const bool undone = typist_->backspace(field_);
-        if (!undone) {
-            field_.erase_one();
-        }
-        return undone;
+    // BackSpace: the client erases, whatever came before.
+    void backspace() {
+        typist_->backspace();
+        field_.erase_one();
     }
+    // The repair key.
+    bool undo() { return typist_->undo(field_); }
     std::string exceptions_file() const {
         std::ifstream in(exceptions_file_);
         std::stringstream words;
@@ -143,17 +145,43 @@ TEST_P(TypistTest, LeavesCorrectLinesByteForByte) {
     EXPECT_EQ(field_.deletes + field_.retypes, 0);
 }
 
-TEST_P(TypistTest, BackspaceRightAfterARepairUndoesItAndLearnsTheWord) {
+TEST_P(TypistTest, BackspaceAfterARepairErasesTheEndingKeyAndTheRepairStays) {
+    // To put a comma after the word: `ghbdsn ` BackSpace `? cdsn `.
     press(U"ok ghbdsn ", us);
     ASSERT_EQ(field_.text_, U"ok привіт ");
-    EXPECT_TRUE(backspace());
+    backspace();
+    EXPECT_EQ(field_.text_, U"ok привіт");
+    EXPECT_EQ(session_->layout(), ua);
+    press(U", світ ", ua);
+    EXPECT_EQ(field_.text_, U"ok привіт, світ ");
+    EXPECT_FALSE(undo()) << "the repair is not the last thing typed any more";
+    EXPECT_EQ(exceptions_file(), "") << "nothing learned";
+    start_afresh();
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"привіт ");
+}
+
+TEST_P(TypistTest, TheRepairKeyUndoesAndTheWordIsLearnedOnceTypedOn) {
+    press(U"ok ghbdsn ", us);
+    ASSERT_EQ(field_.text_, U"ok привіт ");
+    EXPECT_TRUE(undo());
     EXPECT_EQ(field_.text_, U"ok ghbdsn ");
     EXPECT_EQ(session_->layout(), us);
+    EXPECT_EQ(exceptions_file(), "") << "not yet: the undo may be taken back";
+    EXPECT_FALSE(undo());
+    press(U"is ", us);
     EXPECT_EQ(exceptions_file(), "ghbdsn\n");
-    // The undo is over: BackSpace erases again, and the learned word stays as typed.
-    EXPECT_FALSE(backspace());
-    press(U" ghbdsn ", us);
-    EXPECT_EQ(field_.text_, U"ok ghbdsn ghbdsn ");
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"ok ghbdsn is ghbdsn ");
+
+    // Taken back with BackSpace instead of typed on: nothing is learned.
+    start_afresh();
+    press(U"cdsn ", us);
+    ASSERT_EQ(field_.text_, U"світ ");
+    EXPECT_TRUE(undo());
+    backspace();
+    press(U" ", us);
+    EXPECT_EQ(exceptions_file(), "ghbdsn\n");
 }
 
 TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {
@@ -164,16 +192,17 @@ TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {
     session_->set_layout(us);
     press(U"still ", us);
     ASSERT_EQ(field_.text_, U"DNS, it is still ");
-    EXPECT_TRUE(backspace());
+    EXPECT_TRUE(undo());
     EXPECT_EQ(field_.text_, U"ВТІб ше ші still ");
-    EXPECT_EQ(exceptions_file(), "ші\n");
     EXPECT_EQ(session_->layout(), ua);
+    press(U"ф", ua);
+    EXPECT_EQ(exceptions_file(), "ші\n");
 }
 
 TEST_P(TypistTest, NoUndoOnceTheCursorMayHaveMoved) {
     press(U"ghbdsn ", us);
     EXPECT_EQ(typist_->press({left_key, false, false}, field_), Answer::pass_on);
-    EXPECT_FALSE(backspace());
+    EXPECT_FALSE(undo());
 
     // The line starts afresh: the short word has no longer word before it to settle it.
     start_afresh();
@@ -187,7 +216,7 @@ TEST_P(TypistTest, ReturnAfterAGarbledWordRepairsItThenLeavesTheKeyToTheClient) 
               GetParam() == Erasing::keys ? Answer::forward : Answer::pass_on);
     EXPECT_EQ(field_.text_, U"привіт");
     EXPECT_EQ(session_->layout(), ua);
-    EXPECT_FALSE(backspace()) << "the line is over: nothing to undo";
+    EXPECT_FALSE(undo()) << "the line is over: nothing to undo";
 }
 
 TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
@@ -200,7 +229,7 @@ TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
     for (std::size_t i = 0; i < own_resets(6); ++i) {
         typist_->reset();
     }
-    EXPECT_TRUE(backspace());
+    EXPECT_TRUE(undo());
 
     start_afresh();
     press(U"ok cdsn ", us);
@@ -208,7 +237,7 @@ TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
     for (std::size_t i = 0; i < own_resets(4) + 1; ++i) {
         typist_->reset();
     }
-    EXPECT_FALSE(backspace()) << "a reset of the user's (a click) ends the undo";
+    EXPECT_FALSE(undo()) << "a reset of the user's (a click) ends the undo";
 }
 
 // A client without surrounding text tells nothing to check, so this runs with it alone.
@@ -243,8 +272,22 @@ TEST_P(SurroundingTextTypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
     EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
     // Nor is a repair undone once the program has changed the text after it.
     field_.text_ += U"x";
-    EXPECT_FALSE(backspace());
-    EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
+    EXPECT_FALSE(undo());
+    EXPECT_EQ(field_.text_, U"ghbdsnx світ x");
+}
+
+TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWhole) {
+    press(U"ok ghb", us);
+    typist_->leave(); // a click in the indicator's menu
+    press(U"dsn ", us);
+    EXPECT_EQ(field_.text_, U"ok привіт ");
+
+    start_afresh();
+    press(U"ok ghb", us);
+    typist_->leave();
+    field_.text_ += U"x"; // changed while the focus was away
+    press(U"dsn ", us);
+    EXPECT_EQ(field_.text_, U"ok ghbxdsn ");
 }
 
 TEST(KeyLevel, CapsLockTurnsOverLettersOnly) {

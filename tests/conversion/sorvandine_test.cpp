@@ -1,6 +1,6 @@
-#include "sorvandine_rules.h"
-#include "sorvandine_text_convertor.h"
-#include "utf8.h"
+#include "conversion/sorvandine_rules.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/utf8.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,12 +1,12 @@
 // The engines over a text in pieces against the whole-text engines: same bytes out, whatever the
 // cuts.
 
-#include "sorvandine_rules.h"
-#include "sorvandine_stream.h"
-#include "sorvandine_text_convertor.h"
-#include "utf8.h"
-#include "varnolite_convertor.h"
-#include "varnolite_stream.h"
+#include "conversion/sorvandine_rules.h"
+#include "conversion/sorvandine_stream.h"
+#include "conversion/sorvandine_text_convertor.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_convertor.h"
+#include "conversion/varnolite_stream.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,5 +1,5 @@
-#include "unit_scan.h"
-#include "utf8.h"
+#include "conversion/unit_scan.h"
+#include "conversion/utf8.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
-#include "utf8.h"
-#include "varnolite_convertor.h"
-#include "varnolite_rules.h"
+#include "conversion/utf8.h"
+#include "conversion/varnolite_convertor.h"
+#include "conversion/varnolite_rules.h"
 
 #include <gtest/gtest.h>
 #include <set>

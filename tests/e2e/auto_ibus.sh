@@ -5,8 +5,10 @@
 # `ibus engine nimbra` chooses it; the keys are typed as physical keys into a private Xvfb. A word
 # typed in the wrong layout is repaired as it ends and the engine types on in the repaired word's
 # layout; a correct line stays byte for byte; a password entry gets its keys untouched; BackSpace
-# right after a repair puts the word back and learns it; the desktop's indicator (a stand-in panel)
-# shows the layout in use and switches it from its menu. The same repair is then made with
+# after a repair erases its ending key and the repair stays; Shift+Pause right after a repair puts
+# the word back, learned once typed on; the desktop's indicator (a stand-in panel) shows the layout
+# in use and switches it from its menu, whose entries it keeps marked as a desktop's panel does; a
+# word typed on after the focus left and came back is still repaired. The same repair is then made with
 # BackSpace keys, as for a client without surrounding text. The GTK 4 cases need its bindings.
 # Usage: auto_ibus.sh COMPONENT_DIR QT_FIELD   (the folder of the built nimbra-auto.xml, and the
 # Qt text field fix_field, for Qt's IBus plug-in)
@@ -37,6 +39,19 @@ start_ibus_session
 # shellcheck disable=SC2317 # called through wait_until
 symbol_is() { # symbol: what the panel was last shown for the layout
     [ "$(cat "$work/symbol" 2>/dev/null)" = "$1" ]
+}
+
+# shellcheck disable=SC2317 # called through wait_until
+menu_is() { # label: the entries the panel's menu holds checked
+    [ "$(cat "$work/symbol.menu" 2>/dev/null)" = "$1" ]
+}
+
+expect_menu() { # name label
+    if wait_until 50 menu_is "$2"; then
+        pass "$1"
+    else
+        fail "$1: the indicator's menu marks «$(cat "$work/symbol.menu" 2>/dev/null)», not $2"
+    fi
 }
 
 expect_symbol() { # name symbol
@@ -85,12 +100,39 @@ if "$python" -c 'import gi; gi.require_version("IBus", "1.0")' 2>/dev/null; then
         fail_now "the panel did not start: $(cat "$work/panel.log")"
     start_field entry
     expect_symbol "the indicator shows the layout in use" us
+    expect_menu "a new field's menu marks the layout in use" us
     type_keys 'ghbdsn '
     expect_symbol "the indicator follows a repair" ua
+    expect_menu "the menu follows a repair" ua
     kill -USR1 "$panel_pid"
     expect_symbol "the indicator's menu switches the layout" us
     type_keys 'ok '
     expect_field "typed on the layout chosen from the menu" "привіт ok "
+
+    # chosen from the menu, switched back by a repair, chosen again: a menu that still marks the
+    # first choice would ignore the second
+    start_field entry
+    kill -USR2 "$panel_pid"
+    expect_symbol "the menu's second entry chosen" ua
+    type_keys 'ljhjuf '
+    expect_field "typed on the layout chosen" "дорога "
+    type_keys 'hello '
+    expect_symbol "a repair switches back" us
+    expect_menu "the menu marks the layout the repair switched to" us
+    kill -USR2 "$panel_pid"
+    expect_symbol "the same entry chosen again" ua
+    type_keys 'qqq '
+    expect_field "typed on the layout chosen again" "дорога hello ййй "
+
+    # the focus taken from the field and given back, as a click in the menu does, in the middle
+    # of a word: the line is still the field's
+    start_field entry
+    type_keys 'ok ghb'
+    wait_until 50 field_holds "ok ghb" || fail_now "the keys did not come out: $(cat "$work/field")"
+    xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ {print $4}')"
+    xdotool windowfocus --sync "$window"
+    type_keys 'dsn '
+    expect_field "a word typed on after the focus came back is repaired whole" "ok привіт "
     kill "$panel_pid"
     wait "$panel_pid" 2>/dev/null
     panel_pid=
@@ -106,10 +148,17 @@ start_field entry
 type_keys 'ghbdsn '
 wait_until 50 field_holds "привіт " || fail_now "no repair to undo: $(cat "$work/field")"
 xdotool key BackSpace
-expect_field "BackSpace right after a repair puts the word back" "ghbdsn "
-check "the word undone is learned" "ghbdsn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
+expect_field "BackSpace after a repair erases the ending key, the repair stays" "привіт"
+start_field entry
 type_keys 'ghbdsn '
-expect_field "a learned word is left alone" "ghbdsn ghbdsn "
+wait_until 50 field_holds "привіт " || fail_now "no repair to undo: $(cat "$work/field")"
+xdotool key shift+Pause
+expect_field "Shift+Pause right after a repair puts the word back" "ghbdsn "
+check "the word is not learned before typing on" "" \
+    "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
+type_keys 'ghbdsn '
+expect_field "a word kept after its undo is left alone" "ghbdsn ghbdsn "
+check "the word kept is learned" "ghbdsn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
 xdotool key BackSpace
 expect_field "BackSpace after a word not repaired erases" "ghbdsn ghbdsn"
 # --- the other clients: a repair, and its undo (which learns the word: each client has its own)
@@ -117,8 +166,8 @@ check_client() { # name kind keys repaired
     start_field "$2"
     type_keys "ok $3 "
     expect_field "$1: a garbled word repaired" "ok $4 "
-    xdotool key BackSpace
-    expect_field "$1: BackSpace right after a repair puts the word back" "ok $3 "
+    xdotool key shift+Pause
+    expect_field "$1: Shift+Pause right after a repair puts the word back" "ok $3 "
 }
 # GTK 4 where it is there
 if "$python" -c 'import gi; gi.require_version("Gtk", "4.0")' 2>/dev/null &&
@@ -140,7 +189,7 @@ start_ibus "$work/keys-component"
 start_field entry
 type_keys 'ok ghbdsn '
 expect_field "with BackSpace keys: a garbled word repaired" "ok привіт "
-xdotool key BackSpace
+xdotool key shift+Pause
 expect_field "with BackSpace keys: undone" "ok ghbdsn "
 start_field view
 type_keys 'ok ltym'

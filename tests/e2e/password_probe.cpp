@@ -1,7 +1,7 @@
 // Prints what nimbra-auto's password check sees of the focus over the accessibility bus: first
 // "listening" (or "no bus"), then "password" or "other" on each change, for auto_safety.sh.
 
-#include "password_focus.h"
+#include "auto/privacy/password_focus.h"
 
 #include <cstdio>
 #include <glib.h>

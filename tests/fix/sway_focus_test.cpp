@@ -1,4 +1,4 @@
-#include "sway_focus.h"
+#include "fix/sway_focus.h"
 
 #include <gtest/gtest.h>
 

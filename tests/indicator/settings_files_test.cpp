@@ -1,8 +1,8 @@
 // The settings window's edits of auto.conf and auto-exclude: a setting's own line changes, every
 // other line the user wrote stays.
 
-#include "auto_config.h"
-#include "settings_files.h"
+#include "indicator/settings_files.h"
+#include "typing/auto_config.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,11 +1,11 @@
 // The indicator's line to a real control server: it follows each change the server pushes, sees
 // the daemon go and come back without polling, and its menu acts on the daemon.
 
-#include "control_server.h"
-#include "daemon_link.h"
-#include "indicator.h"
-#include "serving_thread.h"
-#include "status_look.h"
+#include "auto/control/control_server.h"
+#include "indicator/daemon_link.h"
+#include "indicator/indicator.h"
+#include "indicator/status_look.h"
+#include "tests/auto/serving_thread.h"
 
 #include <QAction>
 #include <QMenu>

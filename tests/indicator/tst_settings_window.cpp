@@ -1,9 +1,9 @@
 // The settings window against real files in a private XDG folder: it shows what they hold, each
 // change lands in its file at once with the user's own lines kept, and the daemon is told.
 
-#include "counts_chart.h"
-#include "exceptions.h"
-#include "settings_window.h"
+#include "indicator/counts_chart.h"
+#include "indicator/settings_window.h"
+#include "typing/exceptions.h"
 
 #include <QCheckBox>
 #include <QDir>

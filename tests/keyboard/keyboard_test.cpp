@@ -1,13 +1,13 @@
 // The user's keyboard layouts: their names, where they come from, and the keys xkeyboard-config
 // gives them, as the repair reads them.
 
-#include "keyboard_layouts.h"
-#include "language.h"
-#include "layout_names.h"
-#include "layout_pair.h"
-#include "system_layouts.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "conversion/utf8.h"
+#include "keyboard/layout_names.h"
+#include "keyboard/system_layouts.h"
+#include "keyboard/xkb_keys.h"
+#include "repair/keyboard_layouts.h"
+#include "repair/language.h"
+#include "repair/layout_pair.h"
 
 #include <filesystem>
 #include <fstream>

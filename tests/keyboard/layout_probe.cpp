@@ -3,11 +3,11 @@
 // LAYOUTS names them ("us,ua(legacy)"); FROM and TO count the layouts from 0. The first line
 // printed is the layouts' names, joined with commas.
 
-#include "language.h"
-#include "layout_pair.h"
-#include "system_layouts.h"
-#include "utf8.h"
-#include "xkb_keys.h"
+#include "conversion/utf8.h"
+#include "keyboard/system_layouts.h"
+#include "keyboard/xkb_keys.h"
+#include "repair/language.h"
+#include "repair/layout_pair.h"
 
 #include <cstdio>
 #include <iostream>

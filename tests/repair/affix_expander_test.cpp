@@ -1,8 +1,8 @@
 // Reading a hunspell dictionary's word forms: prefixes, suffixes, their conditions and cross
 // products on a small dictionary; and on Debian's, agreement with hunspell itself.
 
-#include "affix_expander.h"
-#include "utf8.h"
+#include "conversion/utf8.h"
+#include "repair/affix_expander.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #pragma once
 // What the repair keeps whatever the text, checked by the property test and the fuzz target.
 
-#include "layout_pair.h"
-#include "utf8.h"
+#include "conversion/utf8.h"
+#include "repair/layout_pair.h"
 
 #include <cctype>
 #include <string>

@@ -1,6 +1,6 @@
 // The private run-time folder: the user's own, entered by no one else, or refused.
 
-#include "runtime_dir.h"
+#include "runtime/runtime_dir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The XDG folder rule and the session bus's address, each read from a given environment.
 
-#include "session_bus.h"
-#include "xdg_home.h"
+#include "runtime/session_bus.h"
+#include "runtime/xdg_home.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

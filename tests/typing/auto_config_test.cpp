@@ -1,6 +1,6 @@
 // nimbra-auto's settings file: the keys it names, and a file that says something wrong or nothing.
 
-#include "auto_config.h"
+#include "typing/auto_config.h"
 
 #include <cstdlib>
 #include <filesystem>

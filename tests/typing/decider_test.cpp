@@ -2,9 +2,9 @@
 // user's keys go to the window that has the focus, as a server sends them, and the decisions type
 // into whichever window has it when they type.
 
-#include "decider.h"
-#include "key_strokes.h"
-#include "xkb_keys.h"
+#include "keyboard/xkb_keys.h"
+#include "typing/decider.h"
+#include "typing/key_strokes.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -25,6 +25,8 @@ constexpr std::uint32_t backspace_key = 22;
 constexpr std::uint32_t return_key = 36;
 constexpr std::uint32_t control_key = 37;
 constexpr std::uint32_t pause_key = 127;
+constexpr std::uint32_t left_key = 113;
+constexpr std::uint32_t right_key = 114;
 constexpr std::uint32_t chat = 1;
 constexpr std::uint32_t other = 2;
 
@@ -89,6 +91,10 @@ protected:
         Decider::Keys keys;
         keys.backspace = backspace_key;
         keys.pause = pause_key;
+        keys.repair = pause_key;
+        keys.left = left_key;
+        keys.right = right_key;
+        keys.repair_modifiers = modifier::shift;
         keys.returns = {return_key};
         keys.modifiers = {control_key, 50};
         decider_->set_keyboard(keys, &*repairer_);
@@ -108,7 +114,7 @@ protected:
         key.late = late;
         if (keycode == backspace_key) {
             desktop_->erase(1);
-        } else if ((modifiers & modifier::control) == 0) {
+        } else if ((modifiers & (modifier::control | modifier::alt | modifier::super)) == 0) {
             const Key typed{keycode, static_cast<std::uint8_t>(modifiers & modifier::shift), group};
             if (const char32_t c = TypedLine::character(*layouts_, typed); c != 0) {
                 desktop_->windows[desktop_->focused] += c;
@@ -152,16 +158,122 @@ TEST_F(DeciderTest, RepairsEachWordOnceItsKeysAreReadAndTypesOnInItsLayout) {
     EXPECT_EQ(window(chat), U"привіт світ hello ");
 }
 
-TEST_F(DeciderTest, BackSpaceRightAfterARepairPutsItBackAndLearnsTheWord) {
+TEST_F(DeciderTest, BackSpaceAfterARepairErasesTheEndingKeyAndTheRepairStays) {
+    // `ghbdsn ` BackSpace `? cdsn `: a comma after the word, as in any editor.
     type(U"ghbdsn ", us);
     settle();
     press(backspace_key);
     settle();
+    EXPECT_EQ(window(chat), U"привіт");
+    type(U", світ ", ua);
+    settle();
+    EXPECT_EQ(window(chat), U"привіт, світ ");
+    EXPECT_FALSE(exceptions_->contains("ghbdsn"));
+    EXPECT_FALSE(decider_->undo_fresh()) << "typed on since";
+    type(U" ghbdsn ", us);
+    settle();
+    EXPECT_EQ(window(chat), U"привіт, світ  привіт ") << "nothing learned";
+}
+
+TEST_F(DeciderTest, TheRepairKeyUndoesRightAfterARepairAndTeachesOnlyOnceTypedOn) {
+    type(U"ghbdsn ", us);
+    settle();
+    EXPECT_EQ(decider_->press({pause_key, time_, modifier::shift, ua, desktop_->focus()}),
+              Decider::Heard::repair_key);
+    EXPECT_TRUE(decider_->undo_fresh());
     EXPECT_EQ(window(chat), U"ghbdsn ");
+    EXPECT_FALSE(exceptions_->contains("ghbdsn")) << "the undo may still be taken back";
+    EXPECT_FALSE(decider_->undo_fresh()) << "nothing left to undo";
+    type(U"is ", us);
     EXPECT_TRUE(exceptions_->contains("ghbdsn"));
     type(U"ghbdsn ", us); // learned: left as typed
     settle();
-    EXPECT_EQ(window(chat), U"ghbdsn ghbdsn ");
+    EXPECT_EQ(window(chat), U"ghbdsn is ghbdsn ");
+
+    // Undone, then erased or left for another window: nothing is learned.
+    for (const bool erased : {true, false}) {
+        window(chat).clear();
+        decider_->forget();
+        type(U"cdsn ", us);
+        settle();
+        ASSERT_TRUE(decider_->undo_fresh());
+        if (erased) {
+            press(backspace_key);
+        } else {
+            desktop_->focused = other;
+        }
+        type(U"ok ", us);
+        EXPECT_FALSE(exceptions_->contains("cdsn")) << (erased ? "erased" : "another window");
+        desktop_->focused = chat;
+    }
+    EXPECT_EQ(decider_->press({pause_key, time_, 0, us, desktop_->focus()}),
+              Decider::Heard::pause_key)
+        << "Pause alone still pauses";
+}
+
+// The cursor moved inside the word and back: repaired, or left alone; never a hybrid. (The
+// fixture's window adds every letter at its end, wherever the cursor would be.)
+TEST_F(DeciderTest, ACursorMovedInsideAWordAndBackKeepsItOrLeavesItAlone) {
+    constexpr std::uint32_t s_key = 39;
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> keys; // after `ghbdsn`
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {"Left Left Right Right", {left_key, left_key, right_key, right_key}, U"привіт "},
+        {"Right at the end: off the line", {right_key}, U"ghbdsn "},
+        {"a letter inserted after Left", {left_key, s_key, right_key}, U"ghbdsns "},
+        {"BackSpace after Left", {left_key, backspace_key, right_key}, U"ghbds "},
+    };
+    for (const Case& c : cases) {
+        window(chat).clear();
+        decider_->forget();
+        type(U"ghbdsn", us);
+        for (const std::uint32_t key : c.keys) {
+            press(key);
+        }
+        type(U" ", us);
+        settle();
+        EXPECT_EQ(window(chat), c.shown) << c.name;
+    }
+}
+
+TEST_F(DeciderTest, AChordInsideAWordKeepsItOnlyWhenItMovesNothing) {
+    constexpr std::uint32_t c_key = 54, s_key = 39, v_key = 55, z_key = 52;
+    struct Case {
+        const char* name;
+        std::uint32_t keycode;
+        std::uint16_t modifiers;
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {"Ctrl+C", c_key, modifier::control, U"привіт "},
+        {"Ctrl+Shift+C", c_key, modifier::control | modifier::shift, U"привіт "},
+        {"Ctrl+S", s_key, modifier::control, U"привіт "},
+        // Pasted or undone text: what is before the cursor is not known, the rest is not judged
+        // alone («ghbвіт»).
+        {"Ctrl+V", v_key, modifier::control, U"ghbdsn "},
+        {"Ctrl+Z", z_key, modifier::control, U"ghbdsn "},
+        {"Alt+C", c_key, modifier::alt, U"ghbdsn "},
+    };
+    for (const Case& c : cases) {
+        window(chat).clear();
+        decider_->forget();
+        type(U"ghb", us);
+        press(c.keycode, c.modifiers);
+        type(U"dsn ", us);
+        settle();
+        EXPECT_EQ(window(chat), c.shown) << c.name;
+    }
+    // With ua active: `wea` Ctrl+C `ther ` is «weather».
+    window(chat).clear();
+    decider_->forget();
+    type(U"цуф", ua);
+    press(c_key, modifier::control, ua);
+    type(U"ерук ", ua);
+    settle();
+    EXPECT_EQ(window(chat), U"weather ");
 }
 
 TEST_F(DeciderTest, ReturnIsHeldUntilTheWordBeforeItIsRepaired) {

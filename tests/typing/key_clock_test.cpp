@@ -1,6 +1,6 @@
 // How late a key is read, from the server's time on its event beside when it was read.
 
-#include "key_clock.h"
+#include "typing/key_clock.h"
 
 #include <gtest/gtest.h>
 

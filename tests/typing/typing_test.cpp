@@ -1,13 +1,13 @@
 // nimbra-auto's core without dictionaries: which keys end a word on the real us,ua keymap, the
 // line as typed, the keys that type a text, and the learned exceptions file.
 
-#include "correction.h"
-#include "day_counts.h"
-#include "exceptions.h"
-#include "key_strokes.h"
-#include "typed_line.h"
-#include "word_end.h"
-#include "xkb_keys.h"
+#include "keyboard/xkb_keys.h"
+#include "typing/correction.h"
+#include "typing/day_counts.h"
+#include "typing/exceptions.h"
+#include "typing/key_strokes.h"
+#include "typing/typed_line.h"
+#include "typing/word_end.h"
 
 #include <filesystem>
 #include <fstream>
@@ -107,6 +107,26 @@ TEST(Correction, TheWordAnUndoTeachesIsTheLastOneChanged) {
     }
 }
 
+// Caps Lock left on by mistake: the repair writes the letters in the other case than typed.
+TEST(Correction, ARepairInvertsTheCaseOnlyWhereALetterChangedItsCase) {
+    struct Case {
+        std::u32string as_typed, text;
+        bool inverted;
+    };
+    const Case cases[] = {
+        {U"gHBDSN", U"Привіт", true},
+        {U"hELLO", U"Hello", true},
+        {U"дОБРИЙ ДЕНЬ", U"Добрий день", true},
+        {U"GHBDSN", U"ПРИВІТ", false},
+        {U"ghbdsn", U"привіт", false},
+        {U"<fnmrj", U"Батько", false}, // a sign typed where the letter is: no case of its own
+        {U"Ntcn, ntcn", U"Тест, тест", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(inverts_case(c.as_typed, c.text), c.inverted);
+    }
+}
+
 TEST(KeyStrokes, TypesEachCharacterOnTheLayoutAsAUserWould) {
     const auto keys = keys_for(us_ua(), 1, U"Я, ю.");
     ASSERT_TRUE(keys);
@@ -156,6 +176,26 @@ TEST_F(ExceptionsFile, AddedWordsAreAppendedAndReadBack) {
     const Exceptions again(path);
     EXPECT_TRUE(again.contains("руддщ"));
     EXPECT_FALSE(again.contains("ghbds")) << "whole words only";
+}
+
+TEST_F(ExceptionsFile, AForgottenWordLeavesTheFileAndARunningReaderSeesIt) {
+    fs::create_directories(dir_);
+    const std::string path = (dir_ / "exceptions").string();
+    std::ofstream(path) << "ghbdsn\nруддщ\r\nntcn\n";
+    Exceptions running(path);
+    Exceptions forgetting(path);
+    EXPECT_EQ(forgetting.words(), (std::vector<std::string>{"ghbdsn", "ntcn", "руддщ"}));
+    EXPECT_TRUE(forgetting.forget("руддщ"));
+    EXPECT_TRUE(forgetting.forget("ghbds")) << "whole words only: nothing to forget";
+    std::ifstream file(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), {}), "ghbdsn\nntcn\n");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    EXPECT_TRUE(running.contains("руддщ")) << "read once";
+    running.reload_if_changed();
+    EXPECT_FALSE(running.contains("руддщ"));
+    EXPECT_TRUE(running.contains("ntcn"));
 }
 
 TEST_F(ExceptionsFile, AFileThatCannotBeWrittenStillRemembers) {

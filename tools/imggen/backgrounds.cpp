@@ -6,8 +6,8 @@
 // 90 to 540 px from the top), the GO TO column the upper-left corner and the language
 // captions or the settings wheel the lower-left one. The motifs keep to the gaps between
 // them, and what passes under the fields is faint.
-#include "images.h"
-#include "shapes.h"
+#include "tools/imggen/images.h"
+#include "tools/imggen/shapes.h"
 
 #include <QLinearGradient>
 #include <QPainter>

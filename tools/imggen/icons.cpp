@@ -1,6 +1,6 @@
 // The direction arrow, the settings wheel and the application icon.
-#include "images.h"
-#include "shapes.h"
+#include "tools/imggen/images.h"
+#include "tools/imggen/shapes.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Writes the pictures of NIMBRA as PNG files into the directory given as the only argument.
 // With --icons, writes the application icon as a hicolor icon theme tree under the directory
 // instead: the PNG sizes and a scalable SVG, each named after the application ID.
-#include "images.h"
+#include "tools/imggen/images.h"
 
 #include <QDir>
 #include <QFile>

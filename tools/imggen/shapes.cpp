@@ -1,4 +1,4 @@
-#include "shapes.h"
+#include "tools/imggen/shapes.h"
 
 #include <QPainterPathStroker>
 #include <QPolygonF>

@@ -1,8 +1,8 @@
-#include "options.h"
+#include "cli/cli_options.h"
 
-#include "report.h"
-#include "sorvandine_stream.h"
-#include "utf8.h"
+#include "conversion/sorvandine_stream.h"
+#include "conversion/utf8.h"
+#include "report/report.h"
 
 #include <span>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "typist.h"
+#include "auto/x11/x11_typist.h"
 
 #include <exception>
 

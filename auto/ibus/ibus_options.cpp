@@ -1,4 +1,4 @@
-#include "options.h"
+#include "auto/ibus/ibus_options.h"
 
 namespace nimbra::auto_ibus {
 

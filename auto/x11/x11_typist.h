@@ -3,10 +3,10 @@
 // keys again when they come back as raw events: a test's or another program's XTEST keys come
 // from the same device, so only the list of what it sent tells them apart.
 
-#include "display.h"
-#include "key_sender.h"
-#include "keyboard_group.h"
-#include "typed_line.h"
+#include "typing/typed_line.h"
+#include "x11/display.h"
+#include "x11/key_sender.h"
+#include "x11/keyboard_group.h"
 
 #include <chrono>
 #include <cstdint>

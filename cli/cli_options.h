@@ -1,7 +1,7 @@
 #pragma once
 // The command line of nimbra-text.
 
-#include "sorvandine_rules.h"
+#include "conversion/sorvandine_rules.h"
 
 #include <cstddef>
 #include <stdexcept>

@@ -1,12 +1,12 @@
-#include "desktop_notifier.h"
+#include "notify/desktop_notifier.h"
 
-#include "session_bus.h"
+#include "runtime/session_bus.h"
 
 #include <dlfcn.h>
 #include <gio/gio.h>
 #include <type_traits>
 
-namespace nimbra::fix {
+namespace nimbra::notify {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool DesktopNotifier::notify(const std::string& summary, const std::string& body
     return shown;
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::notify

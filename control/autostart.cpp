@@ -1,6 +1,6 @@
-#include "autostart.h"
+#include "control/autostart.h"
 
-#include "xdg_home.h"
+#include "runtime/xdg_home.h"
 
 #include <cerrno>
 #include <filesystem>

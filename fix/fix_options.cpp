@@ -1,8 +1,8 @@
-#include "options.h"
+#include "fix/fix_options.h"
 
-#include "keys.h"
-#include "layout_names.h"
-#include "report.h"
+#include "fix/keys.h"
+#include "keyboard/layout_names.h"
+#include "report/report.h"
 
 #include <algorithm>
 #include <string_view>

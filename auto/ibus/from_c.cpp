@@ -1,0 +1,19 @@
+#include "auto/ibus/from_c.h"
+
+#include "report/report.h"
+
+#include <string>
+
+namespace nimbra::auto_ibus {
+
+void report_from_c(std::string_view entry, const std::exception* error) noexcept {
+    try {
+        report::say(std::string(entry) + ": " +
+                    (error != nullptr ? error->what() : "unknown error") +
+                    "; the key is left to the program");
+    } catch (...) {
+        // Out of memory for the message itself: nothing more to say.
+    }
+}
+
+} // namespace nimbra::auto_ibus

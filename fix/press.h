@@ -1,0 +1,39 @@
+#pragma once
+// One press of nimbra-fix's shortcut: which change it makes (the clipboard's text pasted at the
+// cursor, the selection replaced, the last repair undone, or the line before the cursor
+// repaired), made through a Desktop, and the exit status and line that tell how it went.
+
+#include "fix/desktop.h"
+#include "fix/fix_options.h"
+#include "fix/undo_memory.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace nimbra::fix {
+
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failure = 1;
+inline constexpr int exit_usage = 2;
+inline constexpr int exit_not_pasted = 3;
+
+// How a press ended: its exit status and the one line that says why (empty: nothing to say).
+struct Said {
+    int status = exit_ok;
+    std::string line;
+};
+
+// The change a press makes in the focused window of `desktop`, made; `memory` is the undo of
+// this display. Desktop errors are left to the caller.
+Said press(const Options& options, Desktop& desktop, const UndoMemory& memory);
+
+// Opens the desktop of the session (`wayland`: a Wayland one, else X11).
+using DesktopOpener = std::function<std::unique_ptr<Desktop>(bool wayland)>;
+
+// A whole run on the session the environment names (WAYLAND_DISPLAY, DISPLAY): one run at a
+// time on each display, nimbra-auto's last repair taken back when it has one, then press();
+// every error of the desktop, the layouts and the helper programs said in one line.
+Said fix_in_place(const Options& options, const DesktopOpener& open);
+
+} // namespace nimbra::fix
