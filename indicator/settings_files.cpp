@@ -66,8 +66,7 @@ bool daemon_starts_with_session() {
         return false; // no folder for settings: no entry either
     }
     const std::string entry = runtime::read_small_file(*config + "/autostart/nimbra-auto.desktop");
-    return entry.find("
-Hidden=false") != std::string::npos;
+    return entry.find("\nHidden=false") != std::string::npos;
 }
 
 std::string with_setting(std::string_view text, std::string_view name, std::string_view value) {
