@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+// xcb's XKB header names a member "explicit", which C++ keeps for itself.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon.h>
 
 namespace nimbra::autotype {
@@ -347,6 +351,13 @@ void Daemon::retype_return(std::uint32_t keycode, bool shifted) {
 
 bool Daemon::key_down(std::uint32_t keycode) {
     return is_down(keys_down(display_.connection()), keycode);
+}
+
+void Daemon::set_caps_lock(bool on) {
+    xcb_connection_t* c = display_.connection();
+    xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK,
+                             on ? XCB_MOD_MASK_LOCK : 0, 0, 0, 0, 0, 0);
+    display_.flush();
 }
 
 bool Daemon::undo_last() {

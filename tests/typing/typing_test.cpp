@@ -125,6 +125,9 @@ TEST(Correction, ARepairInvertsTheCaseOnlyWhereALetterChangedItsCase) {
     for (const Case& c : cases) {
         EXPECT_EQ(inverts_case(c.as_typed, c.text), c.inverted);
     }
+    EXPECT_TRUE(mixes_scripts(U"як ghbвіт справи"));
+    EXPECT_FALSE(mixes_scripts(U"привіт hello, світ"));
+    EXPECT_FALSE(mixes_scripts(U"Python-розробник")) << "a hyphen joins two words";
 }
 
 TEST(KeyStrokes, TypesEachCharacterOnTheLayoutAsAUserWould) {
