@@ -12,7 +12,7 @@
 #include "auto/privacy/password_focus.h"
 #include "auto/privacy/privacy_policy.h"
 #include "control/socket_path.h"
-#include "fix/notify/desktop_notifier.h"
+#include "notify/desktop_notifier.h"
 #include "repair/dictionary_missing.h"
 #include "report/report.h"
 #include "typing/auto_config.h"
@@ -146,7 +146,7 @@ int run(autotype::Daemon::Options options) {
             notifying.join();
         }
         notifying = std::jthread([word] {
-            fix::DesktopNotifier("nimbra-auto")
+            notify::DesktopNotifier("nimbra-auto")
                 .notify("nimbra-auto learned «" + word + "»",
                         "It is left as typed from now on. To have it repaired again: "
                         "nimbra-auto --forget " +

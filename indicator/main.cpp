@@ -1,6 +1,6 @@
 // nimbra-indicator: nimbra-auto's state in the desktop's notification area, with its menu.
 
-#include "auto/control/autostart.h"
+#include "control/autostart.h"
 #include "control/socket_path.h"
 #include "indicator/indicator.h"
 #include "runtime/xdg_home.h"

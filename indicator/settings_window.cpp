@@ -1,6 +1,6 @@
 #include "indicator/settings_window.h"
 
-#include "auto/control/autostart.h"
+#include "control/autostart.h"
 #include "indicator/counts_chart.h"
 #include "indicator/settings_files.h"
 #include "indicator/window_picker.h"

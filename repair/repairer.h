@@ -52,6 +52,12 @@ public:
     // everything else left byte for byte.
     std::string repair(std::string_view text) const;
 
+    // Whether the line was typed with Caps Lock on by mistake: a word in it starts with a small
+    // letter before capitals ("hELLO", "gHBDSN") and reads as a dictionary's word with its cases
+    // the other way round (not a name such as "iOS"), and no word in it is capitalised the usual
+    // way. repair() gives such a line with the case of every letter turned.
+    bool caps_locked(std::string_view line) const;
+
     // What the dictionaries say of one word on its own (a piece of text between white space):
     // whether it is a word of the dictionary of the layout it was typed on, as it stands, and
     // whether it is one of the other layout's once retyped; by any of the pairs.
@@ -74,6 +80,7 @@ private:
     explicit Repairer(std::shared_ptr<const State> state);
 
     void repair_line(std::string_view line, std::string& out) const;
+    void repair_letters(std::string_view line, std::string& out) const;
     // The line's words, judged and settled by one pair's judgement.
     void gather(std::size_t engine, std::string_view line, std::vector<Word>& words) const;
     // How many of the words are words of a dictionary as they come out.

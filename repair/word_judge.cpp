@@ -223,6 +223,27 @@ Slip WordJudge::near_known(Side side, std::u32string_view core) const {
     return Slip::none;
 }
 
+bool WordJudge::written_so(std::u32string_view word) const {
+    for (const Side typed : {Side::first, Side::second}) {
+        for (const Side side : {Side::first, Side::second}) {
+            const std::u32string text =
+                side == typed ? std::u32string(word) : pair_.retype(typed, word);
+            const std::u32string_view letters = core(side, text);
+            if (letters.size() < 2 || writing_of(letters) != Writing::other) {
+                continue;
+            }
+            std::u32string folded(letters);
+            std::transform(folded.begin(), folded.end(), folded.begin(), fold);
+            const std::uint64_t hash = word_hash(folded, static_cast<unsigned>(Writing::other));
+            if (filters_[slot(side)].contains(hash) &&
+                checks_[slot(side)].contains(WordFilter::recheck(hash))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Addresses, paths, options, identifiers and printf formats are written as they are meant in
 // any language.
 bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {

@@ -66,6 +66,10 @@ public:
 
     const LayoutPair& pair() const noexcept { return pair_; }
 
+    // Whether the word, or its reading on the other layout, is a dictionary's word in just
+    // the mixture of cases it has ("iOS", "eBay"), not only in lower case.
+    bool written_so(std::u32string_view word) const;
+
 private:
     // `word` as a whole, a face at its end included.
     Judgement judge_whole(std::u32string_view word) const;

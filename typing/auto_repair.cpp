@@ -238,6 +238,28 @@ std::optional<Correction> AutoRepair::settled_by_last(const TypedLine& line,
     return correction_from(meant, start, group, group);
 }
 
+std::optional<Correction> AutoRepair::case_turned(const TypedLine& line,
+                                                  const Reading& reading) const {
+    const Word& last = reading.last();
+    const std::u32string_view word = reading.as_typed(last);
+    if (!reading.retyped(last) || exceptions_.contains(utf8::encode(word))) {
+        return std::nullopt;
+    }
+    // The same layout when only the case changes; another one when the letters change too.
+    const std::uint8_t group = line.typed_key(last.begin).group;
+    const std::u32string_view after = reading.after(last);
+    const bool same_letters =
+        std::equal(word.begin(), word.end(), after.begin(), after.end(),
+                   [](char32_t a, char32_t b) { return repair::fold(a) == repair::fold(b); });
+    std::optional<Correction> correction =
+        same_letters ? correction_from(reading, reading.words.size() - 1, group, group)
+                     : correction_from(reading, reading.words.size() - 1, std::nullopt, group);
+    if (correction) {
+        correction->case_turned = true;
+    }
+    return correction;
+}
+
 std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
     Reading reading;
     reading.typed = line.text();
@@ -256,6 +278,23 @@ std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
     reading.repaired = utf8::decode(repairer_.repair(utf8::encode(context)));
     if (reading.repaired.size() != context.size()) {
         return std::nullopt; // the repair changed the number of characters: not key for key
+    }
+    // Caps Lock on by mistake shows in the keys as typed, also once the words before were
+    // repaired; the last word is read with the case of the line turned.
+    std::u32string keys_typed(context.size(), U' ');
+    for (std::size_t at = 0; at < context.size(); ++at) {
+        keys_typed[at] = TypedLine::character(layouts_, line.typed_key(reading.from + at));
+    }
+    if (repairer_.caps_locked(utf8::encode(keys_typed))) {
+        std::u32string turned(context);
+        for (char32_t& c : turned) {
+            c = repair::is_capital(c) ? repair::fold(c) : repair::raise(c);
+        }
+        reading.repaired = utf8::decode(repairer_.repair(utf8::encode(turned)));
+        if (reading.repaired.size() != context.size()) {
+            return std::nullopt;
+        }
+        return case_turned(line, reading);
     }
     if (!reading.retyped(last)) {
         return settled_by_last(line, reading);

@@ -16,6 +16,9 @@ struct Correction {
     std::size_t layout = 0;  // the group to lock afterwards (the layout of the repaired word)
     std::u32string as_typed; // what was erased, for undo
     std::vector<Key> keys;   // the keys that type `text` on `layout`, one a character
+    // The line was typed with Caps Lock on by mistake, and `text` has its case turned: the
+    // keyboard's Caps Lock is to be switched off with it.
+    bool case_turned = false;
 };
 
 // Where the last word of `as_typed` starts that `shown` (as long, character for character) has

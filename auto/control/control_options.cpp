@@ -1,6 +1,6 @@
 #include "auto/control/control_options.h"
 
-#include "auto/control/autostart.h"
+#include "control/autostart.h"
 #include "control/control_client.h"
 #include "control/socket_path.h"
 #include "report/report.h"

@@ -2,11 +2,11 @@
 // client (one daemon at a time, only this user's clients, bounded lines and waits), the Pause key
 // and the options that ask the daemon.
 
-#include "auto/control/autostart.h"
 #include "auto/control/control_options.h"
 #include "auto/control/control_server.h"
 #include "auto/control/instance_lock.h"
 #include "auto/control/pause_key.h"
+#include "control/autostart.h"
 #include "control/control_client.h"
 #include "control/control_protocol.h"
 #include "control/socket_path.h"

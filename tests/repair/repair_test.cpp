@@ -245,6 +245,26 @@ TEST_F(Repair, WordsWithASlip) {
     }
 }
 
+// A line typed with Caps Lock on by mistake comes back with the case of each letter turned, and
+// its layout repaired too; case meant as it is stays.
+TEST_F(Repair, CapsLockOnByMistake) {
+    const Case cases[] = {
+        {"a word", "hELLO", "Hello"},
+        {"a line", "hELLO WORLD", "Hello world"},
+        {"garbled too", "gHBDSN? ZR CGHFDB", "Привіт, як справи"},
+        {"Ukrainian", "дОБРИЙ ДЕНЬ", "Добрий день"},
+        {"capitals meant", "NASA IBM", "NASA IBM"},
+        {"a line in capitals", "HELLO WORLD", "HELLO WORLD"},
+        {"names written so", "iOS eBay kWh pH McDonald mRNA", "iOS eBay kWh pH McDonald mRNA"},
+        {"a name among capitals", "iOS IS GREAT", "iOS IS GREAT"},
+        {"a word capitalised as usual", "Hello wORLD", "Hello wORLD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
+        EXPECT_EQ(repairer_->caps_locked(c.text), c.repaired != std::string(c.text)) << c.name;
+    }
+}
+
 // Copies share what was read from the cache but not what they remember while repairing: two
 // copies on two threads give what one alone gives. Enough different words pass that each copy's
 // memory of judged words grows and rehashes while the other reads and writes its own.
