@@ -264,8 +264,7 @@ void Decider::held_return(std::uint32_t keycode, bool own, std::uint16_t modifie
     output_.release_held_modifiers();
     const auto layout = static_cast<std::uint8_t>(correction->layout);
     output_.erase(correction->erase);
-    const bool caps_off =
-        type_keys(correction->keys, layout, inverts_case(correction->as_typed, correction->text));
+    const bool caps_off = type_keys(correction->keys, layout, correction->case_turned);
     return_to_type_.emplace(keycode, (modifiers & modifier::shift) != 0);
     if (!output_.key_down(keycode)) {
         type_return(); // let go already
@@ -332,8 +331,7 @@ void Decider::apply(const Waiting& waiting) {
     output_.erase(line_.size() - start);
     std::vector<Key> keys = correction.keys;
     keys.insert(keys.end(), tail_keys.begin(), tail_keys.end());
-    const bool caps_off =
-        type_keys(keys, layout, inverts_case(correction.as_typed, correction.text));
+    const bool caps_off = type_keys(keys, layout, correction.case_turned);
 
     const std::size_t learned = last_changed_word(correction.as_typed, correction.text);
     last_ = Repair{start, correction.text, correction.as_typed, line_.size(),

@@ -248,8 +248,9 @@ TEST_F(DeciderTest, ACursorMovedInsideAWordAndBackKeepsItOrLeavesItAlone) {
     }
 }
 
-// Typed in capitals with Caps Lock on: the repair comes out in capitals too, and Caps Lock stays.
-TEST_F(DeciderTest, ARepairIsTypedInTheCaseCapsLockGaveAndLeavesItOn) {
+// Typed in capitals with Caps Lock on: the repair comes out in capitals too, and Caps Lock stays;
+// after a repair that turned the case Caps Lock gave, it is left off.
+TEST_F(DeciderTest, CapsLockStaysOnUnlessTheRepairTurnedTheCaseItGave) {
     desktop_->caps_lock = true;
     const auto keys = keys_for(*layouts_, us, U"ghbdsn ");
     ASSERT_TRUE(keys);
@@ -259,6 +260,19 @@ TEST_F(DeciderTest, ARepairIsTypedInTheCaseCapsLockGaveAndLeavesItOn) {
     settle();
     EXPECT_EQ(window(chat), U"ПРИВІТ ");
     EXPECT_TRUE(desktop_->caps_lock);
+
+    // gHBDSN: Caps Lock on by mistake, Shift for the capital. The case is turned, and Caps Lock
+    // left off.
+    window(chat).clear();
+    decider_->forget();
+    bool first = true;
+    for (const Key& key : *keys) {
+        press(key.keycode, modifier::caps_lock | (first ? modifier::shift : 0));
+        first = false;
+    }
+    settle();
+    EXPECT_EQ(window(chat), U"Привіт ");
+    EXPECT_FALSE(desktop_->caps_lock);
 }
 
 TEST_F(DeciderTest, AChordInsideAWordKeepsItOnlyWhenItMovesNothing) {
