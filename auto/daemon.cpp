@@ -46,7 +46,7 @@ bool is_down(const std::array<std::uint8_t, 32>& keys, std::uint32_t key) {
 
 Daemon::Daemon(Options options)
     : options_(options), display_(nullptr), raw_input_(display_), state_(display_),
-      focus_(display_),
+      focus_(display_), focus_changes_(display_),
       decider_(
           *this, layouts_, exceptions_, [this](const std::string& message) { log(message); },
           [](const std::string& path) {
@@ -170,7 +170,17 @@ bool Daemon::read_events() {
     return read;
 }
 
+bool Daemon::focus_change_waiting() const {
+    return std::any_of(pending_.begin(), pending_.end(), [](const nimbra::x11::Event& event) {
+        return x11::FocusChanges::moves(*event);
+    });
+}
+
 void Daemon::handle(const xcb_generic_event_t& event) {
+    if (x11::FocusChanges::moves(event)) {
+        return;
+    }
+    focus_changes_.read(event);
     if (return_gate_->holds(event)) {
         const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
         decider_.held_return(press.detail, return_gate_->own(), state_.modifiers());
@@ -222,11 +232,14 @@ void Daemon::on_key_press(std::uint32_t keycode, std::uint32_t time) {
     press.group = state_.group();
     if (!is_modifier(keycode)) {
         press.focus = focus();
-        // Judged by the focus now, which is the focus it was typed in only if it is read at
-        // once: one that waited (the daemon was busy) may have been typed anywhere.
+        // Judged by the focus now, which is the focus it was typed in only if the focus has not
+        // moved since: the server sent every event before the focus's reply, so a change not yet
+        // handled is among those read. And a key that waited (the daemon was busy) may have
+        // been typed anywhere.
+        read_events();
         const std::optional<std::chrono::milliseconds> age =
             key_clock_.age(time, typing::KeyClock::Clock::now());
-        press.late = age && *age > late_key;
+        press.late = focus_change_waiting() || (age && *age > late_key);
     }
     switch (decider_.press(press)) {
     case typing::Decider::Heard::pause_key:

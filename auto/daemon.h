@@ -6,6 +6,7 @@
 
 #include "auto/control/pause_key.h"
 #include "auto/policy.h"
+#include "auto/x11/focus_changes.h"
 #include "auto/x11/focus_reader.h"
 #include "auto/x11/keyboard_state.h"
 #include "auto/x11/raw_input.h"
@@ -98,6 +99,8 @@ private:
 
     // Queues the events the connection has read; whether there were any.
     bool read_events();
+    // Whether a focus change waits among the events read: the keys before it went elsewhere.
+    bool focus_change_waiting() const;
     void handle(const xcb_generic_event_t& event);
     void on_key_press(std::uint32_t keycode, std::uint32_t time);
     bool is_modifier(std::uint32_t keycode) const;
@@ -120,6 +123,7 @@ private:
     x11::RawInput raw_input_;
     x11::KeyboardState state_;
     x11::FocusReader focus_;
+    x11::FocusChanges focus_changes_;
     std::unique_ptr<x11::Typist> typist_;
     std::unique_ptr<x11::ReturnGate> return_gate_;
     repair::KeyboardLayouts layouts_;

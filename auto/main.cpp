@@ -100,33 +100,76 @@ struct Loop {
     GMainLoop* loop;
     autotype::Daemon* daemon;
     autotype::ControlServer* control = nullptr;
+    guint tick = 0; // the timer that closes silent clients, while some wait
     int status = exit_ok;
 };
 
-gboolean on_x_input(gint, GIOCondition, gpointer data) {
-    auto& loop = *static_cast<Loop*>(data);
+// Runs a GLib source's work: nothing may pass through GLib's C code, so whatever it throws ends
+// the loop with one line said.
+template <typename Work> gboolean guarded(Loop& loop, Work work) noexcept {
     try {
-        if (loop.daemon->process_events()) {
-            loop.control->publish(); // the indicator follows the state, the layout, the repair
-            return G_SOURCE_CONTINUE;
-        }
-        report::say("the connection to the X server is lost");
+        return work();
     } catch (const std::exception& e) {
-        report::say(e.what()); // nothing may pass through GLib's C code
+        report::say(e.what());
+    } catch (...) {
+        report::say("an unexpected error");
     }
     loop.status = exit_failure;
     g_main_loop_quit(loop.loop);
     return G_SOURCE_REMOVE;
 }
 
+gboolean on_x_input(gint, GIOCondition, gpointer data) {
+    auto& loop = *static_cast<Loop*>(data);
+    return guarded(loop, [&loop]() -> gboolean {
+        if (loop.daemon->process_events()) {
+            loop.control->publish(); // the indicator follows the state, the layout, the repair
+            return G_SOURCE_CONTINUE;
+        }
+        report::say("the connection to the X server is lost");
+        loop.status = exit_failure;
+        g_main_loop_quit(loop.loop);
+        return G_SOURCE_REMOVE;
+    });
+}
+
+gboolean on_control_tick(gpointer data);
+
+// Silent clients are closed in time, with or without more coming on the socket.
+void tick_while_waiting(Loop& loop) {
+    if (loop.control->waiting() && loop.tick == 0) {
+        loop.tick = g_timeout_add(static_cast<guint>(autotype::ControlServer::tick.count()),
+                                  on_control_tick, &loop);
+    }
+}
+
 gboolean on_control(gint, GIOCondition, gpointer data) {
-    static_cast<autotype::ControlServer*>(data)->serve();
-    return G_SOURCE_CONTINUE;
+    auto& loop = *static_cast<Loop*>(data);
+    return guarded(loop, [&loop]() -> gboolean {
+        loop.control->serve();
+        tick_while_waiting(loop);
+        return G_SOURCE_CONTINUE;
+    });
+}
+
+gboolean on_control_tick(gpointer data) {
+    auto& loop = *static_cast<Loop*>(data);
+    return guarded(loop, [&loop]() -> gboolean {
+        loop.control->serve();
+        if (loop.control->waiting()) {
+            return G_SOURCE_CONTINUE;
+        }
+        loop.tick = 0;
+        return G_SOURCE_REMOVE;
+    });
 }
 
 gboolean on_signal(gpointer data) {
-    g_main_loop_quit(static_cast<Loop*>(data)->loop);
-    return G_SOURCE_CONTINUE;
+    auto& loop = *static_cast<Loop*>(data);
+    return guarded(loop, [&loop]() -> gboolean {
+        g_main_loop_quit(loop.loop);
+        return G_SOURCE_CONTINUE;
+    });
 }
 
 int run(autotype::Daemon::Options options) {
@@ -157,7 +200,7 @@ int run(autotype::Daemon::Options options) {
     Loop loop{g_main_loop_new(nullptr, FALSE), &daemon, &control};
     g_unix_fd_add(daemon.fd(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_x_input,
                   &loop);
-    g_unix_fd_add(control.fd(), G_IO_IN, on_control, &control);
+    g_unix_fd_add(control.fd(), G_IO_IN, on_control, &loop);
     g_unix_signal_add(SIGTERM, on_signal, &loop);
     g_unix_signal_add(SIGINT, on_signal, &loop);
     g_unix_signal_add(SIGHUP, on_signal, &loop);

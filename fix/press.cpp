@@ -229,6 +229,9 @@ Said apply(const Options& options, Desktop& desktop, const UndoMemory& memory,
             if (const std::optional<std::string> layout = layout_of(options, change.text, result)) {
                 desktop.lock_layout(*layout);
             }
+            if (turns_case(options, change.text)) {
+                desktop.caps_lock_off();
+            }
         }
         desktop.restore(kept);
         if (!kept.lost.empty()) {

@@ -65,8 +65,7 @@ const repair::KeyboardLayouts& keyboard_layouts(const Options& options) {
 
 void prepare_repair(const Options& options) {
     try {
-        prepared() = repair::Repairer::open(repair::Repairer::default_places(),
-                                            layouts_of(options),
+        prepared() = repair::Repairer::open(repair::Repairer::default_places(), layouts_of(options),
                                             dictionary_build_notice());
     } catch (const repair::DictionaryMissing&) {
         // convert() says so when it comes to the repair
@@ -86,6 +85,27 @@ std::string convert(const Options& options, std::string_view text) {
         }
     }
     return repair::retype_whole(layouts, text);
+}
+
+bool turns_case(const Options& options, std::string_view text) {
+    if (options.command != Command::layout || options.whole) {
+        return false;
+    }
+    try {
+        const std::optional<repair::Repairer>& opened = prepared();
+        const repair::Repairer repairer =
+            opened ? *opened : repair::Repairer::open(layouts_of(options));
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            if (repairer.caps_locked(text.substr(start, end - start))) {
+                return true;
+            }
+            start = end + 1;
+        }
+    } catch (const repair::DictionaryMissing&) {
+        // convert() said so
+    }
+    return false;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "repair/word_judge.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace nimbra::repair {
 
@@ -43,6 +44,9 @@ constexpr std::size_t slipped_name_letters = 5;
 // And from this many by any slip: few names are that long.
 constexpr std::size_t slipped_long_letters = 7;
 constexpr std::size_t max_slipped_letters = 40;
+
+// A word typed half on each layout is read whole from this many letters.
+constexpr std::size_t hybrid_letters = 4;
 
 // Words in capitals up to this many letters are taken for acronyms.
 constexpr std::size_t acronym_letters = 4;
@@ -410,6 +414,67 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     return true;
 }
 
+bool WordJudge::hybrid(std::u32string_view word, Judgement& judgement) const {
+    const auto side_of = [&](char32_t c) -> std::optional<Side> {
+        if (pair_.is_letter(Side::first, c)) {
+            return Side::first;
+        }
+        if (pair_.is_letter(Side::second, c)) {
+            return Side::second;
+        }
+        return std::nullopt;
+    };
+    // One switch: the letters of one layout, then those of the other. Signs go with the letters
+    // before them, and those before the first letter with the first part.
+    std::optional<Side> front_side;
+    std::size_t cut = 0;
+    std::size_t front_letters = 0;
+    std::size_t back_letters = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const std::optional<Side> side = side_of(word[i]);
+        if (!side) {
+            continue;
+        }
+        if (!front_side) {
+            front_side = side;
+        }
+        if (*side == *front_side) {
+            if (back_letters > 0) {
+                return false; // switched back: typed so on purpose
+            }
+            ++front_letters;
+        } else {
+            cut = back_letters == 0 ? i : cut;
+            ++back_letters;
+        }
+    }
+    if (!front_side || front_letters + back_letters < hybrid_letters) {
+        return false;
+    }
+    const Side front = *front_side;
+    const Side back = LayoutPair::other(front);
+    const std::u32string_view head = word.substr(0, cut);
+    const std::u32string_view tail = word.substr(cut);
+    // Either part retyped onto the other's layout, each read whole as a word of its dictionary.
+    const std::u32string as_back = pair_.retype(front, head) + std::u32string(tail);
+    const std::u32string as_front = std::u32string(head) + pair_.retype(back, tail);
+    const bool back_word = known(back, core(back, as_back), false);
+    const bool front_word = known(front, core(front, as_front), false);
+    if (back_word == front_word) {
+        return false;
+    }
+    judgement.typed = back_word ? front : back;
+    if (back_word) {
+        judgement.kept_back = static_cast<std::uint32_t>(tail.size());
+    } else {
+        judgement.kept_front = static_cast<std::uint32_t>(head.size());
+    }
+    judgement.kind = Judgement::Kind::strong;
+    judgement.retype = true;
+    judgement.known_retyped = true;
+    return true;
+}
+
 bool WordJudge::mixed_compound(std::u32string_view word, Judgement& judgement) const {
     const Side typed = judgement.typed;
     const Side meant = LayoutPair::other(typed);
@@ -487,6 +552,9 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         }
     }
     if (letters[0] != 0 && letters[1] != 0) {
+        if (!never_retyped(Side::first, word) && hybrid(word, judgement)) {
+            return judgement;
+        }
         judgement.kind = Judgement::Kind::fixed; // both scripts: typed so on purpose
         return judgement;
     }

@@ -90,6 +90,10 @@ private:
     // Whether the word is known retyped only once the quotes and brackets at its ends stay as
     // they are; if so, notes those ends in the judgement.
     bool known_inside(std::u32string_view word, Judgement& judgement) const;
+    // Whether the word was typed half on each layout, the layout switched inside it ("ghbвіт"),
+    // and one of the two parts retyped makes it a dictionary's word while the other does not:
+    // if so, notes the part kept in the judgement.
+    bool hybrid(std::u32string_view word, Judgement& judgement) const;
     // Whether the word is two parts joined by a hyphen of which one stays as typed and the other
     // is meant on the other layout ("ЕСЗ-порт" is "TCP-порт"); if so, notes the part kept as the
     // judgement's kept end.

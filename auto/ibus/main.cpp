@@ -8,6 +8,7 @@
 #include "auto/ibus/session.h"
 #include "keyboard/layout_names.h"
 #include "keyboard/system_layouts.h"
+#include "keyboard/xkb_keys.h"
 #include "report/report.h"
 
 #include <csignal>
@@ -101,8 +102,10 @@ gboolean quit_on_signal(gpointer loop) {
 int run(const auto_ibus::Options& options) {
     repair::KeyboardLayouts layouts = user_layouts(options.layouts);
     std::optional<repair::Repairer> repairer = open_repairer(layouts);
-    auto_ibus::Session session(std::move(layouts), std::move(repairer), typing::Exceptions(),
-                               options.erase_with_keys);
+    // The repair reads text without the key beside the left Shift (a "/" typed on ua would come
+    // back "<"), the engine types each key the user presses, that one too.
+    auto_ibus::Session session(keyboard::with_iso_key(layouts), std::move(repairer),
+                               typing::Exceptions(), options.erase_with_keys);
 
     ibus_init();
     IBusBus* bus = ibus_bus_new();

@@ -2,6 +2,7 @@
 
 #include "auto/ibus/engine_field.h"
 #include "auto/ibus/from_c.h"
+#include "auto/ibus/keycode_reader.h"
 #include "auto/ibus/layout_menu.h"
 #include "auto/ibus/session.h"
 #include "auto/ibus/typist.h"
@@ -14,6 +15,7 @@ namespace {
 using nimbra::auto_ibus::Answer;
 using nimbra::auto_ibus::EngineField;
 using nimbra::auto_ibus::from_c;
+using nimbra::auto_ibus::KeycodeReader;
 using nimbra::auto_ibus::KeyPress;
 using nimbra::auto_ibus::LayoutMenu;
 using nimbra::auto_ibus::Session;
@@ -23,6 +25,9 @@ struct NimbraEngine {
     IBusEngine parent;
     Typist* typist;
     LayoutMenu* menu;
+    // Each client's front end numbers its keys its own way (an X11 program's IBus module, IBus's
+    // Wayland bridge on KDE).
+    KeycodeReader* keys;
     // The field's purpose: its keys are left alone while it is a password or a PIN.
     guint purpose;
 };
@@ -113,7 +118,7 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         return FALSE;
     }
     if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
-        EngineField field(engine);
+        EngineField field(engine, self->keys->offset());
         return self->typist->undo(field) ? TRUE : FALSE;
     }
     // The group keys are ISO lock keys too: they come before the modifiers.
@@ -128,12 +133,15 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         self->typist->forget();
         return FALSE;
     }
-    EngineField field(engine);
+    // The key the user pressed, whichever numbering its keycode comes in: typed on the engine's
+    // layout, not the desktop's.
+    const std::uint32_t x_keycode = self->keys->x_keycode(keycode, ibus_keyval_to_unicode(keyval));
+    EngineField field(engine, self->keys->offset());
     if (keyval == IBUS_KEY_BackSpace) {
         self->typist->backspace();
         return FALSE;
     }
-    const KeyPress key{keycode + 8, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
+    const KeyPress key{x_keycode, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
     switch (self->typist->press(key, field)) {
     case Answer::handled:
         return TRUE;
@@ -229,13 +237,15 @@ static void nimbra_engine_init(NimbraEngine* self) {
     self->purpose = IBUS_INPUT_PURPOSE_FREE_FORM;
     self->typist = nullptr;
     self->menu = nullptr;
+    self->keys = nullptr;
     // GObject cannot fail an instance: without its parts it ends the program, as GLib does when
     // memory runs out.
     from_c("a new input context", [&] {
         self->typist = new Typist(*shared_session);
         self->menu = new LayoutMenu(shared_session->layouts());
+        self->keys = new KeycodeReader(shared_session->layouts());
     });
-    if (self->typist == nullptr || self->menu == nullptr) {
+    if (self->typist == nullptr || self->menu == nullptr || self->keys == nullptr) {
         g_error("nimbra-auto-ibus: cannot make an engine for a new input context");
     }
 }
@@ -246,6 +256,8 @@ static void nimbra_engine_destroy(IBusObject* object) {
     self->typist = nullptr;
     delete self->menu;
     self->menu = nullptr;
+    delete self->keys;
+    self->keys = nullptr;
     IBUS_OBJECT_CLASS(nimbra_engine_parent_class)->destroy(object);
 }
 

@@ -15,7 +15,9 @@ namespace nimbra::auto_ibus {
 
 class Session {
 public:
-    // Without a repairer the engine types the layouts and repairs nothing. `erase_with_keys`:
+    // `layouts`: what each key the engine types gives, the repairer's layouts with keys the repair
+    // leaves out (the one beside the left Shift). Without a repairer the engine types the layouts
+    // and repairs nothing. `erase_with_keys`:
     // repairs are made with BackSpace keys even where the client offers its surrounding text
     // (for clients that offer it but do not erase through it).
     Session(repair::KeyboardLayouts layouts, std::optional<repair::Repairer> repairer,

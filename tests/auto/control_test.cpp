@@ -14,6 +14,7 @@
 #include "report/report.h"
 #include "tests/auto/serving_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -118,6 +120,13 @@ TEST(ControlProtocol, RefusesWhatIsNoCommandOnOneLine) {
         EXPECT_TRUE(reply.starts_with("error: unknown command '")) << reply;
         EXPECT_EQ(reply.find_first_of("\n\x1b"), std::string::npos) << reply;
     }
+    // Bytes that are no UTF-8 are quoted, not sent on raw; UTF-8 stays as it is.
+    EXPECT_EQ(reply_to("st\xff\xc3"
+                       "atus",
+                       daemon),
+              "error: unknown command 'st\\xff\\xc3atus' (the commands are pause, resume, status, "
+              "state, watch, reload and undo)");
+    EXPECT_TRUE(reply_to("стоп", daemon).starts_with("error: unknown command 'стоп'"));
     EXPECT_FALSE(daemon.paused());
 }
 
@@ -178,7 +187,8 @@ TEST_F(ControlSocket, ClientAndDaemonTalkOneLineEach) {
     EXPECT_EQ(ask_it("status"), "paused");
     EXPECT_EQ(ask_it("resume"), "running");
     EXPECT_EQ(raw_reply("status"), "running\n") << "a command ended by the connection's end";
-    EXPECT_EQ(raw_reply("pause\nresume\n"), "paused\n") << "one command a connection";
+    EXPECT_EQ(raw_reply("pause\nresume\nstatus"), "paused\nrunning\nrunning\n")
+        << "every line answered, in order";
     EXPECT_EQ(raw_reply(""), "") << "nothing asked, nothing answered";
     EXPECT_TRUE(raw_reply("hello\n").starts_with("error: unknown command 'hello'"));
     const std::string too_long = raw_reply(std::string(max_command_bytes + 1, 'x') + "\n");
@@ -241,15 +251,41 @@ TEST_F(ControlSocket, WatchersAreSentEachChangeOnce) {
     EXPECT_NE(lines(more.back()), "");
 }
 
-// A client that connects and says nothing holds the daemon no longer than the command's time.
-TEST_F(ControlSocket, SilentClientHoldsTheDaemonBriefly) {
+// Clients that connect and say nothing, however many, hold nobody: the server never waits for
+// one, keeps a bounded number, and closes each silent one once its time is up.
+TEST_F(ControlSocket, SilentClientsHoldNobody) {
     ControlServer server(socket, daemon);
     const test_support::ServingThread serving(server);
-    UnixSocket silent = UnixSocket::connect_to(socket);
-    ASSERT_TRUE(silent.valid());
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ask_it("status"), "running");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, ControlServer::command_time + 1s);
+    // Connected as a blocking client connects: again while the queue is full.
+    const auto connected = [this] {
+        UnixSocket client;
+        for (int i = 0; i < 100 && !client.valid(); ++i) {
+            client = UnixSocket::connect_to(socket);
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(client.valid());
+        return client;
+    };
+    std::vector<UnixSocket> silent;
+    for (int i = 0; i < 64; ++i) {
+        silent.push_back(connected());
+    }
+    // One that sent half a line and stopped holds nobody either.
+    UnixSocket halfway = connected();
+    ASSERT_EQ(::send(halfway.fd(), "sta", 3, MSG_NOSIGNAL), 3);
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ask_it("status"), "running");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    }
+    // Each is closed by the server: those the newer pushed out at once, the rest in their time.
+    const auto closed = [](const UnixSocket& client) {
+        pollfd watched{client.fd(), POLLIN, 0};
+        char byte = 0;
+        return ::poll(&watched, 1, 2000) > 0 && ::read(client.fd(), &byte, 1) == 0;
+    };
+    EXPECT_TRUE(closed(halfway));
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), closed));
 }
 
 TEST_F(ControlSocket, OneDaemonAtATimeAndTheSocketLeftBehindIsReplaced) {

@@ -295,6 +295,6 @@ fi
 
 kill -0 "$auto_pid" 2>/dev/null || fail "nimbra-auto kept running"
 check "nimbra-auto said only what --verbose asks for" "" \
-    "$(grep -v -E '^nimbra-auto: (layouts|repaired|undone|learned)' "$work/auto.log")"
+    "$(grep -v -E '^nimbra-auto: (layouts|repaired|undone|learned|a key read late|the focus moved)' "$work/auto.log")"
 [ "$failed" -eq 0 ] || explain_failure
 finish

@@ -257,11 +257,31 @@ TEST_F(Repair, CapsLockOnByMistake) {
         {"a line in capitals", "HELLO WORLD", "HELLO WORLD"},
         {"names written so", "iOS eBay kWh pH McDonald mRNA", "iOS eBay kWh pH McDonald mRNA"},
         {"a name among capitals", "iOS IS GREAT", "iOS IS GREAT"},
-        {"a word capitalised as usual", "Hello wORLD", "Hello wORLD"},
+        {"after words typed right", "Так, gHBDSN", "Так, Привіт"},
+        {"before words typed right", "hELLO WORLD, How are you", "Hello world, How are you"},
+        {"Caps Lock pressed after a word", "Hello wORLD", "Hello World"},
+        {"a name after a word", "Hello iOS", "Hello iOS"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
         EXPECT_EQ(repairer_->caps_locked(c.text), c.repaired != std::string(c.text)) << c.name;
+    }
+}
+
+// A word typed half on each layout, the layout switched inside it, comes back whole when one
+// reading of it is a dictionary's word; words of both scripts meant so stay.
+TEST_F(Repair, WordsTypedHalfOnEachLayout) {
+    const Case cases[] = {
+        {"Latin, then Cyrillic", "ghbвіт", "привіт"},
+        {"among other words", "Ghbвіт, cdsn", "Привіт, світ"},
+        {"Cyrillic, then Latin", "приdsn", "привіт"},
+        {"English", "weaерук", "weather"},
+        {"a name with an ending", "Linuxом", "Linuxом"},
+        {"compounds", "TCP-порт Wi-Fi-мережа USB-флешка", "TCP-порт Wi-Fi-мережа USB-флешка"},
+        {"an identifier", "x86-архітектура", "x86-архітектура"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
     }
 }
 
