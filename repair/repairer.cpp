@@ -741,15 +741,28 @@ std::vector<std::string_view> words_of_line(std::string_view line) {
 
 } // namespace
 
-bool Repairer::caps_locked(std::string_view line) const {
+std::vector<std::pair<std::size_t, std::size_t>>
+Repairer::caps_stretches(std::string_view line) const {
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
     const std::vector<std::string_view> words = words_of_line(line);
     if (std::none_of(words.begin(), words.end(), starts_inverted)) {
-        return false; // most lines: no word starts so
+        return stretches; // most lines: no word starts so
     }
-    std::size_t turned = 0;   // words that read as words with their case turned
-    std::size_t capitals = 0; // words in capitals, or starting small before capitals
-    std::size_t small = 0;    // words of small letters
+    // Of the stretch so far: words that read as words with their case turned, words in
+    // capitals (or starting small before capitals), words of small letters.
+    std::size_t turned = 0;
+    std::size_t capitals = 0;
+    std::size_t small = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const auto close = [&] {
+        if (turned > 0 && capitals > small) {
+            stretches.emplace_back(begin, end);
+        }
+        turned = capitals = small = 0;
+    };
     for (const std::string_view word : words) {
+        const std::size_t at = static_cast<std::size_t>(word.data() - line.data());
         const std::u32string text = utf8::decode(word);
         std::u32string letters;
         std::copy_if(text.begin(), text.end(), std::back_inserter(letters),
@@ -760,36 +773,56 @@ bool Repairer::caps_locked(std::string_view line) const {
         const bool rest_capitals = std::all_of(letters.begin() + 1, letters.end(), is_capital);
         const bool rest_small = std::all_of(letters.begin() + 1, letters.end(), is_small_letter);
         if (is_capital(letters[0]) && rest_small) {
-            return false; // "Hello": typed with Caps Lock off
+            close(); // "Hello": typed with Caps Lock off
+            continue;
         }
-        if (rest_capitals) {
-            ++capitals;
+        if (turned + capitals + small == 0) {
+            begin = at;
         }
-        if (!is_capital(letters[0]) && rest_small) {
-            ++small;
-        }
+        end = at + word.size();
+        capitals += rest_capitals ? 1 : 0;
+        small += !is_capital(letters[0]) && rest_small ? 1 : 0;
         if (letters.size() < 3 || is_capital(letters[0]) || !rest_capitals) {
             continue;
         }
         const std::u32string other_way = case_turned(text);
         for (std::size_t i = 0; i < state_->engines.size(); ++i) {
             const WordJudge& judge = state_->engines[i]->judge;
+            const LayoutPair& pair = state_->engines[i]->pair;
             const Judgement judgement = judge.judge(other_way);
-            if (!judge.written_so(text) && (judgement.known_as_typed || judgement.known_retyped)) {
+            // Read retyped, its small letter must stay one: "хЗФЕР" is no "[path".
+            const bool retyped_letter = pair.is_letter(LayoutPair::other(judgement.typed),
+                                                       pair.retype(judgement.typed, letters[0]));
+            if (!judge.written_so(text) &&
+                (judgement.known_as_typed || (judgement.known_retyped && retyped_letter))) {
                 ++turned;
                 break;
             }
         }
     }
-    return turned > 0 && capitals > small;
+    close();
+    return stretches;
+}
+
+bool Repairer::caps_locked(std::string_view line) const {
+    return !caps_stretches(line).empty();
 }
 
 void Repairer::repair_line(std::string_view line, std::string& out) const {
-    if (caps_locked(line)) {
-        repair_letters(utf8::encode(case_turned(utf8::decode(line))), out);
-    } else {
+    const auto stretches = caps_stretches(line);
+    if (stretches.empty()) {
         repair_letters(line, out);
+        return;
     }
+    std::string turned;
+    std::size_t done = 0;
+    for (const auto& [begin, end] : stretches) {
+        turned.append(line.substr(done, begin - done));
+        turned += utf8::encode(case_turned(utf8::decode(line.substr(begin, end - begin))));
+        done = end;
+    }
+    turned.append(line.substr(done));
+    repair_letters(turned, out);
 }
 
 void Repairer::repair_letters(std::string_view line, std::string& out) const {

@@ -58,6 +58,7 @@ class TypistTest : public testing::TestWithParam<Erasing> {
 protected:
     static void SetUpTestSuite() {
         layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+        typed_layouts_ = nimbra::keyboard::with_iso_key(*layouts_);
         if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
             fs::exists("/usr/share/hunspell/en_US.dic")) {
             repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
@@ -74,7 +75,8 @@ protected:
         exceptions_file_ =
             fs::path(testing::TempDir()) / ("nimbra-ibus-exceptions-" + std::to_string(::getpid()));
         fs::remove(exceptions_file_);
-        session_.emplace(*layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_), false);
+        session_.emplace(*typed_layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_),
+                         false);
         typist_.emplace(*session_);
         typist_->set_surrounding_text(GetParam() == Erasing::surrounding_text);
     }
@@ -84,7 +86,7 @@ protected:
     // moment (which a repair switches); what the engine leaves to the client, the client does (a
     // key ending the line adds nothing to a one-line field).
     void press(std::u32string_view text, std::size_t layout) {
-        const auto keys = nimbra::typing::keys_for(*layouts_, layout, text);
+        const auto keys = nimbra::typing::keys_for(*typed_layouts_, layout, text);
         ASSERT_TRUE(keys) << "no keys for the text";
         for (const nimbra::typing::Key& key : *keys) {
             last_answer_ = typist_->press({key.keycode, key.level == 1, false}, field_);
@@ -110,7 +112,9 @@ protected:
         return words.str();
     }
 
+    // The repair's layouts, and the engine's, with the key beside the left Shift too.
     static inline std::optional<KeyboardLayouts> layouts_;
+    static inline std::optional<KeyboardLayouts> typed_layouts_;
     static inline std::optional<Repairer> repairer_;
     fs::path exceptions_file_;
     std::optional<Session> session_;
@@ -197,6 +201,31 @@ TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {
     EXPECT_EQ(session_->layout(), ua);
     press(U"ф", ua);
     EXPECT_EQ(exceptions_file(), "ші\n");
+}
+
+TEST_P(TypistTest, TheKeyBesideLeftShiftTypesItsSignAndStaysInTheWord) {
+    // On ua that key gives "/", on us "<": a part of the word, it is judged with it, and the
+    // repaired word keeps the sign it was typed as, not the other layout's.
+    constexpr std::uint32_t iso_key = 94;
+    ASSERT_EQ(nimbra::typing::keys_for(*typed_layouts_, ua, U"/")->front().keycode, iso_key);
+    ASSERT_EQ(nimbra::typing::keys_for(*typed_layouts_, us, U"<")->front().keycode, iso_key);
+    struct Case {
+        std::size_t layout;
+        std::u32string_view typed;
+        std::u32string_view shown;
+    };
+    const Case cases[] = {
+        {ua, U"Йе/ЛВУ ", U"Йе/ЛВУ "},
+        {ua, U"Йе/ЛВУ ші пщщв ", U"Qt/KDE is good "},
+        {ua, U"так/ні ", U"так/ні "},
+        {us, U"x<y ", U"x<y "},
+    };
+    for (const Case& c : cases) {
+        start_afresh();
+        session_->set_layout(c.layout);
+        press(c.typed, c.layout);
+        EXPECT_EQ(field_.text_, c.shown) << nimbra::utf8::encode(c.typed);
+    }
 }
 
 TEST_P(TypistTest, NoUndoOnceTheCursorMayHaveMoved) {

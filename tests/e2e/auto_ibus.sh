@@ -8,7 +8,9 @@
 # after a repair erases its ending key and the repair stays; Shift+Pause right after a repair puts
 # the word back, learned once typed on; the desktop's indicator (a stand-in panel) shows the layout
 # in use and switches it from its menu, whose entries it keeps marked as a desktop's panel does; a
-# word typed on after the focus left and came back is still repaired. The same repair is then made with
+# word typed on after the focus left and came back is still repaired; the key beside the left
+# Shift stays in its word; a client of the test's own hands the keys in IBus's numbering and in
+# X's, as IBus's Wayland bridge on KDE does. The same repair is then made with
 # BackSpace keys, as for a client without surrounding text. The GTK 4 cases need its bindings.
 # Usage: auto_ibus.sh COMPONENT_DIR QT_FIELD   (the folder of the built nimbra-auto.xml, and the
 # Qt text field fix_field, for Qt's IBus plug-in)
@@ -178,6 +180,27 @@ else
 fi
 # Qt's own IBus plug-in
 check_client Qt qt ltym день
+
+# the key beside the left Shift: "/" on ua, "<" on us, a part of the word, and typed as the user
+# typed it when the word is repaired
+start_field entry
+xdotool key "shift+$first_layout"
+type_keys 'Qt'
+xdotool key 94
+type_keys 'KDE is good '
+expect_field "the key beside the left Shift stays in the word, as typed" "Qt/KDE is good "
+
+# a client of its own, which hands the engine its keys in either numbering: IBus's, and X's as
+# IBus's Wayland bridge on KDE hands them (words not learned above)
+if "$python" -c 'import gi; gi.require_version("IBus", "1.0")' 2>/dev/null &&
+    command -v xmodmap >/dev/null; then
+    client_py=$(dirname "${BASH_SOURCE[0]}")/ibus_client.py
+    check "keycodes as IBus numbers them" "просто книга " "$("$python" "$client_py" type 0 'ghjcnj rybuf ')"
+    check "keycodes 8 higher, as IBus's Wayland bridge on KDE hands them" "просто книга " \
+        "$("$python" "$client_py" type 8 'ghjcnj rybuf ')"
+else
+    echo "(no cases of keycodes in either numbering: gir1.2-ibus-1.0 or xmodmap is missing)"
+fi
 stop_ibus
 
 # --- the same repair with BackSpace keys, as for a client without surrounding text
