@@ -2,6 +2,7 @@
 
 #include "keyboard/xkb_keys.h"
 #include "report/report.h"
+#include "runtime/user_file.h"
 #include "x11/x11_error.h"
 
 #include <algorithm>
@@ -53,7 +54,23 @@ Daemon::Daemon(Options options)
               report::say("cannot write the exceptions file " + report::quoted(path));
           }) {
     decider_.set_counts(&counts_);
+    say_if_cut_short();
     load_keymap();
+}
+
+void Daemon::say_if_cut_short() const {
+    if (exceptions_.cut_short()) {
+        report::say("only the first " + std::to_string(runtime::user_file_limit >> 20) +
+                    " MiB of the exceptions file " + report::quoted(exceptions_.path()) +
+                    " is read");
+    }
+}
+
+std::string Daemon::learning_problem() const {
+    return exceptions_.writable()
+               ? std::string()
+               : "the word cannot be learned: cannot write the exceptions file " +
+                     report::quoted(exceptions_.path());
 }
 
 Daemon::~Daemon() = default;
@@ -401,6 +418,7 @@ Status Daemon::status() const {
 
 void Daemon::reload() {
     exceptions_ = typing::Exceptions(exceptions_.path());
+    say_if_cut_short();
     policy_->reload();
     log("settings read again");
 }
