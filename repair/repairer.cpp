@@ -788,8 +788,13 @@ Repairer::caps_stretches(std::string_view line) const {
         const std::u32string other_way = case_turned(text);
         for (std::size_t i = 0; i < state_->engines.size(); ++i) {
             const WordJudge& judge = state_->engines[i]->judge;
+            const LayoutPair& pair = state_->engines[i]->pair;
             const Judgement judgement = judge.judge(other_way);
-            if (!judge.written_so(text) && (judgement.known_as_typed || judgement.known_retyped)) {
+            // Read retyped, its small letter must stay one: "хЗФЕР" is no "[path".
+            const bool retyped_letter = pair.is_letter(LayoutPair::other(judgement.typed),
+                                                       pair.retype(judgement.typed, letters[0]));
+            if (!judge.written_so(text) &&
+                (judgement.known_as_typed || (judgement.known_retyped && retyped_letter))) {
                 ++turned;
                 break;
             }
