@@ -174,6 +174,17 @@ xdotool key ctrl+Left ctrl+Right
 type_case "Qt: a chord that moves the cursor leaves the rest of the word alone" 0 'dsn cdsn ' \
     'ghbdsn світ ' 1
 next_line
+# Typed in capitals with Caps Lock on: repaired in capitals, and Caps Lock stays on.
+xdotool key Caps_Lock
+type_case "Qt: a word in capitals, Caps Lock on" 0 'ghbdsn ' 'ПРИВІТ ' 1
+caps_lock() { xset q | sed -n 's/.*Caps Lock: *\([a-z]*\).*/\1/p'; }
+check "Qt: Caps Lock stays on" "on" "$(caps_lock)"
+# Shift for a capital while Caps Lock is on by mistake: gHBDSN. The case is turned with the
+# layout, and Caps Lock switched off.
+type_case "Qt: Caps Lock on by mistake" 0 'Ghbdsn ' 'ПРИВІТ Привіт ' 1
+check "Qt: Caps Lock is off after a repair that turned the case" "off" "$(caps_lock)"
+[ "$(caps_lock)" == off ] || xdotool key Caps_Lock
+next_line
 # No repair of its own to undo: the line just typed is repaired as nimbra-fix does it.
 "$typer_bin" "$delay" 'ntcn' >/dev/null
 wait_until 50 field_is "${before}ntcn" || fail_now "the field did not get the keys"
