@@ -67,7 +67,7 @@ SettingsWindow::SettingsWindow(Ask ask, QString auto_program, QWidget* parent)
     tabs_->addTab(typing_page(), QStringLiteral("&Typing"));
     tabs_->addTab(keys_page(), QStringLiteral("&Keys"));
     tabs_->addTab(excluded_page(), QStringLiteral("&Programs"));
-    tabs_->addTab(learned_page(), QStringLiteral("&Learned words"));
+    tabs_->addTab(learned_page(), QStringLiteral("Learned &words"));
     tabs_->addTab(activity_page(), QStringLiteral("&Activity"));
     status_->setAccessibleName(QStringLiteral("Status"));
     status_->setWordWrap(true);
@@ -155,7 +155,7 @@ QWidget* SettingsWindow::keys_page() {
         return edit;
     };
     repair_key_ = key_row(QStringLiteral("&Repair key:"), "repair-key");
-    pause_key_ = key_row(QStringLiteral("&Pause key:"), "pause-key");
+    pause_key_ = key_row(QStringLiteral("Pa&use key:"), "pause-key");
     auto* help = new QLabel(
         QStringLiteral("On X11 nimbra-auto takes these keys itself, in every program. The repair "
                        "key repairs the selection or the line just typed, and pressed again puts "
@@ -179,7 +179,7 @@ QWidget* SettingsWindow::excluded_page() {
     excluded_entry_->setAccessibleName(QStringLiteral("Window class to exclude"));
     auto* add = button(QStringLiteral("A&dd"), page);
     auto* remove = button(QStringLiteral("Re&move"), page);
-    pick_ = button(QStringLiteral("Pick a &window…"), page);
+    pick_ = button(QStringLiteral("Pick a wi&ndow…"), page);
     pick_->setToolTip(QStringLiteral("Then click a window of the program (Escape gives up)"));
     connect(add, &QPushButton::clicked, this, [this] { add_excluded(excluded_entry_->text()); });
     connect(excluded_entry_, &QLineEdit::returnPressed, this,

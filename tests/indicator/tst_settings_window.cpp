@@ -5,6 +5,7 @@
 #include "indicator/settings_window.h"
 #include "typing/exceptions.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -221,8 +222,43 @@ private slots:
             }
             QVERIFY2(named, widget->metaObject()->className());
         }
-        for (int i = 0; i < w->tabs()->count(); ++i) {
-            QVERIFY(w->tabs()->tabText(i).contains('&'));
+    }
+
+    // Alt and a letter reaches each tab and, on the tab shown, each field: no letter is taken
+    // twice among what is visible together (the tabs, the page, the window's foot).
+    void eachAltLetterReachesOneThing() {
+        const auto w = window();
+        const auto letter = [](const QString& text) {
+            const qsizetype at = text.indexOf('&');
+            return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+        };
+        for (int page = 0; page < w->tabs()->count(); ++page) {
+            QStringList taken;
+            const auto take = [&](const QString& text) {
+                const QChar c = letter(text);
+                if (c.isNull()) {
+                    return;
+                }
+                QVERIFY2(!taken.contains(c), qPrintable(w->tabs()->tabText(page) + ": " + text));
+                taken << c;
+            };
+            for (int tab = 0; tab < w->tabs()->count(); ++tab) {
+                QVERIFY(!letter(w->tabs()->tabText(tab)).isNull());
+                take(w->tabs()->tabText(tab));
+            }
+            QWidget* shown = w->tabs()->widget(page);
+            for (QWidget* widget : w->findChildren<QWidget*>()) {
+                const bool on_page = shown->isAncestorOf(widget);
+                const bool in_foot = !w->tabs()->isAncestorOf(widget);
+                if (!on_page && !in_foot) {
+                    continue;
+                }
+                if (const auto* label = qobject_cast<QLabel*>(widget)) {
+                    take(label->text());
+                } else if (const auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                    take(button->text());
+                }
+            }
         }
     }
 };
