@@ -6,6 +6,7 @@
 #include "typing/exceptions.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +85,11 @@ private slots:
         QCOMPARE(w->layouts()->item(1)->data(Qt::UserRole).toString(), QStringLiteral("ua"));
         QCOMPARE(w->layouts()->item(1)->checkState(), Qt::Checked);
         QCOMPARE(w->layouts()->item(2)->checkState(), Qt::Unchecked);
+        // A screen reader hears the state in the name: Qt tells it nothing of the check box.
+        QVERIFY(
+            w->layouts()->item(1)->data(Qt::AccessibleTextRole).toString().endsWith(", chosen"));
+        QVERIFY(
+            w->layouts()->item(2)->data(Qt::AccessibleTextRole).toString().endsWith("not chosen"));
         QVERIFY(w->layouts()->count() > 100); // xkeyboard-config's, through libxkbregistry
         QCOMPARE(w->repair_key()->keySequence(), QKeySequence("Ctrl+Alt+F12"));
         QVERIFY(w->pause_key()->keySequence().isEmpty());
@@ -101,6 +108,10 @@ private slots:
         const auto w = window();
         layout(w->layouts(), "ru")->setCheckState(Qt::Checked);
         QCOMPARE(read(config("auto.conf")), QByteArray("# mine\nlayouts=us,ua,ru\n"));
+        QVERIFY(layout(w->layouts(), "ru")
+                    ->data(Qt::AccessibleTextRole)
+                    .toString()
+                    .endsWith(", chosen"));
         QCOMPARE(told_, std::vector<std::string>{"reload"});
         layout(w->layouts(), "by")->setCheckState(Qt::Checked);
         QCOMPARE(read(config("auto.conf")), QByteArray("# mine\nlayouts=us,ua,ru\n"));
@@ -140,6 +151,26 @@ private slots:
             QCOMPARE(nimbra::indicator::hotkey_text(c.sequence), c.text);
             QCOMPARE(nimbra::indicator::key_sequence_of(c.text), c.sequence);
         }
+    }
+
+    // Reaching the Keys tab by the keyboard changes no key: Tab does not stop in a key's field
+    // (its label's letter does, to press the new key there), and Tab leaves it unchanged.
+    void theKeyboardReachesTheKeysWithoutChangingThem() {
+        write(config("auto.conf"), "repair-key=Shift+Pause\n");
+        const auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->tabs()->setCurrentIndex(1);
+        auto* bar = w->tabs()->findChild<QTabBar*>();
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != bar);
+        QVERIFY(QApplication::focusWidget() != w->repair_key());
+        w->repair_key()->setFocus(Qt::ShortcutFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != w->repair_key());
+        QTest::qWait(1200); // a key field ends its recording a second after the last key
+        QCOMPARE(read(config("auto.conf")), QByteArray("repair-key=Shift+Pause\n"));
     }
 
     void excludedProgramsAndLearnedWordsComeAndGo() {
