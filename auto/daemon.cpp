@@ -2,11 +2,17 @@
 
 #include "keyboard/xkb_keys.h"
 #include "report/report.h"
+#include "runtime/user_file.h"
 #include "x11/x11_error.h"
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+// xcb's XKB header names a member "explicit", which C++ keeps for itself.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon.h>
 
 namespace nimbra::autotype {
 
@@ -16,6 +22,11 @@ constexpr std::uint16_t held_modifiers =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
 constexpr std::uint32_t keysym_return = 0xff0d;
 constexpr std::uint32_t keysym_keypad_enter = 0xff8d;
+// A grab is for one set of modifiers: the key is taken with Caps Lock and Num Lock on or off.
+constexpr std::array<std::uint16_t, 4> lock_variants{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                                     XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+// How long nimbra-fix, started by the repair key, takes at most to ask for its undo.
+constexpr std::chrono::seconds fix_start_time{3};
 
 // The keys down on the keyboard now, a bit for each keycode; none when the server does not say.
 std::array<std::uint8_t, 32> keys_down(xcb_connection_t* c) {
@@ -36,14 +47,30 @@ bool is_down(const std::array<std::uint8_t, 32>& keys, std::uint32_t key) {
 
 Daemon::Daemon(Options options)
     : options_(options), display_(nullptr), raw_input_(display_), state_(display_),
-      focus_(display_),
+      focus_(display_), focus_changes_(display_),
       decider_(
           *this, layouts_, exceptions_, [this](const std::string& message) { log(message); },
           [](const std::string& path) {
               report::say("cannot write the exceptions file " + report::quoted(path));
           }) {
     decider_.set_counts(&counts_);
+    say_if_cut_short();
     load_keymap();
+}
+
+void Daemon::say_if_cut_short() const {
+    if (exceptions_.cut_short()) {
+        report::say("only the first " + std::to_string(runtime::user_file_limit >> 20) +
+                    " MiB of the exceptions file " + report::quoted(exceptions_.path()) +
+                    " is read");
+    }
+}
+
+std::string Daemon::learning_problem() const {
+    return exceptions_.writable()
+               ? std::string()
+               : "the word cannot be learned: cannot write the exceptions file " +
+                     report::quoted(exceptions_.path());
 }
 
 Daemon::~Daemon() = default;
@@ -83,10 +110,16 @@ void Daemon::load_keymap() {
 
     typing::Decider::Keys keys;
     keys.backspace = typist_->backspace_key();
-    try {
-        keys.pause = nimbra::x11::KeySender(display_).keycodes({PauseKey::keysym}).front();
-    } catch (const nimbra::x11::X11Error&) {
-        keys.pause = 0; // a keyboard without a Pause key
+    keys.pause = keycode_of(options_.keys.pause_key);
+    keys.pause_modifiers = options_.keys.pause_key.modifiers;
+    keys.repair = keycode_of(options_.keys.repair_key);
+    keys.repair_modifiers = options_.keys.repair_key.modifiers;
+    keys.insert = typist_->key_of(0xff63).value_or(0); // Insert
+    keys.left = typist_->key_of(0xff51).value_or(0);
+    keys.right = typist_->key_of(0xff53).value_or(0);
+    repair_key_ = {keys.repair, keys.repair_modifiers};
+    if (started_) {
+        grab_repair_key();
     }
     std::vector<xcb_keycode_t> return_keys;
     for (const std::uint32_t keysym : {keysym_return, keysym_keypad_enter}) {
@@ -118,6 +151,11 @@ void Daemon::load_keymap() {
 
 bool Daemon::process_events() {
     xcb_connection_t* c = display_.connection();
+    if (!started_) {
+        // Once the daemon is the only one: a second one started by mistake takes nothing.
+        started_ = true;
+        grab_repair_key();
+    }
     for (;;) {
         read_events();
         if (pending_.empty()) {
@@ -149,7 +187,17 @@ bool Daemon::read_events() {
     return read;
 }
 
+bool Daemon::focus_change_waiting() const {
+    return std::any_of(pending_.begin(), pending_.end(), [](const nimbra::x11::Event& event) {
+        return x11::FocusChanges::moves(*event);
+    });
+}
+
 void Daemon::handle(const xcb_generic_event_t& event) {
+    if (x11::FocusChanges::moves(event)) {
+        return;
+    }
+    focus_changes_.read(event);
     if (return_gate_->holds(event)) {
         const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
         decider_.held_return(press.detail, return_gate_->own(), state_.modifiers());
@@ -201,15 +249,98 @@ void Daemon::on_key_press(std::uint32_t keycode, std::uint32_t time) {
     press.group = state_.group();
     if (!is_modifier(keycode)) {
         press.focus = focus();
-        // Judged by the focus now, which is the focus it was typed in only if it is read at
-        // once: one that waited (the daemon was busy) may have been typed anywhere.
+        // Judged by the focus now, which is the focus it was typed in only if the focus has not
+        // moved since: the server sent every event before the focus's reply, so a change not yet
+        // handled is among those read. And a key that waited (the daemon was busy) may have
+        // been typed anywhere.
+        read_events();
         const std::optional<std::chrono::milliseconds> age =
             key_clock_.age(time, typing::KeyClock::Clock::now());
-        press.late = age && *age > late_key;
+        press.late = focus_change_waiting() || (age && *age > late_key);
     }
-    if (decider_.press(press) == typing::Decider::Heard::pause_key && pause_key_ != nullptr) {
-        pause_key_->pressed();
+    switch (decider_.press(press)) {
+    case typing::Decider::Heard::pause_key:
+        if (pause_key_ != nullptr) {
+            pause_key_->pressed();
+        }
+        break;
+    case typing::Decider::Heard::repair_key:
+        on_repair_key();
+        break;
+    case typing::Decider::Heard::key:
+        break;
     }
+}
+
+void Daemon::on_repair_key() {
+    if (grabbed_.first == 0) {
+        return; // another program has the key: it is that program's
+    }
+    // The press made the grab the keyboard's until the key is up: the keys typed now must reach
+    // the focused window.
+    xcb_ungrab_keyboard(display_.connection(), XCB_CURRENT_TIME);
+    display_.flush();
+    if (decider_.undo_fresh()) {
+        return;
+    }
+    // No repair of the daemon's right before: nimbra-fix repairs the selection or the line (or
+    // undoes its own repair when pressed again). It asks for the daemon's undo first: it is told
+    // there is none, as the key has just found.
+    decider_.forget();
+    if (repair_action_) {
+        decline_undo_until_ = std::chrono::steady_clock::now() + fix_start_time;
+        if (!repair_action_()) {
+            decline_undo_until_.reset();
+        }
+    }
+}
+
+xcb_keycode_t Daemon::keycode_of(const typing::Hotkey& key) {
+    if (key.none()) {
+        return 0;
+    }
+    const xkb_keysym_t keysym = xkb_keysym_from_name(key.keysym.c_str(), XKB_KEYSYM_NO_FLAGS);
+    if (keysym == XKB_KEY_NoSymbol) {
+        report::say("no key is named " + report::quoted(key.keysym) +
+                    " (auto.conf): " + key.name() + " does nothing");
+        return 0;
+    }
+    return typist_->key_of(keysym).value_or(0); // a keyboard without it: nothing to press
+}
+
+void Daemon::grab_repair_key() {
+    xcb_connection_t* c = display_.connection();
+    for (const std::uint16_t locks : lock_variants) {
+        if (grabbed_.first != 0) {
+            xcb_ungrab_key(c, grabbed_.first, display_.root(),
+                           static_cast<std::uint16_t>(grabbed_.second | locks));
+        }
+    }
+    grabbed_ = {0, 0};
+    if (repair_key_.first == 0) {
+        return;
+    }
+    bool taken = true;
+    for (const std::uint16_t locks : lock_variants) {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+            c, 1, display_.root(), static_cast<std::uint16_t>(repair_key_.second | locks),
+            repair_key_.first, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            std::free(error);
+            taken = false;
+        }
+    }
+    if (!taken) {
+        for (const std::uint16_t locks : lock_variants) {
+            xcb_ungrab_key(c, repair_key_.first, display_.root(),
+                           static_cast<std::uint16_t>(repair_key_.second | locks));
+        }
+        report::say("another program holds " + options_.keys.repair_key.name() +
+                    ": the repair key is off (set another with repair-key= in " +
+                    typing::AutoConfig::default_path() + ")");
+        return;
+    }
+    grabbed_ = repair_key_;
 }
 
 typing::Focus Daemon::focus() {
@@ -252,7 +383,21 @@ bool Daemon::key_down(std::uint32_t keycode) {
     return is_down(keys_down(display_.connection()), keycode);
 }
 
+void Daemon::set_caps_lock(bool on) {
+    xcb_connection_t* c = display_.connection();
+    xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK,
+                             on ? XCB_MOD_MASK_LOCK : 0, 0, 0, 0, 0, 0);
+    display_.flush();
+}
+
 bool Daemon::undo_last() {
+    if (decline_undo_until_) {
+        const bool declined = std::chrono::steady_clock::now() < *decline_undo_until_;
+        decline_undo_until_.reset();
+        if (declined) {
+            return false;
+        }
+    }
     const bool undone = decider_.undo_last();
     process_events(); // the round trips may have left events read and not handled
     return undone;
@@ -273,7 +418,17 @@ Status Daemon::status() const {
 
 void Daemon::reload() {
     exceptions_ = typing::Exceptions(exceptions_.path());
+    say_if_cut_short();
     policy_->reload();
+    typing::AutoConfig keys = typing::AutoConfig::read();
+    for (const std::string& problem : keys.problems) {
+        report::say(typing::AutoConfig::default_path() + ": " + problem);
+    }
+    if (keys.repair_key != options_.keys.repair_key || keys.pause_key != options_.keys.pause_key) {
+        // The settings window changed a key: found on the keymap again and the grab moved.
+        options_.keys = std::move(keys);
+        load_keymap();
+    }
     log("settings read again");
 }
 

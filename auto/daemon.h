@@ -6,6 +6,7 @@
 
 #include "auto/control/pause_key.h"
 #include "auto/policy.h"
+#include "auto/x11/focus_changes.h"
 #include "auto/x11/focus_reader.h"
 #include "auto/x11/keyboard_state.h"
 #include "auto/x11/raw_input.h"
@@ -13,6 +14,7 @@
 #include "auto/x11/x11_typist.h"
 #include "control/controlled.h"
 #include "repair/repairer.h"
+#include "typing/auto_config.h"
 #include "typing/auto_repair.h"
 #include "typing/day_counts.h"
 #include "typing/decider.h"
@@ -23,9 +25,11 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace nimbra::autotype {
 
@@ -39,7 +43,8 @@ public:
     static constexpr std::chrono::milliseconds check_time{100};
 
     struct Options {
-        bool verbose = false; // log each decision to standard error, the words included
+        typing::AutoConfig keys; // the pause key and the repair key
+        bool verbose = false;    // log each decision to standard error, the words included
     };
 
     // Opens $DISPLAY and the word-by-word repair for its keyboard's layouts. Throws
@@ -61,6 +66,13 @@ public:
     // Gets the presses of the Pause key before anything is read, wherever the focus is; it must
     // last as long as the daemon handles events.
     void set_pause_key(PauseKey& key) { pause_key_ = &key; }
+    // What the repair key does when no repair of the daemon's is there to undo: repair the
+    // selection or the line just typed (nimbra-fix, started apart); false when it cannot start.
+    void set_repair_action(std::function<bool()> action) { repair_action_ = std::move(action); }
+    // Tells of each word learned (a notification).
+    void set_learned_notice(std::function<void(const std::string&)> notice) {
+        decider_.set_learned_notice(std::move(notice));
+    }
 
     void pause() override { decider_.pause(); }
     void resume() override { decider_.resume(); }
@@ -69,6 +81,7 @@ public:
     // keys typed after it stay); false when there is none, or what is on screen is no longer
     // known. The word becomes a learned exception.
     bool undo_last() override;
+    std::string learning_problem() const override;
     // The state, the layout the next word is typed on and the last repair, for the indicator.
     Status status() const override;
     // Reads the learned words and the excluded windows again.
@@ -83,9 +96,13 @@ private:
     void release_return(bool to_window) override;
     void retype_return(std::uint32_t keycode, bool shifted) override;
     bool key_down(std::uint32_t keycode) override;
+    void set_caps_lock(bool on) override;
 
+    void say_if_cut_short() const;
     // Queues the events the connection has read; whether there were any.
     bool read_events();
+    // Whether a focus change waits among the events read: the keys before it went elsewhere.
+    bool focus_change_waiting() const;
     void handle(const xcb_generic_event_t& event);
     void on_key_press(std::uint32_t keycode, std::uint32_t time);
     bool is_modifier(std::uint32_t keycode) const;
@@ -93,6 +110,12 @@ private:
     // server takes no press of a key that is already down, so nothing is typed until it is up.
     bool holds_key();
     void load_keymap();
+    void on_repair_key();
+    // The key of a key of the settings; 0 without one.
+    xcb_keycode_t keycode_of(const typing::Hotkey& key);
+    // Takes the repair key from every other program, so that a press does nothing else; one line
+    // and no repair key when another program has it.
+    void grab_repair_key();
     // The keymap's rules, model, layouts, variants and options, as the root window names them.
     std::string keymap_names();
     void log(const std::string& message) const;
@@ -102,6 +125,7 @@ private:
     x11::RawInput raw_input_;
     x11::KeyboardState state_;
     x11::FocusReader focus_;
+    x11::FocusChanges focus_changes_;
     std::unique_ptr<x11::Typist> typist_;
     std::unique_ptr<x11::ReturnGate> return_gate_;
     repair::KeyboardLayouts layouts_;
@@ -114,6 +138,13 @@ private:
     AllowAll allow_all_;
     Policy* policy_ = &allow_all_;
     PauseKey* pause_key_ = nullptr;
+    std::function<bool()> repair_action_;
+    std::pair<xcb_keycode_t, std::uint16_t> repair_key_{0, 0}; // keycode and modifiers
+    std::pair<xcb_keycode_t, std::uint16_t> grabbed_{0, 0};
+    bool started_ = false; // events handled once: the repair key is taken
+    // nimbra-fix started by the repair key asks for an undo first: until then it is told there
+    // is none.
+    std::optional<std::chrono::steady_clock::time_point> decline_undo_until_;
     bool keymap_changed_ = false;
     std::string keymap_names_;
     std::deque<nimbra::x11::Event> pending_;

@@ -7,20 +7,26 @@
 #include "auto/control/instance_lock.h"
 #include "auto/control/pause_key.h"
 #include "auto/daemon.h"
+#include "auto/learned_options.h"
 #include "auto/privacy/exclusion_list.h"
 #include "auto/privacy/password_focus.h"
 #include "auto/privacy/privacy_policy.h"
 #include "control/socket_path.h"
+#include "notify/desktop_notifier.h"
 #include "repair/dictionary_missing.h"
 #include "report/report.h"
+#include "typing/auto_config.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <glib-unix.h>
 #include <glib.h>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,48 +37,143 @@ constexpr int exit_ok = 0;
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
-constexpr std::string_view usage = "Usage: nimbra-auto [--verbose]\n"
-                                   "Repairs each word typed in the wrong keyboard layout as soon "
-                                   "as it ends, in any window (X11).\n"
-                                   "  --verbose            tell each decision on standard error, "
-                                   "with the words\n"
-                                   "  --help               show this and exit\n"
-                                   "  --version            show the version and exit\n";
+constexpr std::string_view usage =
+    "Usage: nimbra-auto [--verbose]\n"
+    "       nimbra-auto --pause | --resume | --status | --undo\n"
+    "       nimbra-auto --learned | --forget WORD\n"
+    "       nimbra-auto --enable-autostart | --disable-autostart\n"
+    "Repairs each word typed in the wrong keyboard layout as soon as it ends, in any window "
+    "(X11).\n"
+    "  --verbose            tell each decision on standard error, with the words\n"
+    "  --help               show this and exit\n"
+    "  --version            show the version and exit\n"
+    "\n"
+    "BackSpace after a repair erases as anywhere (the key that ended the word), and the repair\n"
+    "stays. To put a repair back as typed, press the repair key, Shift+Pause, right after it\n"
+    "(or nimbra-fix's shortcut, or run nimbra-auto --undo); once you type on after that undo,\n"
+    "the word is learned and left alone from then on, and a notification names it. Pressed\n"
+    "when there is no repair to undo, Shift+Pause repairs the selection or the line just typed\n"
+    "as nimbra-fix does, and pressed again undoes that. Pause pauses. Both keys are set in\n"
+    "~/.config/nimbra/auto.conf: repair-key=Shift+Pause, pause-key=Pause (none: no key).\n"
+    "  --learned            list the learned words\n"
+    "  --forget WORD        forget a learned word: it is repaired again\n";
+
+// nimbra-fix, which the repair key starts: beside this program when installed, in its own folder
+// of the build tree, else on PATH.
+std::string fix_program() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        for (const std::filesystem::path& candidate :
+             {self.parent_path() / "nimbra-fix",
+              self.parent_path().parent_path() / "fix/nimbra-fix"}) {
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                return candidate.string();
+            }
+        }
+    }
+    return "nimbra-fix";
+}
+
+void reap(GPid pid, gint, gpointer) {
+    g_spawn_close_pid(pid);
+}
+
+// Starts nimbra-fix on the focused window, without waiting for it: it asks this daemon for an
+// undo first.
+bool start_fix(const std::string& program) {
+    gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
+    GPid pid = 0;
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr,
+                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                       nullptr, nullptr, &pid, &error)) {
+        report::say("the repair key cannot start " + program + ": " + error->message);
+        g_error_free(error);
+        return false;
+    }
+    g_child_watch_add(pid, reap, nullptr);
+    return true;
+}
 
 struct Loop {
     GMainLoop* loop;
     autotype::Daemon* daemon;
     autotype::ControlServer* control = nullptr;
+    guint tick = 0; // the timer that closes silent clients, while some wait
     int status = exit_ok;
 };
 
-gboolean on_x_input(gint, GIOCondition, gpointer data) {
-    auto& loop = *static_cast<Loop*>(data);
+// Runs a GLib source's work: nothing may pass through GLib's C code, so whatever it throws ends
+// the loop with one line said.
+template <typename Work> gboolean guarded(Loop& loop, Work work) noexcept {
     try {
-        if (loop.daemon->process_events()) {
-            loop.control->publish(); // the indicator follows the state, the layout, the repair
-            return G_SOURCE_CONTINUE;
-        }
-        report::say("the connection to the X server is lost");
+        return work();
     } catch (const std::exception& e) {
-        report::say(e.what()); // nothing may pass through GLib's C code
+        report::say(e.what());
+    } catch (...) {
+        report::say("an unexpected error");
     }
     loop.status = exit_failure;
     g_main_loop_quit(loop.loop);
     return G_SOURCE_REMOVE;
 }
 
+gboolean on_x_input(gint, GIOCondition, gpointer data) {
+    auto& loop = *static_cast<Loop*>(data);
+    return guarded(loop, [&loop]() -> gboolean {
+        if (loop.daemon->process_events()) {
+            loop.control->publish(); // the indicator follows the state, the layout, the repair
+            return G_SOURCE_CONTINUE;
+        }
+        report::say("the connection to the X server is lost");
+        loop.status = exit_failure;
+        g_main_loop_quit(loop.loop);
+        return G_SOURCE_REMOVE;
+    });
+}
+
+gboolean on_control_tick(gpointer data);
+
+// Silent clients are closed in time, with or without more coming on the socket.
+void tick_while_waiting(Loop& loop) {
+    if (loop.control->waiting() && loop.tick == 0) {
+        loop.tick = g_timeout_add(static_cast<guint>(autotype::ControlServer::tick.count()),
+                                  on_control_tick, &loop);
+    }
+}
+
 gboolean on_control(gint, GIOCondition, gpointer data) {
-    static_cast<autotype::ControlServer*>(data)->serve();
-    return G_SOURCE_CONTINUE;
+    auto& loop = *static_cast<Loop*>(data);
+    return guarded(loop, [&loop]() -> gboolean {
+        loop.control->serve();
+        tick_while_waiting(loop);
+        return G_SOURCE_CONTINUE;
+    });
+}
+
+gboolean on_control_tick(gpointer data) {
+    auto& loop = *static_cast<Loop*>(data);
+    return guarded(loop, [&loop]() -> gboolean {
+        loop.control->serve();
+        if (loop.control->waiting()) {
+            return G_SOURCE_CONTINUE;
+        }
+        loop.tick = 0;
+        return G_SOURCE_REMOVE;
+    });
 }
 
 gboolean on_signal(gpointer data) {
-    g_main_loop_quit(static_cast<Loop*>(data)->loop);
-    return G_SOURCE_CONTINUE;
+    auto& loop = *static_cast<Loop*>(data);
+    return guarded(loop, [&loop]() -> gboolean {
+        g_main_loop_quit(loop.loop);
+        return G_SOURCE_CONTINUE;
+    });
 }
 
 int run(autotype::Daemon::Options options) {
+    const std::string fix = fix_program();
     // Nothing is read where a password field has the focus, nor in an excluded window.
     autotype::PasswordFocus password_focus;
     autotype::PrivacyPolicy policy(autotype::ExclusionList::load(), password_focus);
@@ -80,11 +181,29 @@ int run(autotype::Daemon::Options options) {
     daemon.set_policy(policy);
     autotype::PauseKey pause_key(daemon);
     daemon.set_pause_key(pause_key);
+    daemon.set_repair_action([&fix] { return start_fix(fix); });
+    // The notification waits for the service's answer: apart, so that no key waits for it.
+    std::jthread notifying;
+    daemon.set_learned_notice([&notifying](const std::string& word) {
+        if (!typing::AutoConfig::read().notifications) {
+            return; // turned off in the settings, read each time so that it holds at once
+        }
+        if (notifying.joinable()) {
+            notifying.join();
+        }
+        notifying = std::jthread([word] {
+            notify::DesktopNotifier("nimbra-auto")
+                .notify("nimbra-auto learned «" + word + "»",
+                        "It is left as typed from now on. To have it repaired again: "
+                        "nimbra-auto --forget " +
+                            word);
+        });
+    });
     autotype::ControlServer control(autotype::control_socket_path_made(), daemon);
     Loop loop{g_main_loop_new(nullptr, FALSE), &daemon, &control};
     g_unix_fd_add(daemon.fd(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_x_input,
                   &loop);
-    g_unix_fd_add(control.fd(), G_IO_IN, on_control, &control);
+    g_unix_fd_add(control.fd(), G_IO_IN, on_control, &loop);
     g_unix_signal_add(SIGTERM, on_signal, &loop);
     g_unix_signal_add(SIGINT, on_signal, &loop);
     g_unix_signal_add(SIGHUP, on_signal, &loop);
@@ -106,7 +225,15 @@ int main(int argc, char** argv) {
             std::vector<std::string>(argv + 1, argv + argc), NIMBRA_AUTO_PROGRAM)) {
         return *status;
     }
+    if (const std::optional<int> status =
+            autotype::run_learned_option(std::vector<std::string>(argv + 1, argv + argc))) {
+        return *status;
+    }
     autotype::Daemon::Options options;
+    options.keys = typing::AutoConfig::read();
+    for (const std::string& problem : options.keys.problems) {
+        report::say(typing::AutoConfig::default_path() + ": " + problem);
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -120,8 +247,10 @@ int main(int argc, char** argv) {
         if (arg == "--verbose") {
             options.verbose = true;
         } else {
-            return report::complain(exit_usage, "unknown option " + report::quoted(arg) +
-                                                    "; see nimbra-auto --help");
+            const std::string what =
+                arg.starts_with('-') ? "unknown option " : "unexpected argument ";
+            return report::complain(exit_usage,
+                                    what + report::quoted(arg) + "; see nimbra-auto --help");
         }
     }
     if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0') {

@@ -201,8 +201,10 @@ SmartConverter::Repair smart_repair(const std::string& layouts_option) {
             return repairer.repair(text);
         };
     } catch (const repair::DictionaryMissing& e) {
-        report::say(std::string(e.what()) + " for the word-by-word repair; each line is "
-                                            "converted whole");
+        // Between two Latin layouts (de,us) retyping whole changes nothing: say so.
+        report::say(std::string(e.what()) + (repair::retypes_whole(layouts)
+                                                 ? "; each line is converted whole"
+                                                 : "; nothing is converted"));
     }
     return [layouts = std::move(layouts)](std::string_view text) {
         std::string out;

@@ -1,6 +1,9 @@
 #include "control/control_protocol.h"
 
+#include "conversion/utf8.h"
 #include "report/report.h"
+
+#include <cstdio>
 
 namespace nimbra::autotype {
 
@@ -15,6 +18,20 @@ constexpr std::string_view not_reading_word = "not-reading";
 // A line ended by CR LF, as some tools send it, is the same command.
 std::string_view without_return(std::string_view line) {
     return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+}
+
+// The command as the error line quotes it: what report::quoted shows of text, and each byte that
+// is no UTF-8 as \xNN, so that nothing the client sent reaches a terminal raw.
+std::string quoted_command(std::string_view command) {
+    std::string shown;
+    for (std::size_t bad = utf8::find_invalid(command); bad != std::string_view::npos;
+         bad = utf8::find_invalid(command)) {
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(command[bad]));
+        shown += report::printable(command.substr(0, bad)) + escape;
+        command.remove_prefix(bad + 1);
+    }
+    return "'" + shown + report::printable(command) + "'";
 }
 
 } // namespace
@@ -33,7 +50,12 @@ std::string reply_to(std::string_view line, Controlled& daemon) {
         return std::string(state_of(daemon));
     }
     if (command == "undo") {
-        return std::string(daemon.undo_last() ? reply::undone : reply::nothing_to_undo);
+        if (!daemon.undo_last()) {
+            return std::string(reply::nothing_to_undo);
+        }
+        const std::string problem = daemon.learning_problem();
+        return problem.empty() ? std::string(reply::undone)
+                               : std::string(reply::undone) + "; " + problem;
     }
     if (command == "state" || command == watch_command) {
         return state_line(daemon.status());
@@ -42,7 +64,7 @@ std::string reply_to(std::string_view line, Controlled& daemon) {
         daemon.reload();
         return std::string(reply::reloaded);
     }
-    return "error: unknown command " + report::quoted(command) +
+    return "error: unknown command " + quoted_command(command) +
            " (the commands are pause, resume, status, state, watch, reload and undo)";
 }
 

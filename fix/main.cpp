@@ -6,10 +6,10 @@
 
 #include "fix/desktop.h"
 #include "fix/fix_options.h"
-#include "fix/notify/desktop_notifier.h"
 #include "fix/press.h"
 #include "fix/text.h"
 #include "fix/x11_desktop.h"
+#include "notify/desktop_notifier.h"
 #include "report/report.h"
 
 #include <csignal>
@@ -27,7 +27,7 @@ using namespace nimbra;
 // desktop's notifications.
 void notify(const std::string& message) {
     if (::isatty(STDERR_FILENO) == 0) {
-        fix::DesktopNotifier("nimbra-fix").notify("nimbra-fix", message);
+        notify::DesktopNotifier("nimbra-fix").notify("nimbra-fix", message);
     }
 }
 

@@ -37,24 +37,46 @@ Context new_context() {
     return context;
 }
 
+// What the key gives at levels 1 and 2 of the group, into its two places of `keys`.
+void read_key(xkb_keymap* keymap, xkb_keycode_t key, xkb_layout_index_t group,
+              std::vector<char32_t>& keys) {
+    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, group);
+    for (xkb_level_index_t level = 0; level < 2 && level < levels; ++level) {
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, key, group, level, &syms) == 1) {
+            keys[2 * key + level] = xkb_keysym_to_utf32(syms[0]);
+        }
+    }
+}
+
 // Levels 1 and 2 of each key of the keymap's group `group`.
 std::vector<char32_t> levels_of(xkb_keymap* keymap, xkb_layout_index_t group) {
     std::vector<char32_t> keys(2 * key_count);
     const xkb_keycode_t last =
         std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), key_count - 1);
     for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
-        if (key == iso_key) {
-            continue;
-        }
-        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, group);
-        for (xkb_level_index_t level = 0; level < 2 && level < levels; ++level) {
-            const xkb_keysym_t* syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(keymap, key, group, level, &syms) == 1) {
-                keys[2 * key + level] = xkb_keysym_to_utf32(syms[0]);
-            }
+        if (key != iso_key) {
+            read_key(keymap, key, group, keys);
         }
     }
     return keys;
+}
+
+// The layouts in one keymap, a group each, as setxkbmap would make it; none when
+// xkeyboard-config cannot make it.
+Keymap compile(xkb_context* context, const std::vector<LayoutName>& names) {
+    std::string layout_list;
+    std::string variant_list;
+    for (const LayoutName& name : names) {
+        layout_list += (layout_list.empty() ? "" : ",") + name.layout;
+        variant_list += (&name == &names.front() ? "" : ",") + name.variant;
+    }
+    const xkb_rule_names rules{"evdev", "pc105", layout_list.c_str(), variant_list.c_str(), ""};
+    Keymap keymap(xkb_keymap_new_from_names(context, &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (keymap && xkb_keymap_num_layouts(keymap.get()) != names.size()) {
+        keymap.reset();
+    }
+    return keymap;
 }
 
 } // namespace
@@ -64,17 +86,9 @@ repair::KeyboardLayouts keys_of(const std::vector<LayoutName>& names) {
     if (!context) {
         throw LayoutError("cannot read the keyboard layouts of xkeyboard-config");
     }
-    // All of them in one keymap, a group each, as setxkbmap would make it: one compilation.
-    std::string layout_list;
-    std::string variant_list;
-    for (const LayoutName& name : names) {
-        layout_list += (layout_list.empty() ? "" : ",") + name.layout;
-        variant_list += (&name == &names.front() ? "" : ",") + name.variant;
-    }
-    const xkb_rule_names rules{"evdev", "pc105", layout_list.c_str(), variant_list.c_str(), ""};
-    const Keymap keymap(
-        xkb_keymap_new_from_names(context.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!keymap || xkb_keymap_num_layouts(keymap.get()) != names.size()) {
+    // All of them in one keymap: one compilation.
+    const Keymap keymap = compile(context.get(), names);
+    if (!keymap) {
         // Which one it does not have, compiled alone.
         for (const LayoutName& name : names) {
             const xkb_rule_names one{"evdev", "pc105", name.layout.c_str(), name.variant.c_str(),
@@ -94,6 +108,31 @@ repair::KeyboardLayouts keys_of(const std::vector<LayoutName>& names) {
         layouts.keys.push_back(levels_of(keymap.get(), group));
     }
     return layouts;
+}
+
+repair::KeyboardLayouts with_iso_key(const repair::KeyboardLayouts& layouts) {
+    repair::KeyboardLayouts all = layouts;
+    const Context context = new_context();
+    std::vector<LayoutName> names;
+    try {
+        std::string list;
+        for (const std::string& name : layouts.names) {
+            list += (list.empty() ? "" : ",") + name;
+        }
+        names = parse_layout_list(list);
+    } catch (const LayoutError&) {
+        return all;
+    }
+    const Keymap keymap = context ? compile(context.get(), names) : Keymap();
+    if (!keymap || xkb_keymap_max_keycode(keymap.get()) < iso_key) {
+        return all;
+    }
+    for (xkb_layout_index_t group = 0; group < all.keys.size(); ++group) {
+        if (all.keys[group].size() >= 2 * key_count) {
+            read_key(keymap.get(), iso_key, group, all.keys[group]);
+        }
+    }
+    return all;
 }
 
 std::optional<repair::KeyboardLayouts> keys_of_x_server() {

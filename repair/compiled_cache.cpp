@@ -18,7 +18,7 @@ namespace nimbra::repair {
 namespace {
 
 constexpr char magic[8] = {'N', 'I', 'M', 'B', 'R', 'A', 'R', 'C'};
-constexpr std::uint32_t format_version = 4;
+constexpr std::uint32_t format_version = 5;
 // More languages than this are no user's layouts.
 constexpr std::uint32_t max_languages = 8;
 constexpr std::size_t alignment = 64;
@@ -30,6 +30,8 @@ constexpr std::size_t model_sampling = 4;
 struct Section {
     std::uint64_t filter_offset;
     std::uint64_t filter_words;
+    std::uint64_t check_offset;
+    std::uint64_t check_words;
     std::uint64_t model_offset;
     std::uint64_t model_floats;
 };
@@ -120,7 +122,8 @@ std::vector<DictionaryFiles> CompiledCache::locate(const std::vector<Language>& 
     }
     if (!missing.empty()) {
         throw DictionaryMissing("no hunspell dictionary " + missing +
-                                "; install the Debian packages " + packages);
+                                " for the word-by-word repair; install the Debian packages " +
+                                packages);
     }
     return files;
 }
@@ -148,7 +151,8 @@ std::optional<CompiledCache> CompiledCache::load(const std::vector<Language>& la
         return std::nullopt;
     }
     struct stat info {};
-    const bool sized = ::fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(sizeof(Header));
+    const bool sized =
+        ::fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(sizeof(Header));
     void* mapped = sized ? ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
                                   MAP_PRIVATE, fd, 0)
                          : MAP_FAILED;
@@ -169,8 +173,7 @@ std::optional<CompiledCache> CompiledCache::load(const std::vector<Language>& la
     if (!fits ||
         std::string_view(reinterpret_cast<const char*>(storage->bytes + sizeof(Header)),
                          header.key_size) != key ||
-        checksum(storage->bytes + checked_from, storage->size - checked_from) !=
-            header.checksum) {
+        checksum(storage->bytes + checked_from, storage->size - checked_from) != header.checksum) {
         return std::nullopt;
     }
     for (std::size_t i = 0; i < languages.size(); ++i) {
@@ -186,6 +189,7 @@ std::optional<CompiledCache> CompiledCache::load(const std::vector<Language>& la
                    count <= (storage->size - offset) / item;
         };
         if (!within(section.filter_offset, section.filter_words, 8) ||
+            !within(section.check_offset, section.check_words, 8) ||
             !within(section.model_offset, section.model_floats, sizeof(float))) {
             return std::nullopt;
         }
@@ -234,6 +238,7 @@ CompiledCache CompiledCache::build(const std::vector<Language>& languages,
     }
     const std::size_t count = languages.size();
     std::vector<std::vector<std::uint64_t>> filters(count);
+    std::vector<std::vector<std::uint64_t>> checks(count);
     std::vector<std::vector<float>> models(count);
     for (std::size_t i = 0; i < count; ++i) {
         const Language& language = languages[i];
@@ -253,6 +258,7 @@ CompiledCache CompiledCache::build(const std::vector<Language>& languages,
         const Derived second = second_half.get();
         first.model.add(second.model);
         filters[i] = WordFilter::build({first.hashes, second.hashes});
+        checks[i] = WordFilter::build({first.hashes, second.hashes}, true);
         models[i] = first.model.table();
     }
 
@@ -267,6 +273,9 @@ CompiledCache CompiledCache::build(const std::vector<Language>& languages,
         header.sections[i].filter_offset = size;
         header.sections[i].filter_words = filters[i].size();
         size = aligned(size + filters[i].size() * 8);
+        header.sections[i].check_offset = size;
+        header.sections[i].check_words = checks[i].size();
+        size = aligned(size + checks[i].size() * 8);
         header.sections[i].model_offset = size;
         header.sections[i].model_floats = models[i].size();
         size = aligned(size + models[i].size() * sizeof(float));
@@ -280,6 +289,8 @@ CompiledCache CompiledCache::build(const std::vector<Language>& languages,
     for (std::size_t i = 0; i < count; ++i) {
         std::memcpy(bytes + header.sections[i].filter_offset, filters[i].data(),
                     filters[i].size() * 8);
+        std::memcpy(bytes + header.sections[i].check_offset, checks[i].data(),
+                    checks[i].size() * 8);
         std::memcpy(bytes + header.sections[i].model_offset, models[i].data(),
                     models[i].size() * sizeof(float));
     }
@@ -317,9 +328,16 @@ bool CompiledCache::store(const std::string& path) const {
 
 WordFilter CompiledCache::filter(std::size_t language) const noexcept {
     const Section& section = storage_->header().sections[language];
-    return WordFilter({reinterpret_cast<const std::uint64_t*>(storage_->bytes +
-                                                              section.filter_offset),
-                       section.filter_words});
+    return WordFilter(
+        {reinterpret_cast<const std::uint64_t*>(storage_->bytes + section.filter_offset),
+         section.filter_words});
+}
+
+WordFilter CompiledCache::check(std::size_t language) const noexcept {
+    const Section& section = storage_->header().sections[language];
+    return WordFilter(
+        {reinterpret_cast<const std::uint64_t*>(storage_->bytes + section.check_offset),
+         section.check_words});
 }
 
 std::span<const float> CompiledCache::model(std::size_t language) const noexcept {

@@ -1,8 +1,9 @@
 #pragma once
 // What the repair derives from the dictionaries, compiled into one file under the user's cache
 // directory and mapped from there on later runs: for each language of a layout pair, its word
-// filter and its letter model. The file names the layouts and the dictionaries it was built from
-// (path, size, time of change) and carries a checksum; a file that does not match is built again.
+// filter, the smaller filter that confirms it, and its letter model. The file names the layouts and
+// the dictionaries it was built from (path, size, time of change) and carries a checksum; a file
+// that does not match is built again.
 
 #include "repair/language.h"
 #include "repair/letter_model.h"
@@ -50,6 +51,8 @@ public:
     bool store(const std::string& path) const;
 
     WordFilter filter(std::size_t language) const noexcept;
+    // The filter that confirms what `filter` says yes to (WordFilter::recheck).
+    WordFilter check(std::size_t language) const noexcept;
     std::span<const float> model(std::size_t language) const noexcept;
 
 private:

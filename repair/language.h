@@ -52,6 +52,20 @@ inline bool is_capital(char32_t c) noexcept {
     return fold(c) != c && c != 0x2BC && c != 0x2019;
 }
 
+// Upper case of a Latin or Cyrillic letter (the inverse of fold); any other character as it is.
+inline char32_t raise(char32_t c) noexcept {
+    if ((c >= U'a' && c <= U'z') || (c >= 0x430 && c <= 0x44F)) {
+        return c - 0x20;
+    }
+    if (c >= 0x450 && c <= 0x45F) {
+        return c - 0x50;
+    }
+    if (c >= 0x461 && c <= 0x4FF && c % 2 == 1 && !(c >= 0x482 && c <= 0x489)) {
+        return c - 1;
+    }
+    return c;
+}
+
 // How a word is written, as a dictionary tells it apart: a word written in lower case is also
 // right capitalised or in capitals, a capitalised one (a name) also in capitals.
 enum class Writing : unsigned char { lower = 0, capitalised = 1, other = 2 };

@@ -2,6 +2,15 @@
 
 namespace nimbra::repair {
 
+namespace {
+
+// The letter keys' rows by X keycode, as evdev numbers every keyboard: from Q, from A and from Z
+// to the end of the row. What each key gives is the keymap's.
+constexpr std::array<std::pair<std::size_t, std::size_t>, 3> letter_rows = {
+    {{24, 35}, {38, 48}, {52, 61}}};
+
+} // namespace
+
 std::string KeyboardLayouts::joined() const {
     std::string text;
     for (const std::string& name : names) {
@@ -39,7 +48,29 @@ LayoutPair::LayoutPair(const KeyboardLayouts& layouts, std::size_t first, std::s
                 }
             }
         }
+        for (const auto& [first_key, last_key] : letter_rows) {
+            for (std::size_t key = first_key; key <= last_key; ++key) {
+                const char32_t letter = fold(layouts.at(layout[side], key, 0));
+                if (!is_letter(static_cast<Side>(side), letter)) {
+                    continue;
+                }
+                std::u32string& near = beside_[side][letter];
+                for (const std::size_t other : {key - 1, key + 1}) {
+                    const char32_t c = fold(layouts.at(layout[side], other, 0));
+                    if (other >= first_key && other <= last_key &&
+                        is_letter(static_cast<Side>(side), c) && near.find(c) == near.npos) {
+                        near += c;
+                    }
+                }
+            }
+        }
     }
+}
+
+std::u32string_view LayoutPair::beside(Side side, char32_t folded) const noexcept {
+    const auto& near = beside_[index(side)];
+    const auto found = near.find(folded);
+    return found == near.end() ? std::u32string_view() : std::u32string_view(found->second);
 }
 
 char32_t LayoutPair::retype(Side typed, char32_t c) const noexcept {

@@ -35,6 +35,10 @@ public:
     // Whether `c` is a letter of the language of `side` (of any case).
     bool is_letter(Side side, char32_t c) const noexcept;
 
+    // The letters (folded) of the keys on either side of the key of the letter `folded` on its
+    // row of `side`'s layout: what a finger that slips presses instead.
+    std::u32string_view beside(Side side, char32_t folded) const noexcept;
+
     static constexpr Side other(Side side) noexcept {
         return side == Side::first ? Side::second : Side::first;
     }
@@ -48,6 +52,7 @@ private:
     static constexpr char32_t dense_limit = 0x500;
     std::array<std::vector<char32_t>, 2> dense_;
     std::array<std::unordered_map<char32_t, char32_t>, 2> sparse_;
+    std::array<std::unordered_map<char32_t, std::u32string>, 2> beside_;
 };
 
 } // namespace nimbra::repair

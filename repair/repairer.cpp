@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 
@@ -64,6 +65,7 @@ struct Repairer::Engine {
            std::size_t second)
         : pair(layouts),
           judge(pair, {cache.filter(first), cache.filter(second)},
+                {cache.check(first), cache.check(second)},
                 {LetterModel(pair.language(Side::first).letters, cache.model(first)),
                  LetterModel(pair.language(Side::second).letters, cache.model(second))}) {}
 };
@@ -459,6 +461,8 @@ Repairer::Knowledge Repairer::knowledge(std::string_view word) const {
         const Judgement& judgement = scratch_->judge_word(*state_, i, word);
         knowledge.as_typed = knowledge.as_typed || judgement.known_as_typed;
         knowledge.retyped = knowledge.retyped || judgement.known_retyped;
+        knowledge.near_as_typed = knowledge.near_as_typed || judgement.near_as_typed;
+        knowledge.near_retyped = knowledge.near_retyped || judgement.near_retyped;
     }
     return knowledge;
 }
@@ -687,7 +691,141 @@ std::size_t Repairer::known_words(const std::vector<Word>& words) {
 // come out as words of a dictionary tells; on a tie, the one under which the words typed on the
 // Latin layout and retyped have the more plausible letters, on average (Ukrainian and Russian
 // share many words).
+namespace {
+
+// The first letters of a word, as many as fit: enough to tell how it starts.
+std::u32string first_characters(std::string_view word, std::size_t count) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count && bytes < word.size(); ++i) {
+        bytes += utf8::lead_length(static_cast<unsigned char>(word[bytes]));
+    }
+    return utf8::decode(word.substr(0, std::min(bytes, word.size())));
+}
+
+bool is_small_letter(char32_t c) noexcept {
+    return raise(c) != c;
+}
+
+// A small letter, then two capitals: how Caps Lock types a capitalised word ("hELLO").
+bool starts_inverted(std::string_view word) {
+    const std::u32string start = first_characters(word, 3);
+    return start.size() == 3 && is_small_letter(start[0]) && is_capital(start[1]) &&
+           is_capital(start[2]);
+}
+
+std::u32string case_turned(std::u32string_view text) {
+    std::u32string turned(text);
+    for (char32_t& c : turned) {
+        c = is_capital(c) ? fold(c) : raise(c);
+    }
+    return turned;
+}
+
+// The pieces of the line between white space.
+std::vector<std::string_view> words_of_line(std::string_view line) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < line.size();) {
+        if (is_space(static_cast<unsigned char>(line[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && !is_space(static_cast<unsigned char>(line[end]))) {
+            ++end;
+        }
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+} // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>>
+Repairer::caps_stretches(std::string_view line) const {
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    const std::vector<std::string_view> words = words_of_line(line);
+    if (std::none_of(words.begin(), words.end(), starts_inverted)) {
+        return stretches; // most lines: no word starts so
+    }
+    // Of the stretch so far: words that read as words with their case turned, words in
+    // capitals (or starting small before capitals), words of small letters.
+    std::size_t turned = 0;
+    std::size_t capitals = 0;
+    std::size_t small = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const auto close = [&] {
+        if (turned > 0 && capitals > small) {
+            stretches.emplace_back(begin, end);
+        }
+        turned = capitals = small = 0;
+    };
+    for (const std::string_view word : words) {
+        const std::size_t at = static_cast<std::size_t>(word.data() - line.data());
+        const std::u32string text = utf8::decode(word);
+        std::u32string letters;
+        std::copy_if(text.begin(), text.end(), std::back_inserter(letters),
+                     [](char32_t c) { return is_capital(c) || is_small_letter(c); });
+        if (letters.size() < 2) {
+            continue;
+        }
+        const bool rest_capitals = std::all_of(letters.begin() + 1, letters.end(), is_capital);
+        const bool rest_small = std::all_of(letters.begin() + 1, letters.end(), is_small_letter);
+        if (is_capital(letters[0]) && rest_small) {
+            close(); // "Hello": typed with Caps Lock off
+            continue;
+        }
+        if (turned + capitals + small == 0) {
+            begin = at;
+        }
+        end = at + word.size();
+        capitals += rest_capitals ? 1 : 0;
+        small += !is_capital(letters[0]) && rest_small ? 1 : 0;
+        if (letters.size() < 3 || is_capital(letters[0]) || !rest_capitals) {
+            continue;
+        }
+        const std::u32string other_way = case_turned(text);
+        for (std::size_t i = 0; i < state_->engines.size(); ++i) {
+            const WordJudge& judge = state_->engines[i]->judge;
+            const LayoutPair& pair = state_->engines[i]->pair;
+            const Judgement judgement = judge.judge(other_way);
+            // Read retyped, its small letter must stay one: "хЗФЕР" is no "[path".
+            const bool retyped_letter = pair.is_letter(LayoutPair::other(judgement.typed),
+                                                       pair.retype(judgement.typed, letters[0]));
+            if (!judge.written_so(text) &&
+                (judgement.known_as_typed || (judgement.known_retyped && retyped_letter))) {
+                ++turned;
+                break;
+            }
+        }
+    }
+    close();
+    return stretches;
+}
+
+bool Repairer::caps_locked(std::string_view line) const {
+    return !caps_stretches(line).empty();
+}
+
 void Repairer::repair_line(std::string_view line, std::string& out) const {
+    const auto stretches = caps_stretches(line);
+    if (stretches.empty()) {
+        repair_letters(line, out);
+        return;
+    }
+    std::string turned;
+    std::size_t done = 0;
+    for (const auto& [begin, end] : stretches) {
+        turned.append(line.substr(done, begin - done));
+        turned += utf8::encode(case_turned(utf8::decode(line.substr(begin, end - begin))));
+        done = end;
+    }
+    turned.append(line.substr(done));
+    repair_letters(turned, out);
+}
+
+void Repairer::repair_letters(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;
     std::pair<std::size_t, float> best_reading{0, 0};

@@ -5,26 +5,55 @@
 #include "repair/layout_pair.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace nimbra::repair {
 
-std::string retype_whole(const KeyboardLayouts& layouts, std::string_view text) {
+namespace {
+
+// The languages of the first Latin layout and of the first other one, when there are both.
+struct WholePair {
     std::vector<Language> languages;
+    std::size_t latin = 0;
+    std::size_t other = 0;
+};
+
+std::optional<WholePair> whole_pair(const KeyboardLayouts& layouts) {
+    WholePair found;
     for (std::size_t i = 0; i < layouts.names.size(); ++i) {
-        languages.push_back(language_of_layout(layouts, i));
+        found.languages.push_back(language_of_layout(layouts, i));
     }
     const auto is_latin = [](const Language& language) {
         return std::all_of(language.letters.begin(), language.letters.end(),
                            [](char32_t c) { return c < 0x80; });
     };
-    const auto latin = std::find_if(languages.begin(), languages.end(), is_latin);
-    const auto other = std::find_if(languages.begin(), languages.end(),
-                                    [&](const Language& language) { return !is_latin(language); });
-    if (latin == languages.end() || other == languages.end()) {
+    const auto begin = found.languages.begin();
+    const auto end = found.languages.end();
+    const auto latin = std::find_if(begin, end, is_latin);
+    const auto other =
+        std::find_if(begin, end, [&](const Language& language) { return !is_latin(language); });
+    if (latin == end || other == end) {
+        return std::nullopt;
+    }
+    found.latin = static_cast<std::size_t>(latin - begin);
+    found.other = static_cast<std::size_t>(other - begin);
+    return found;
+}
+
+} // namespace
+
+bool retypes_whole(const KeyboardLayouts& layouts) {
+    return whole_pair(layouts).has_value();
+}
+
+std::string retype_whole(const KeyboardLayouts& layouts, std::string_view text) {
+    const std::optional<WholePair> found = whole_pair(layouts);
+    if (!found) {
         return std::string(text);
     }
-    const LayoutPair pair(layouts, static_cast<std::size_t>(latin - languages.begin()),
-                          static_cast<std::size_t>(other - languages.begin()), *latin, *other);
+    const LayoutPair pair(layouts, found->latin, found->other, found->languages[found->latin],
+                          found->languages[found->other]);
     const std::u32string decoded = utf8::decode(text);
     std::size_t first = 0;
     std::size_t second = 0;

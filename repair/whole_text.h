@@ -14,4 +14,7 @@ namespace nimbra::repair {
 // from the other when fewer, and unchanged on a tie.
 std::string retype_whole(const KeyboardLayouts& layouts, std::string_view text);
 
+// Whether retype_whole can change anything: `layouts` has a Latin layout and another one.
+bool retypes_whole(const KeyboardLayouts& layouts);
+
 } // namespace nimbra::repair

@@ -37,16 +37,22 @@ std::uint64_t word_hash(std::u32string_view word, unsigned kind) noexcept {
     return mix(hash ^ word.size() ^ std::uint64_t{kind} << 56);
 }
 
+std::uint64_t WordFilter::recheck(std::uint64_t hash) noexcept {
+    return mix(hash ^ 0x6A09E667F3BCC909ULL);
+}
+
 std::vector<std::uint64_t>
-WordFilter::build(std::initializer_list<std::span<const std::uint64_t>> parts) {
+WordFilter::build(std::initializer_list<std::span<const std::uint64_t>> parts, bool check) {
     std::size_t count = 0;
     for (const auto& hashes : parts) {
         count += hashes.size();
     }
-    const std::size_t blocks = count * bits_per_word_added / 512 + 1;
+    const std::size_t blocks =
+        count * (check ? check_bits_per_word_added : bits_per_word_added) / 512 + 1;
     std::vector<std::uint64_t> words(blocks * block_words);
     for (const auto& hashes : parts) {
-        for (const std::uint64_t hash : hashes) {
+        for (const std::uint64_t added : hashes) {
+            const std::uint64_t hash = check ? recheck(added) : added;
             std::uint64_t* block = &words[block_of(hash, blocks) * block_words];
             for_bits(hash, [&](unsigned word, std::uint64_t mask) { block[word] |= mask; });
         }

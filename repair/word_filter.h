@@ -20,10 +20,16 @@ class WordFilter {
 public:
     static constexpr std::size_t block_words = 8; // 64-bit words a block
     static constexpr std::size_t bits_per_word_added = 16;
+    // A second, smaller filter of the same words, keyed by `recheck(hash)`, confirms what the
+    // first says yes to: a word asked many ways over (each form one slip away) then hardly ever
+    // finds one that was never added.
+    static constexpr std::size_t check_bits_per_word_added = 8;
+    static std::uint64_t recheck(std::uint64_t hash) noexcept;
 
-    // The filter's blocks, built here for the hashes of all `parts`.
+    // The filter's blocks, built here for the hashes of all `parts`; as a check filter, for
+    // `recheck` of each.
     static std::vector<std::uint64_t>
-    build(std::initializer_list<std::span<const std::uint64_t>> parts);
+    build(std::initializer_list<std::span<const std::uint64_t>> parts, bool check = false);
 
     WordFilter() = default;
     // Over blocks held elsewhere (a mapped cache file): a whole number of blocks.

@@ -1,6 +1,7 @@
 #include "repair/word_judge.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace nimbra::repair {
 
@@ -33,6 +34,19 @@ constexpr float sure_keep = -0.5F;
 // is a name in the other language's text ("chvt", "lsmem", "cgroup"), kept whatever its
 // neighbours are.
 constexpr float implausible = -3.5F;
+
+// Words of fewer letters are one slip from some word of every dictionary, and longer ones are
+// no words.
+constexpr std::size_t min_slipped_letters = 4;
+// From this many letters a word one slip from a word of the other dictionary by keys pressed
+// wrong is retyped even when its letters read as a name.
+constexpr std::size_t slipped_name_letters = 5;
+// And from this many by any slip: few names are that long.
+constexpr std::size_t slipped_long_letters = 7;
+constexpr std::size_t max_slipped_letters = 40;
+
+// A word typed half on each layout is read whole from this many letters.
+constexpr std::size_t hybrid_letters = 4;
 
 // Words in capitals up to this many letters are taken for acronyms.
 constexpr std::size_t acronym_letters = 4;
@@ -86,8 +100,8 @@ bool after_closing(std::u32string_view retyped, std::u32string_view letters) noe
 } // namespace
 
 WordJudge::WordJudge(const LayoutPair& pair, std::array<WordFilter, 2> filters,
-                     std::array<LetterModel, 2> models)
-    : pair_(pair), filters_(filters), models_(std::move(models)) {}
+                     std::array<WordFilter, 2> checks, std::array<LetterModel, 2> models)
+    : pair_(pair), filters_(filters), checks_(checks), models_(std::move(models)) {}
 
 std::u32string_view WordJudge::core(Side side, std::u32string_view word) const noexcept {
     while (!word.empty() && !pair_.is_letter(side, word.front())) {
@@ -111,10 +125,12 @@ bool WordJudge::known(Side side, std::u32string_view core, bool parts_too) const
     std::u32string folded(core);
     std::transform(folded.begin(), folded.end(), folded.begin(), fold);
     const WordFilter& filter = filters_[slot(side)];
+    const WordFilter& check = checks_[slot(side)];
     // As hunspell reads case: the way it is written, or any way written with fewer capitals.
     const auto holds = [&](std::u32string_view part, Writing writing) {
         for (unsigned kind = 0; kind <= static_cast<unsigned>(writing); ++kind) {
-            if (filter.contains(word_hash(part, kind))) {
+            const std::uint64_t hash = word_hash(part, kind);
+            if (filter.contains(hash) && check.contains(WordFilter::recheck(hash))) {
                 return true;
             }
         }
@@ -145,6 +161,91 @@ bool WordJudge::known(Side side, std::u32string_view core, bool parts_too) const
         }
     }
     return parts;
+}
+
+Slip WordJudge::near_known(Side side, std::u32string_view core, std::size_t min_letters) const {
+    if (core.size() < min_letters || core.size() > max_slipped_letters) {
+        return Slip::none;
+    }
+    std::u32string folded(core);
+    std::transform(folded.begin(), folded.end(), folded.begin(), fold);
+    const Writing writing = writing_of(core);
+    const WordFilter& filter = filters_[slot(side)];
+    const WordFilter& check = checks_[slot(side)];
+    std::u32string candidate;
+    const auto holds = [&] {
+        if (candidate.size() < 3) {
+            return false; // every dictionary holds pairs of letters as abbreviations
+        }
+        for (unsigned kind = 0; kind <= static_cast<unsigned>(writing); ++kind) {
+            const std::uint64_t hash = word_hash(candidate, kind);
+            if (filter.contains(hash) && check.contains(WordFilter::recheck(hash))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::size_t n = folded.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (folded[i] != folded[i + 1]) {
+            candidate = folded;
+            std::swap(candidate[i], candidate[i + 1]);
+            if (holds()) {
+                return Slip::pressed;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && folded[i] == folded[i - 1]) {
+            continue; // the same word as without the letter before
+        }
+        candidate = folded;
+        candidate.erase(i, 1);
+        if (holds()) {
+            return Slip::pressed;
+        }
+        for (const char32_t c : pair_.beside(side, folded[i])) {
+            candidate = folded;
+            candidate[i] = c;
+            if (holds()) {
+                return Slip::pressed;
+            }
+        }
+    }
+    for (std::size_t i = 0; i <= n; ++i) {
+        for (const char32_t c : pair_.language(side).letters) {
+            if (!pair_.is_letter(side, c) || (i > 0 && folded[i - 1] == c)) {
+                continue; // no letter, or the same word as a letter doubled one place on
+            }
+            candidate = folded;
+            candidate.insert(i, 1, c);
+            if (holds()) {
+                return Slip::dropped;
+            }
+        }
+    }
+    return Slip::none;
+}
+
+bool WordJudge::written_so(std::u32string_view word) const {
+    for (const Side typed : {Side::first, Side::second}) {
+        for (const Side side : {Side::first, Side::second}) {
+            const std::u32string text =
+                side == typed ? std::u32string(word) : pair_.retype(typed, word);
+            const std::u32string_view letters = core(side, text);
+            if (letters.size() < 2 || writing_of(letters) != Writing::other) {
+                continue;
+            }
+            std::u32string folded(letters);
+            std::transform(folded.begin(), folded.end(), folded.begin(), fold);
+            const std::uint64_t hash = word_hash(folded, static_cast<unsigned>(Writing::other));
+            if (filters_[slot(side)].contains(hash) &&
+                checks_[slot(side)].contains(WordFilter::recheck(hash))) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Addresses, paths, options, identifiers and printf formats are written as they are meant in
@@ -236,8 +337,9 @@ bool WordJudge::is_retyped_identifier(Side typed, std::u32string_view word,
             ++end;
         }
         const std::u32string_view as_typed = word.substr(at, end - at);
-        const auto typed_letters = std::count_if(
-            as_typed.begin(), as_typed.end(), [&](char32_t c) { return pair_.is_letter(typed, c); });
+        const auto typed_letters = std::count_if(as_typed.begin(), as_typed.end(), [&](char32_t c) {
+            return pair_.is_letter(typed, c);
+        });
         const bool capitals = std::all_of(as_typed.begin(), as_typed.end(), [&](char32_t c) {
             return !pair_.is_letter(typed, c) || is_capital(c);
         });
@@ -253,8 +355,8 @@ bool WordJudge::is_retyped_identifier(Side typed, std::u32string_view word,
 
 // Within quotes or brackets, a sign after them aside: «ls», 'q',
 bool WordJudge::is_quoted(std::u32string_view word) {
-    while (word.size() > 2 && std::u32string_view(U",.:;!?").find(word.back()) !=
-                                  std::u32string_view::npos) {
+    while (word.size() > 2 &&
+           std::u32string_view(U",.:;!?").find(word.back()) != std::u32string_view::npos) {
         word.remove_suffix(1);
     }
     return word.size() > 2 && is_enclosing(word.front()) && is_enclosing(word.back());
@@ -302,12 +404,74 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     if (front == 0 && back == 0) {
         return false;
     }
-    const std::u32string inside = pair_.retype(typed, word.substr(front, word.size() - front - back));
+    const std::u32string inside =
+        pair_.retype(typed, word.substr(front, word.size() - front - back));
     if (!known(LayoutPair::other(typed), core(LayoutPair::other(typed), inside))) {
         return false;
     }
     judgement.kept_front = static_cast<std::uint32_t>(front);
     judgement.kept_back = static_cast<std::uint32_t>(back);
+    return true;
+}
+
+bool WordJudge::hybrid(std::u32string_view word, Judgement& judgement) const {
+    const auto side_of = [&](char32_t c) -> std::optional<Side> {
+        if (pair_.is_letter(Side::first, c)) {
+            return Side::first;
+        }
+        if (pair_.is_letter(Side::second, c)) {
+            return Side::second;
+        }
+        return std::nullopt;
+    };
+    // One switch: the letters of one layout, then those of the other. Signs go with the letters
+    // before them, and those before the first letter with the first part.
+    std::optional<Side> front_side;
+    std::size_t cut = 0;
+    std::size_t front_letters = 0;
+    std::size_t back_letters = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const std::optional<Side> side = side_of(word[i]);
+        if (!side) {
+            continue;
+        }
+        if (!front_side) {
+            front_side = side;
+        }
+        if (*side == *front_side) {
+            if (back_letters > 0) {
+                return false; // switched back: typed so on purpose
+            }
+            ++front_letters;
+        } else {
+            cut = back_letters == 0 ? i : cut;
+            ++back_letters;
+        }
+    }
+    if (!front_side || front_letters + back_letters < hybrid_letters) {
+        return false;
+    }
+    const Side front = *front_side;
+    const Side back = LayoutPair::other(front);
+    const std::u32string_view head = word.substr(0, cut);
+    const std::u32string_view tail = word.substr(cut);
+    // Either part retyped onto the other's layout, each read whole as a word of its dictionary.
+    const std::u32string as_back = pair_.retype(front, head) + std::u32string(tail);
+    const std::u32string as_front = std::u32string(head) + pair_.retype(back, tail);
+    const bool back_word = known(back, core(back, as_back), false);
+    const bool front_word = known(front, core(front, as_front), false);
+    if (back_word == front_word) {
+        return false;
+    }
+    judgement.typed = back_word ? front : back;
+    if (back_word) {
+        judgement.kept_back = static_cast<std::uint32_t>(tail.size());
+    } else {
+        judgement.kept_front = static_cast<std::uint32_t>(head.size());
+    }
+    judgement.kind = Judgement::Kind::strong;
+    judgement.retype = true;
+    judgement.known_retyped = true;
     return true;
 }
 
@@ -388,6 +552,9 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         }
     }
     if (letters[0] != 0 && letters[1] != 0) {
+        if (!never_retyped(Side::first, word) && hybrid(word, judgement)) {
+            return judgement;
+        }
         judgement.kind = Judgement::Kind::fixed; // both scripts: typed so on purpose
         return judgement;
     }
@@ -445,8 +612,8 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     }
     if (judgement.known_as_typed && judgement.known_retyped &&
         static_cast<std::size_t>(other.data() - retyped.data()) < signs_before &&
-        (as_typed.size() <= 2 || std::u32string_view(U",.;").find(word[signs_before - 1]) !=
-                                     std::u32string_view::npos)) {
+        (as_typed.size() <= 2 ||
+         std::u32string_view(U",.;").find(word[signs_before - 1]) != std::u32string_view::npos)) {
         // A word that starts with a key that is a letter on the other layout only, and reads
         // as a word of it then: "[ks," is "хліб" and ",elm" is "будь". What is left as typed
         // tells less: a pair of letters is a word of every dictionary, and no word starts
@@ -466,8 +633,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         judgement.kind = Judgement::Kind::fixed; // --delete, -f, -mno-virt; not -Ghbdsn
         return judgement;
     }
-    if (!judgement.known_as_typed && !judgement.known_retyped &&
-        mixed_compound(word, judgement)) {
+    if (!judgement.known_as_typed && !judgement.known_retyped && mixed_compound(word, judgement)) {
         judgement.kind = judgement.known_retyped ? Judgement::Kind::strong : Judgement::Kind::weak;
         judgement.retype = true;
         return judgement;
@@ -528,6 +694,44 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     });
     const bool latin_name = typed == Side::first && !judgement.known_retyped && !letters_inside &&
                             gain < keep_margin && retyped_score < implausible;
+    // Neither dictionary knows it: one slip from a word of one of them and not of the other, it
+    // was meant there, slip and all ("якщщо" stays, "ghkcnsh" is "прлстір"), unless its letters
+    // say clearly otherwise: a slip leaves most of them as they were, and a large dictionary has
+    // some word one slip from many a name.
+    // Both readings are long enough to be asked: a slip of three letters is anything.
+    if (!judgement.known_as_typed && !judgement.known_retyped &&
+        std::min(as_typed.size(), other.size()) >= min_slipped_letters) {
+        // Keys that are letters only the other way ("[,thsuf'" is "хберігає") leave part of a
+        // word as typed, which tells less.
+        const Slip as_typed_slip =
+            as_typed.size() >= other.size() ? near_known(typed, as_typed) : Slip::none;
+        const Slip retyped_slip = other.empty() ? Slip::none : near_known(meant, other);
+        judgement.near_as_typed = as_typed_slip != Slip::none;
+        judgement.near_retyped = retyped_slip != Slip::none;
+        // A key dropped may have been any key: a word one such slip from a word of a large
+        // dictionary may as well be a name ("chvt").
+        const bool slipped_retyped =
+            judgement.near_retyped && !judgement.near_as_typed &&
+            (!latin_name || length >= slipped_long_letters ||
+             (retyped_slip == Slip::pressed && length >= slipped_name_letters));
+        const bool slipped_typed =
+            judgement.near_as_typed && !judgement.near_retyped && gain < sure_retype;
+        if (slipped_retyped || slipped_typed) {
+            judgement.kind = Judgement::Kind::strong;
+            judgement.retype = slipped_retyped;
+            return judgement;
+        }
+    }
+    // Three letters that read as no name of the Latin layout's by their letters, but retyped are
+    // a word with keys pressed wrong ("lzk" is "дял", a slip of "для"), are no name to keep
+    // whatever the words around say: those tell.
+    if (latin_name && !judgement.known_as_typed && !judgement.known_retyped &&
+        as_typed.size() == 3 && other.size() == 3 && near_known(meant, other, 3) == Slip::pressed &&
+        near_known(typed, as_typed, 3) == Slip::none) {
+        judgement.kind = Judgement::Kind::weak;
+        judgement.retype = true;
+        return judgement;
+    }
     // A word of both dictionaries ("ult" is "где", "bp-pf" is "из-за") is not settled by its
     // letters alone, whose plausibility tells little between two real words: its neighbours
     // tell when they agree.

@@ -15,18 +15,22 @@ namespace nimbra::repair {
 
 struct Judgement {
     enum class Kind {
-        fixed,     // kept whatever its neighbours are: an address, a path, an option, a name
-        no_letters,// no letter as typed: punctuation, numbers; goes with its neighbours
-        short_word,// one or two letters: goes with its neighbours
-        unsure,    // nothing tells: goes with its neighbours
-        weak,      // the letters' plausibility tells
-        strong,    // a dictionary tells
+        fixed,      // kept whatever its neighbours are: an address, a path, an option, a name
+        no_letters, // no letter as typed: punctuation, numbers; goes with its neighbours
+        short_word, // one or two letters: goes with its neighbours
+        unsure,     // nothing tells: goes with its neighbours
+        weak,       // the letters' plausibility tells
+        strong,     // a dictionary tells
     };
     Kind kind = Kind::no_letters;
     LayoutPair::Side typed = LayoutPair::Side::first; // the layout its letters come from
     bool retype = false;         // for weak and strong: meant on the other layout
     bool known_as_typed = false; // for a short or unsure word with no neighbours
     bool known_retyped = false;
+    // For a word neither dictionary knows: one slip of the fingers away from a word of the
+    // dictionary of the layout it was typed on, or of the other one once retyped.
+    bool near_as_typed = false;
+    bool near_retyped = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
     // Signs whose keys are capital letters on the other layout ("U<" is "ГБ"): no Latin name.
     bool capital_keys = false;
@@ -46,15 +50,25 @@ struct Judgement {
     std::uint32_t kept_end = 0;
 };
 
+// How a word is one slip of the fingers from a word of a dictionary: by keys pressed wrong (two
+// swapped, one doubled or added, one beside its own), or by a key dropped, which may have been
+// any of them.
+enum class Slip { none, pressed, dropped };
+
 class WordJudge {
 public:
+    // `checks`: for each filter, the one that confirms it (WordFilter::recheck).
     WordJudge(const LayoutPair& pair, std::array<WordFilter, 2> filters,
-              std::array<LetterModel, 2> models);
+              std::array<WordFilter, 2> checks, std::array<LetterModel, 2> models);
 
     // `word`: a piece of text between white space.
     Judgement judge(std::u32string_view word) const;
 
     const LayoutPair& pair() const noexcept { return pair_; }
+
+    // Whether the word, or its reading on the other layout, is a dictionary's word in just
+    // the mixture of cases it has ("iOS", "eBay"), not only in lower case.
+    bool written_so(std::u32string_view word) const;
 
 private:
     // `word` as a whole, a face at its end included.
@@ -63,6 +77,12 @@ private:
     std::u32string_view core(LayoutPair::Side side, std::u32string_view word) const noexcept;
     // `parts`: also when each of its parts between hyphens, dots and slashes is.
     bool known(LayoutPair::Side side, std::u32string_view core, bool parts = true) const;
+    // Whether `core` is a word of the dictionary of `side` typed with one slip: two neighbouring
+    // letters swapped, a letter dropped, doubled or added, or one typed with a key beside its own
+    // on the row.
+    // Words shorter than `min_letters` are one slip from some word of every dictionary.
+    Slip near_known(LayoutPair::Side side, std::u32string_view core,
+                    std::size_t min_letters = 4) const;
     bool never_retyped(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_option(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_dotted(LayoutPair::Side typed, std::u32string_view word) const;
@@ -72,6 +92,10 @@ private:
     // Whether the word is known retyped only once the quotes and brackets at its ends stay as
     // they are; if so, notes those ends in the judgement.
     bool known_inside(std::u32string_view word, Judgement& judgement) const;
+    // Whether the word was typed half on each layout, the layout switched inside it ("ghbвіт"),
+    // and one of the two parts retyped makes it a dictionary's word while the other does not:
+    // if so, notes the part kept in the judgement.
+    bool hybrid(std::u32string_view word, Judgement& judgement) const;
     // Whether the word is two parts joined by a hyphen of which one stays as typed and the other
     // is meant on the other layout ("ЕСЗ-порт" is "TCP-порт"); if so, notes the part kept as the
     // judgement's kept end.
@@ -79,6 +103,7 @@ private:
 
     const LayoutPair& pair_;
     std::array<WordFilter, 2> filters_;
+    std::array<WordFilter, 2> checks_;
     std::array<LetterModel, 2> models_;
 };
 

@@ -1,9 +1,10 @@
 #include "typing/auto_config.h"
 
+#include "runtime/xdg_home.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -105,11 +106,8 @@ std::optional<Hotkey> parse_hotkey(std::string_view text) {
 }
 
 std::string AutoConfig::default_path() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
-        return std::string(config) + "/nimbra/auto.conf";
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::string(home) + "/.config/nimbra/auto.conf";
+    if (const std::optional<std::string> config = runtime::find_xdg_home(runtime::config_home)) {
+        return *config + "/nimbra/auto.conf";
     }
     return {};
 }

@@ -57,8 +57,12 @@ std::size_t AutoRepair::letters(std::u32string_view word) const {
 bool AutoRepair::kept(std::u32string_view word) const {
     const std::string bytes = utf8::encode(word);
     // Nearly every pair of letters is a word of some dictionary: the context tells for those.
+    // A word one slip from a word of its own layout (and none of the other) is that word
+    // mistyped: the repair mends layouts, not spelling ("якщщо").
+    const repair::Repairer::Knowledge known = repairer_.knowledge(bytes);
     return exceptions_.contains(bytes) ||
-           (letters(word) > short_letters && repairer_.knowledge(bytes).as_typed);
+           (letters(word) > short_letters &&
+            (known.as_typed || (known.near_as_typed && !known.near_retyped)));
 }
 
 bool AutoRepair::untouched(const TypedLine& line, const Word& word) {
@@ -97,10 +101,13 @@ bool AutoRepair::sure_of_last(const Reading& reading) const {
     if (std::max(typed_letters, repaired_letters) == 0) {
         return false; // signs alone follow their words: "/," stays
     }
-    // A short word, one no dictionary knows retyped, and one whose letters turn into signs
-    // ("ГіБ" as "Us<") need the nearest longer word before it to read retyped too.
+    // A short word, one no dictionary knows retyped (nor one slip from a word of it, and of no
+    // word as typed), and one whose letters turn into signs ("ГіБ" as "Us<") need the nearest
+    // longer word before it to read retyped too.
+    const repair::Repairer::Knowledge known = repairer_.knowledge(utf8::encode(word));
     if (std::max(typed_letters, repaired_letters) > short_letters &&
-        repaired_letters >= typed_letters && repairer_.knowledge(utf8::encode(word)).retyped) {
+        repaired_letters >= typed_letters &&
+        (known.retyped || (known.near_retyped && !known.near_as_typed))) {
         return true;
     }
     for (std::size_t i = reading.words.size() - 1; i > reading.first; --i) {
@@ -238,6 +245,28 @@ std::optional<Correction> AutoRepair::settled_by_last(const TypedLine& line,
     return correction_from(meant, start, group, group);
 }
 
+std::optional<Correction> AutoRepair::case_turned(const TypedLine& line,
+                                                  const Reading& reading) const {
+    const Word& last = reading.last();
+    const std::u32string_view word = reading.as_typed(last);
+    if (!reading.retyped(last) || exceptions_.contains(utf8::encode(word))) {
+        return std::nullopt;
+    }
+    // The same layout when only the case changes; another one when the letters change too.
+    const std::uint8_t group = line.typed_key(last.begin).group;
+    const std::u32string_view after = reading.after(last);
+    const bool same_letters =
+        std::equal(word.begin(), word.end(), after.begin(), after.end(),
+                   [](char32_t a, char32_t b) { return repair::fold(a) == repair::fold(b); });
+    std::optional<Correction> correction =
+        same_letters ? correction_from(reading, reading.words.size() - 1, group, group)
+                     : correction_from(reading, reading.words.size() - 1, std::nullopt, group);
+    if (correction) {
+        correction->case_turned = true;
+    }
+    return correction;
+}
+
 std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
     Reading reading;
     reading.typed = line.text();
@@ -256,6 +285,23 @@ std::optional<Correction> AutoRepair::at_word_end(const TypedLine& line) const {
     reading.repaired = utf8::decode(repairer_.repair(utf8::encode(context)));
     if (reading.repaired.size() != context.size()) {
         return std::nullopt; // the repair changed the number of characters: not key for key
+    }
+    // Caps Lock on by mistake shows in the keys as typed, also once the words before were
+    // repaired; the last word is read with the case of the line turned.
+    std::u32string keys_typed(context.size(), U' ');
+    for (std::size_t at = 0; at < context.size(); ++at) {
+        keys_typed[at] = TypedLine::character(layouts_, line.typed_key(reading.from + at));
+    }
+    if (repairer_.caps_locked(utf8::encode(keys_typed))) {
+        std::u32string turned(context);
+        for (char32_t& c : turned) {
+            c = repair::is_capital(c) ? repair::fold(c) : repair::raise(c);
+        }
+        reading.repaired = utf8::decode(repairer_.repair(utf8::encode(turned)));
+        if (reading.repaired.size() != context.size()) {
+            return std::nullopt;
+        }
+        return case_turned(line, reading);
     }
     if (!reading.retyped(last)) {
         return settled_by_last(line, reading);

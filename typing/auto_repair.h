@@ -27,6 +27,8 @@ public:
     // (two letters or fewer) and one that no dictionary knows retyped are repaired only when the
     // nearest longer word before them reads retyped too. Words just before it that the repair now
     // retypes too are taken back with it, as long as they are on screen as typed ("zr cghfdb":
+    // «як справи»). On a line typed with Caps Lock on by mistake ("hELLO", "gHBDSN") each word
+    // gets its case turned as it ends, and the correction says so; and
     // «як справи»); and a word typed right on another layout than the words just before it takes
     // those back alone («ВТІб ше ші still»: «DNS, it is still»).
     std::optional<Correction> at_word_end(const TypedLine& line) const;
@@ -61,6 +63,9 @@ private:
     std::optional<Correction> correction_from(const Reading& reading, std::size_t start,
                                               std::optional<std::size_t> layout,
                                               std::size_t avoid) const;
+    // The correction of the last word of a line typed with Caps Lock on by mistake: its case
+    // turned, and its layout too when it was typed on the wrong one.
+    std::optional<Correction> case_turned(const TypedLine& line, const Reading& reading) const;
     // The correction for the words before a last word that the repair leaves as it is.
     std::optional<Correction> settled_by_last(const TypedLine& line, const Reading& reading) const;
 

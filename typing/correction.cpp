@@ -17,6 +17,24 @@ std::size_t last_changed_word(std::u32string_view as_typed, std::u32string_view 
     return 0;
 }
 
+bool mixes_scripts(std::u32string_view text) {
+    bool latin = false;
+    bool cyrillic = false;
+    for (const char32_t c : text) {
+        if (c == U' ' || c == U'-') {
+            latin = cyrillic = false;
+            continue;
+        }
+        latin = latin || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+                (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+        cyrillic = cyrillic || (c >= 0x400 && c <= 0x4FF);
+        if (latin && cyrillic) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::u32string_view word_at(std::u32string_view text, std::size_t at) {
     return text.substr(at, std::min(text.find(U' ', at), text.size()) - at);
 }

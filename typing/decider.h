@@ -1,7 +1,8 @@
 #pragma once
 // What nimbra-auto does with each key typed into the focused window, without X: the line followed
 // key by key, each word's repair typed once the keys that came with its ending are read and let go
-// (the server drops the press of a key still down), BackSpace right after one putting it back,
+// (the server drops the press of a key still down), BackSpace after one erasing its ending key
+// (the repair stays), the repair key right after one putting it back (learned once typed on),
 // Return held back until the word before it is repaired, and the last repair kept across one
 // shortcut for nimbra-fix's undo. The keys and the focus go through a KeyOutput.
 //
@@ -42,7 +43,13 @@ public:
     // The keyboard's keys that mean something of their own.
     struct Keys {
         std::uint32_t backspace = 0;
-        std::uint32_t pause = 0;            // 0 when the keyboard has none
+        std::uint32_t pause = 0;           // 0 when the keyboard has none
+        std::uint16_t pause_modifiers = 0; // held with it (Shift, Ctrl, Alt, Super)
+        std::uint32_t repair = 0;          // the repair key (Shift+Pause); 0 for none
+        std::uint16_t repair_modifiers = 0;
+        std::uint32_t insert = 0; // Ctrl+Insert copies: the word goes on
+        std::uint32_t left = 0;   // Left and Right move the cursor on the line
+        std::uint32_t right = 0;
         std::vector<std::uint32_t> returns; // Return and keypad Enter
         std::unordered_set<std::uint32_t> modifiers;
     };
@@ -55,7 +62,7 @@ public:
         Focus focus;       // where it went, read as it was handled
         bool late = false; // handled too long after it was typed to know where it went
     };
-    enum class Heard { key, pause_key };
+    enum class Heard { key, pause_key, repair_key };
 
     using Say = std::function<void(const std::string&)>;
     // All must outlive it. `log` gets each decision, the words included; `unsaved` the path of
@@ -94,6 +101,11 @@ public:
     // Puts the last repair back as it was typed, as BackSpace right after it does (the keys typed
     // after it stay); false when there is none, or what is on screen is no longer known.
     bool undo_last();
+    // The repair key: puts the repair just made back (nothing typed since but BackSpace over the
+    // keys after it); false when there is none, for the key to repair as nimbra-fix does.
+    bool undo_fresh();
+    // Tells of each word learned (once typed on after its undo).
+    void set_learned_notice(Say notice) { learned_ = std::move(notice); }
     // Drops what is known of the screen.
     void forget();
 
@@ -119,7 +131,17 @@ private:
     void on_word_end(const Key& key);
     void type_return();
     void erase_one();
+    // As forget(), for a key that may move the cursor or change the text: the rest of a word it
+    // came in the middle of is not repaired (judged alone it would make a hybrid: «ghbвіт»).
+    void break_word();
+    // A Left or Right that keeps the cursor on the line; false for any other key.
+    bool move_cursor(const Press& key);
+    // The user typed on after an undo: its word is learned.
+    void learn();
     void apply(const Waiting& waiting);
+    // Types the keys with Caps Lock off, and turns it on again unless `leave_off` (the repair
+    // inverted the case Caps Lock gave); whether it was left off.
+    bool type_keys(const std::vector<Key>& keys, std::uint8_t final_group, bool leave_off);
     // Puts `repair` back on `line`; `gone`: characters the user erased after it meanwhile.
     bool undo(TypedLine& line, const Repair& repair, std::size_t gone);
     // Whether the focus is still on the line's window, readable.
@@ -134,6 +156,14 @@ private:
     Exceptions& exceptions_;
     Say log_;
     Say unsaved_;
+    Say learned_;
+    // The word a deliberate undo put back, learned once the user types on.
+    std::optional<std::string> lesson_;
+    // The rest of a word whose start a key took away is being typed: it is left alone.
+    bool broken_word_ = false;
+    bool caps_lock_ = false; // as the last key was read
+    // How far left of the line's end the cursor is, moved with Left and Right.
+    std::size_t cursor_back_ = 0;
     Keys keys_;
     const repair::Repairer* repairer_ = nullptr;
     TypedLine line_;

@@ -2,9 +2,11 @@
 
 #include "runtime/atomic_file.h"
 #include "runtime/folders.h"
+#include "runtime/user_file.h"
 #include "runtime/xdg_home.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -33,18 +35,54 @@ std::string Exceptions::default_path() {
 }
 
 Exceptions::Exceptions(std::string path) : path_(std::move(path)) {
+    load();
+}
+
+Exceptions::Stamp Exceptions::stamp_of(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {status.st_size, status.st_mtim};
+}
+
+void Exceptions::reload_if_changed() {
+    if (!path_.empty() && !(stamp_of(path_) == read_)) {
+        load();
+    }
+}
+
+void Exceptions::load() {
+    words_.clear();
+    read_ = stamp_of(path_);
     if (path_.empty()) {
         return;
     }
-    std::ifstream file(path_);
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+    const runtime::UserFile file = runtime::read_user_file(path_);
+    cut_ = file.cut;
+    for (std::size_t start = 0; start < file.text.size();) {
+        const std::size_t end = std::min(file.text.find('\n', start), file.text.size());
+        std::string_view line(file.text.data() + start, end - start);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
         }
         if (!line.empty()) {
-            words_.insert(line);
+            words_.emplace(line);
         }
+        start = end + 1;
     }
+}
+
+bool Exceptions::writable() const {
+    if (path_.empty()) {
+        return false;
+    }
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno == ENOENT; // made, with its folders, by the first word
 }
 
 bool Exceptions::contains(std::string_view word) const {
@@ -68,7 +106,9 @@ bool Exceptions::add(std::string_view word) {
     }
     const std::string line = std::string(word) + '\n';
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return ::close(fd) == 0 && written;
+    const bool closed = ::close(fd) == 0;
+    read_ = stamp_of(path_);
+    return closed && written;
 }
 
 std::vector<std::string> Exceptions::words() const {

@@ -2,6 +2,7 @@
 // The words the user taught nimbra-auto to leave alone, by undoing its repair of them: a plain
 // text file, one word a line, each as it was typed.
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -15,8 +16,8 @@ public:
     // ~/.local/share/nimbra/exceptions; empty when neither is known.
     static std::string default_path();
 
-    // The words of the file at `path`; none when it does not exist or cannot be read. An empty
-    // path keeps the words in memory only.
+    // The words of the file at `path`, as far as its first runtime::user_file_limit bytes go;
+    // none when it does not exist or cannot be read. An empty path keeps the words in memory only.
     explicit Exceptions(std::string path = default_path());
 
     bool contains(std::string_view word) const;
@@ -30,12 +31,32 @@ public:
     // written back whole without it, atomically, its other lines as they were. False when the
     // file could not be written.
     bool forget(std::string_view word);
+    // Reads the file again when it changed since (another program forgot or added a word).
+    void reload_if_changed();
 
     const std::string& path() const noexcept { return path_; }
+    // Whether the file goes on past what was read of it (the rest stays in it, unread).
+    bool cut_short() const noexcept { return cut_; }
+    // Whether a word added now could be written to the file.
+    bool writable() const;
 
 private:
+    // The file's identity when it was last read: its size and when it was written.
+    struct Stamp {
+        off_t size = -1;
+        std::timespec written{};
+        bool operator==(const Stamp& other) const noexcept {
+            return size == other.size && written.tv_sec == other.written.tv_sec &&
+                   written.tv_nsec == other.written.tv_nsec;
+        }
+    };
+    static Stamp stamp_of(const std::string& path);
+    void load();
+
     std::string path_;
     std::unordered_set<std::string> words_;
+    Stamp read_;
+    bool cut_ = false;
 };
 
 } // namespace nimbra::typing

@@ -1,10 +1,12 @@
 #include "auto/control/control_options.h"
 
-#include "auto/control/autostart.h"
+#include "control/autostart.h"
 #include "control/control_client.h"
+#include "control/control_protocol.h"
 #include "control/socket_path.h"
 #include "report/report.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <system_error>
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int exit_ok = 0;
 constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
 
 // The options that ask the daemon, and the command each sends.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> asking{{
@@ -41,7 +44,8 @@ int ask_daemon(std::string_view option, std::string_view command) {
     }
     if (option == "--status") {
         std::puts(answer->c_str());
-    } else if (option == "--undo" && *answer != "undone") {
+    } else if (option == "--undo" && *answer != reply::undone) {
+        // Put back, but the word is not learned; or nothing to put back.
         return report::complain(exit_failure, *answer);
     }
     return exit_ok;
@@ -59,12 +63,40 @@ int set_autostart(bool enabled, const std::string& program) {
     return exit_ok;
 }
 
+bool is_control_option(std::string_view arg) {
+    return arg == "--enable-autostart" || arg == "--disable-autostart" ||
+           std::any_of(asking.begin(), asking.end(),
+                       [arg](const auto& entry) { return entry.first == arg; });
+}
+
+// What is wrong with a control option given beside `other`: each of them is the whole command.
+std::string combination_error(std::string_view option, std::string_view other) {
+    if (is_control_option(other)) {
+        return std::string(option) + " and " + std::string(other) + " cannot be combined";
+    }
+    if (other.starts_with('-')) {
+        return std::string(option) +
+               " cannot be combined with other options: " + report::quoted(other);
+    }
+    return std::string(option) + " takes no argument: " + report::quoted(other);
+}
+
 } // namespace
 
 std::optional<int> run_control_option(const std::vector<std::string>& args,
                                       const std::string& program) {
-    if (args.size() != 1) {
+    const auto control = std::find_if(
+        args.begin(), args.end(), [](const std::string& arg) { return is_control_option(arg); });
+    const bool asks_help = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+        return arg == "--help" || arg == "--version";
+    });
+    if (control == args.end() || asks_help) {
         return std::nullopt;
+    }
+    if (args.size() > 1) {
+        const std::string& other = control == args.begin() ? args[1] : args.front();
+        return report::complain(exit_usage,
+                                combination_error(*control, other) + "; see nimbra-auto --help");
     }
     const std::string& option = args.front();
     for (const auto& [name, command] : asking) {

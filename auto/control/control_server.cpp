@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <optional>
-#include <poll.h>
 #include <string_view>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
@@ -16,66 +16,50 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Command {
-    std::string line;
-    bool too_long = false;
-};
-
-// The client's command: its first line, or all it sent before closing its end. Nothing when it
-// sent nothing in time.
-std::optional<Command> read_command(int fd, Clock::time_point deadline) {
-    Command command;
-    char buffer[max_command_bytes + 1];
-    for (;;) {
+// Reads what the socket has now onto `into`, at most `limit` bytes in all; false once the other
+// end has closed it (or it failed).
+bool read_available(int fd, std::string& into, std::size_t limit) {
+    char buffer[256];
+    while (into.size() <= limit) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
-            command.line.append(buffer, static_cast<std::size_t>(got));
-            if (const std::size_t end = command.line.find('\n'); end != std::string::npos) {
-                command.line.resize(end);
-                command.too_long = end > max_command_bytes;
-                return command;
-            }
-            if (command.line.size() > max_command_bytes) {
-                command.too_long = true;
-                return command;
-            }
+            into.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
             continue;
-        }
-        if (got == 0) {
-            return command.line.empty() ? std::nullopt : std::optional(command);
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd watched{fd, POLLIN, 0};
-        if (errno != EAGAIN || left.count() <= 0 ||
-            ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
-            return std::nullopt;
+        } else {
+            return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     }
-}
-
-// Whether all of `line` went at once, without waiting for the other end.
-bool sent_whole(int fd, const std::string& line) {
-    return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
-           static_cast<ssize_t>(line.size());
+    return true;
 }
 
 std::string_view without_return(std::string_view line) {
     return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
 }
 
+void watch_readable(int epoll, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot watch the control socket");
+    }
+}
+
 } // namespace
 
 ControlServer::ControlServer(std::string socket, Controlled& daemon)
-    : socket_(std::move(socket)), daemon_(daemon), lock_(socket_ + ".lock") {
+    : socket_(std::move(socket)), daemon_(daemon), lock_(socket_ + ".lock"),
+      ready_(::epoll_create1(EPOLL_CLOEXEC)) {
+    if (!ready_.valid()) {
+        throw std::system_error(errno, std::generic_category(), "cannot watch the control socket");
+    }
     // Held lock: whatever is at the path was left by a daemon that has ended.
     if (::unlink(socket_.c_str()) != 0 && errno != ENOENT) {
         throw std::system_error(errno, std::generic_category(), "cannot replace " + socket_);
     }
     listening_ = UnixSocket::listen_at(socket_);
+    watch_readable(ready_.fd(), listening_.fd());
 }
 
 ControlServer::~ControlServer() {
@@ -83,35 +67,96 @@ ControlServer::~ControlServer() {
 }
 
 void ControlServer::serve() {
-    for (UnixSocket client = listening_.accept_next(); client.valid();
-         client = listening_.accept_next()) {
-        answer(client);
-    }
+    // Each socket is read below as far as it goes: the epoll instance, which only wakes the loop,
+    // is readable again only once one of them has more.
+    accept_waiting();
+    const Clock::time_point now = Clock::now();
+    std::erase_if(clients_, [this, now](Client& client) {
+        return !answer(client) || client.deadline <= now;
+    });
+    drain_watchers();
     publish(); // a command may have changed the state the others watch
 }
 
-void ControlServer::answer(UnixSocket& client) {
-    if (client.peer_uid() != ::getuid()) {
-        return;
-    }
-    const std::optional<Command> command = read_command(client.fd(), Clock::now() + command_time);
-    if (!command) {
-        return;
-    }
-    const std::string reply =
-        command->too_long ? too_long_reply() : reply_to(command->line, daemon_);
-    const std::string line = reply + "\n";
-    if (!sent_whole(client.fd(), line)) {
-        return;
-    }
-    if (!command->too_long && without_return(command->line) == watch_command) {
-        publish(); // those watching already are told what this one was, so all know the same
-        if (watchers_.size() == max_watchers) {
-            watchers_.erase(watchers_.begin());
+void ControlServer::accept_waiting() {
+    for (UnixSocket client = listening_.accept_next(); client.valid();
+         client = listening_.accept_next()) {
+        if (client.peer_uid() != ::getuid()) {
+            continue;
         }
-        watchers_.push_back(std::move(client));
-        published_ = reply;
+        if (clients_.size() >= max_clients) {
+            clients_.pop_front(); // the one that waited longest makes room
+        }
+        try {
+            watch_readable(ready_.fd(), client.fd());
+        } catch (const std::system_error&) {
+            continue; // closed: the client is told nothing, as when the daemon is too busy
+        }
+        clients_.push_back({std::move(client), {}, Clock::now() + command_time});
     }
+}
+
+bool ControlServer::answer(Client& client) {
+    const bool open = read_available(client.socket.fd(), client.received, max_command_bytes);
+    // Every whole line, in order; all a client sent before closing its end counts as one too.
+    for (;;) {
+        std::size_t end = client.received.find('\n');
+        if (end == std::string::npos && client.received.size() > max_command_bytes) {
+            send_line(client.socket, too_long_reply());
+            return false; // a line with no end in sight is cut off, not gathered
+        }
+        if (end == std::string::npos && (open || client.received.empty())) {
+            return open;
+        }
+        if (end == std::string::npos) {
+            end = client.received.size();
+        }
+        const std::string line = client.received.substr(0, end);
+        client.received.erase(0, end + 1);
+        if (line.size() > max_command_bytes) {
+            send_line(client.socket, too_long_reply());
+            return false;
+        }
+        const std::string reply = reply_to(line, daemon_);
+        if (without_return(line) == watch_command) {
+            watch(std::move(client.socket), reply);
+            return false;
+        }
+        if (!send_line(client.socket, reply)) {
+            return false; // it reads nothing: it is dropped rather than waited for
+        }
+        client.deadline = Clock::now() + command_time;
+    }
+}
+
+bool ControlServer::send_line(const UnixSocket& client, const std::string& reply) {
+    const std::string line = reply + "\n";
+    return ::send(client.fd(), line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+           static_cast<ssize_t>(line.size());
+}
+
+void ControlServer::watch(UnixSocket client, const std::string& reply) {
+    if (!send_line(client, reply)) {
+        return;
+    }
+    publish(); // those watching already are told what this one was, so all know the same
+    if (watchers_.size() == max_watchers) {
+        watchers_.erase(watchers_.begin());
+    }
+    watchers_.push_back(std::move(client));
+    published_ = reply;
+}
+
+void ControlServer::drain_watchers() {
+    std::erase_if(watchers_, [](const UnixSocket& watcher) {
+        std::string ignored;
+        bool open = true;
+        for (int round = 0; open && round < 64 && (round == 0 || ignored.size() > 256); ++round) {
+            ignored.clear();
+            open = read_available(watcher.fd(), ignored, 4096);
+        }
+        return !open;
+    });
 }
 
 void ControlServer::publish() {
@@ -123,9 +168,8 @@ void ControlServer::publish() {
         return;
     }
     published_ = line;
-    line += '\n';
     std::erase_if(watchers_,
-                  [&line](const UnixSocket& watcher) { return !sent_whole(watcher.fd(), line); });
+                  [&line](const UnixSocket& watcher) { return !send_line(watcher, line); });
 }
 
 } // namespace nimbra::autotype

@@ -11,8 +11,8 @@ struct GFree {
     void operator()(void* memory) const noexcept { g_free(memory); }
 };
 
-// The BackSpace key: X keycode 22, which IBus numbers 8 less.
-constexpr guint backspace_keycode = 22 - 8;
+// The BackSpace key's X keycode.
+constexpr guint backspace_keycode = 22;
 
 } // namespace
 
@@ -54,7 +54,7 @@ void EngineField::delete_before(std::size_t count) {
 
 void EngineField::retype_with_keys(std::size_t erase, std::u32string_view text) {
     for (std::size_t i = 0; i < erase; ++i) {
-        forward_key(IBUS_KEY_BackSpace, backspace_keycode);
+        forward_key(IBUS_KEY_BackSpace, backspace_keycode - keycode_offset_);
     }
     // Committed text would overtake the keys, which the clients queue: the characters go as keys
     // too, each the keysym of its character.

@@ -9,7 +9,9 @@ namespace nimbra::auto_ibus {
 
 class EngineField : public Field {
 public:
-    explicit EngineField(IBusEngine* engine) : engine_(engine) {}
+    // `keycode_offset`: what the client's keycodes lack of X's (8 in IBus's numbering).
+    EngineField(IBusEngine* engine, guint keycode_offset)
+        : engine_(engine), keycode_offset_(keycode_offset) {}
 
     std::optional<std::u32string> text_before_cursor() override;
     void commit(std::u32string_view text) override;
@@ -21,6 +23,7 @@ private:
     void forward_key(guint keyval, guint keycode) const;
 
     IBusEngine* engine_;
+    guint keycode_offset_;
 };
 
 } // namespace nimbra::auto_ibus

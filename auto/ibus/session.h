@@ -15,7 +15,9 @@ namespace nimbra::auto_ibus {
 
 class Session {
 public:
-    // Without a repairer the engine types the layouts and repairs nothing. `erase_with_keys`:
+    // `layouts`: what each key the engine types gives, the repairer's layouts with keys the repair
+    // leaves out (the one beside the left Shift). Without a repairer the engine types the layouts
+    // and repairs nothing. `erase_with_keys`:
     // repairs are made with BackSpace keys even where the client offers its surrounding text
     // (for clients that offer it but do not erase through it).
     Session(repair::KeyboardLayouts layouts, std::optional<repair::Repairer> repairer,
@@ -28,6 +30,8 @@ public:
     const typing::AutoRepair* auto_repair() const noexcept {
         return auto_repair_ ? &*auto_repair_ : nullptr;
     }
+    // None without the dictionaries.
+    const repair::Repairer* repairer() const noexcept { return repairer_ ? &*repairer_ : nullptr; }
     typing::Exceptions& exceptions() noexcept { return exceptions_; }
     bool erase_with_keys() const noexcept { return erase_with_keys_; }
 

@@ -35,6 +35,7 @@ Answer Typist::press(const KeyPress& press, Field& field) {
                           level_of(layouts, layout, press.keycode, press.shift, press.caps_lock),
                           static_cast<std::uint8_t>(layout)};
     if (typing::ends_word(layouts, key.keycode, key.level)) {
+        learn();
         return end_word(key, field);
     }
     undo_.reset();
@@ -43,6 +44,7 @@ Answer Typist::press(const KeyPress& press, Field& field) {
         forget();
         return Answer::pass_on;
     }
+    learn();
     field.commit(std::u32string(1, line_.text().back()));
     return Answer::handled;
 }
@@ -91,10 +93,23 @@ Answer Typist::end_word(typing::Key key, Field& field) {
     return Answer::handled;
 }
 
-bool Typist::backspace(Field& field) {
+void Typist::backspace() {
+    own_resets_ = 0;
+    undo_.reset(); // it erases the ending key, and the repair stays
+    lesson_.reset();
+    line_.backspace();
+}
+
+void Typist::learn() {
+    if (lesson_) {
+        session_.exceptions().add(*lesson_);
+        lesson_.reset();
+    }
+}
+
+bool Typist::undo(Field& field) {
     own_resets_ = 0;
     if (!undo_) {
-        line_.backspace();
         return false;
     }
     if (!on_screen(undo_->begin, field)) {
@@ -115,11 +130,11 @@ bool Typist::backspace(Field& field) {
         std::u32string_view(undo.as_typed).substr(0, undo.as_typed.size() - 1);
     line_.show(undo.begin, words, keys);
     line_.type(undo.ending);
-    // Back to the layout the user typed the word on that the repair changed last, and that word
-    // learned.
+    // Back to the layout the user typed the word on that the repair changed last; that word is
+    // learned once the user types on.
     const std::size_t learned = typing::last_changed_word(words, undo.shown);
     session_.set_layout(line_.typed_key(undo.begin + learned).group);
-    session_.exceptions().add(utf8::encode(typing::word_at(words, learned)));
+    lesson_ = utf8::encode(typing::word_at(words, learned));
     return true;
 }
 
@@ -139,11 +154,13 @@ bool Typist::on_screen(std::size_t begin, Field& field) const {
 void Typist::forget() {
     line_.clear();
     undo_.reset();
+    lesson_.reset();
     returning_ = false;
 }
 
 void Typist::leave() {
     undo_.reset();
+    lesson_.reset();
     if (surrounding_text_) {
         returning_ = !line_.empty();
     } else {

@@ -2,8 +2,9 @@
 // The typing in the focused field (IBus gives the engine one field after another): each key
 // turned into the character it gives on the layout in use and inserted, the line kept as it was
 // typed, and at each word's end the word repaired when the repair is sure, in place, the layout
-// switched to the repaired word's. BackSpace right after a repair puts the word back as typed and
-// learns it as an exception.
+// switched to the repaired word's. BackSpace after a repair erases the ending key, as anywhere;
+// the repair key right after it puts the word back as typed, and the word is learned as an
+// exception once the user types on.
 
 #include "auto/ibus/field.h"
 #include "auto/ibus/session.h"
@@ -42,8 +43,10 @@ public:
     void set_surrounding_text(bool supported) noexcept { surrounding_text_ = supported; }
 
     Answer press(const KeyPress& key, Field& field);
-    // BackSpace: true when it undid the repair just made; false to let the client erase.
-    bool backspace(Field& field);
+    // BackSpace: the client erases (the repair before it stays).
+    void backspace();
+    // The repair key: puts the repair just made back as typed; false when there is none.
+    bool undo(Field& field);
     // The cursor moved or the text changed: the line starts afresh.
     void forget();
     // The focus went elsewhere (a click in the indicator's menu takes it too). Where the client
@@ -63,6 +66,7 @@ private:
         typing::Key ending;      // the ending key as the user typed it
     };
 
+    void learn();
     // Answers a word-ending key: the word repaired first when the repair is sure.
     Answer end_word(typing::Key key, Field& field);
     // Whether the words from `begin` on are on screen before the cursor as the line has them.
@@ -76,6 +80,8 @@ private:
     Session& session_;
     typing::TypedLine line_;
     std::optional<Undo> undo_;
+    // The word an undo put back, learned once the user types on.
+    std::optional<std::string> lesson_;
     bool surrounding_text_ = false;
     // Since the focus left with a line kept: at the first key after it comes back, the line holds
     // only if it is still what is before the cursor.

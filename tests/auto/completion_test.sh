@@ -8,12 +8,21 @@ nimbra_auto=$(realpath "$2")
 program=nimbra-auto completer=_nimbra_auto
 # shellcheck source-path=SCRIPTDIR source=../completion_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../completion_lib.sh"
-expect "--pause --resume --status --undo --enable-autostart --disable-autostart --verbose --help --version" ""
+expect "--pause --resume --status --undo --learned --forget --enable-autostart --disable-autostart --verbose --help --version" ""
 expect "--pause" --p
 expect "--enable-autostart" --e
 expect "--disable-autostart" --di
 expect "" --pause ""                           # one option a run
 expect "" --status --
+# --forget takes a learned word, as nimbra-auto --learned lists them.
+XDG_DATA_HOME=$(mktemp -d)
+export XDG_DATA_HOME
+trap 'rm -rf "$XDG_DATA_HOME"' EXIT
+mkdir "$XDG_DATA_HOME/nimbra"
+printf 'ghbdsn\nntcn\nghbd\n' >"$XDG_DATA_HOME/nimbra/exceptions"
+PATH="$(dirname "$nimbra_auto"):$PATH"
+expect "ghbd ghbdsn" --forget gh
+expect "" --forget ghbdsn ""
 expect_registered
 
 help=$("$nimbra_auto" --help) || { echo "nimbra-auto --help failed"; exit 1; }

@@ -2,17 +2,19 @@
 // client (one daemon at a time, only this user's clients, bounded lines and waits), the Pause key
 // and the options that ask the daemon.
 
-#include "auto/control/autostart.h"
 #include "auto/control/control_options.h"
 #include "auto/control/control_server.h"
 #include "auto/control/instance_lock.h"
 #include "auto/control/pause_key.h"
+#include "control/autostart.h"
 #include "control/control_client.h"
 #include "control/control_protocol.h"
 #include "control/socket_path.h"
 #include "control/unix_socket.h"
+#include "report/report.h"
 #include "tests/auto/serving_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -39,6 +42,7 @@ public:
     void resume() override { paused_ = false; }
     bool paused() const override { return paused_; }
     bool undo_last() override { return std::exchange(undoable, false); }
+    std::string learning_problem() const override { return problem; }
     Status status() const override {
         Status status = Controlled::status();
         status.layout = layout;
@@ -47,6 +51,7 @@ public:
     void reload() override { ++reloads; }
 
     bool undoable = false;
+    std::string problem;
     std::string layout = "us";
     int reloads = 0;
 
@@ -75,6 +80,10 @@ TEST(ControlProtocol, AnswersEachCommandWithTheStateItLeaves) {
     daemon.undoable = true;
     EXPECT_EQ(reply_to("undo", daemon), "undone");
     EXPECT_EQ(reply_to("undo", daemon), "nothing to undo");
+    daemon.undoable = true;
+    daemon.problem = "the word cannot be learned: cannot write the exceptions file '/x'";
+    EXPECT_EQ(reply_to("undo", daemon),
+              "undone; the word cannot be learned: cannot write the exceptions file '/x'");
 }
 
 TEST(ControlProtocol, StateAndReloadAreAnsweredForTheIndicator) {
@@ -117,6 +126,13 @@ TEST(ControlProtocol, RefusesWhatIsNoCommandOnOneLine) {
         EXPECT_TRUE(reply.starts_with("error: unknown command '")) << reply;
         EXPECT_EQ(reply.find_first_of("\n\x1b"), std::string::npos) << reply;
     }
+    // Bytes that are no UTF-8 are quoted, not sent on raw; UTF-8 stays as it is.
+    EXPECT_EQ(reply_to("st\xff\xc3"
+                       "atus",
+                       daemon),
+              "error: unknown command 'st\\xff\\xc3atus' (the commands are pause, resume, status, "
+              "state, watch, reload and undo)");
+    EXPECT_TRUE(reply_to("стоп", daemon).starts_with("error: unknown command 'стоп'"));
     EXPECT_FALSE(daemon.paused());
 }
 
@@ -177,7 +193,8 @@ TEST_F(ControlSocket, ClientAndDaemonTalkOneLineEach) {
     EXPECT_EQ(ask_it("status"), "paused");
     EXPECT_EQ(ask_it("resume"), "running");
     EXPECT_EQ(raw_reply("status"), "running\n") << "a command ended by the connection's end";
-    EXPECT_EQ(raw_reply("pause\nresume\n"), "paused\n") << "one command a connection";
+    EXPECT_EQ(raw_reply("pause\nresume\nstatus"), "paused\nrunning\nrunning\n")
+        << "every line answered, in order";
     EXPECT_EQ(raw_reply(""), "") << "nothing asked, nothing answered";
     EXPECT_TRUE(raw_reply("hello\n").starts_with("error: unknown command 'hello'"));
     const std::string too_long = raw_reply(std::string(max_command_bytes + 1, 'x') + "\n");
@@ -240,15 +257,41 @@ TEST_F(ControlSocket, WatchersAreSentEachChangeOnce) {
     EXPECT_NE(lines(more.back()), "");
 }
 
-// A client that connects and says nothing holds the daemon no longer than the command's time.
-TEST_F(ControlSocket, SilentClientHoldsTheDaemonBriefly) {
+// Clients that connect and say nothing, however many, hold nobody: the server never waits for
+// one, keeps a bounded number, and closes each silent one once its time is up.
+TEST_F(ControlSocket, SilentClientsHoldNobody) {
     ControlServer server(socket, daemon);
     const test_support::ServingThread serving(server);
-    UnixSocket silent = UnixSocket::connect_to(socket);
-    ASSERT_TRUE(silent.valid());
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ask_it("status"), "running");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, ControlServer::command_time + 1s);
+    // Connected as a blocking client connects: again while the queue is full.
+    const auto connected = [this] {
+        UnixSocket client;
+        for (int i = 0; i < 100 && !client.valid(); ++i) {
+            client = UnixSocket::connect_to(socket);
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(client.valid());
+        return client;
+    };
+    std::vector<UnixSocket> silent;
+    for (int i = 0; i < 64; ++i) {
+        silent.push_back(connected());
+    }
+    // One that sent half a line and stopped holds nobody either.
+    UnixSocket halfway = connected();
+    ASSERT_EQ(::send(halfway.fd(), "sta", 3, MSG_NOSIGNAL), 3);
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ask_it("status"), "running");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    }
+    // Each is closed by the server: those the newer pushed out at once, the rest in their time.
+    const auto closed = [](const UnixSocket& client) {
+        pollfd watched{client.fd(), POLLIN, 0};
+        char byte = 0;
+        return ::poll(&watched, 1, 2000) > 0 && ::read(client.fd(), &byte, 1) == 0;
+    };
+    EXPECT_TRUE(closed(halfway));
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), closed));
 }
 
 TEST_F(ControlSocket, OneDaemonAtATimeAndTheSocketLeftBehindIsReplaced) {
@@ -375,9 +418,48 @@ TEST_F(ControlSocket, OptionsAskTheDaemonAtItsPlace) {
     EXPECT_EQ(ask_it("status"), "running");
     EXPECT_EQ(run_control_option({"--status"}, "nimbra-auto"), 0);
     EXPECT_EQ(run_control_option({"--undo"}, "nimbra-auto"), 1) << "nothing to undo";
+    daemon.undoable = true;
+    EXPECT_EQ(run_control_option({"--undo"}, "nimbra-auto"), 0);
+    daemon.undoable = true;
+    daemon.problem = "the word cannot be learned";
+    EXPECT_EQ(run_control_option({"--undo"}, "nimbra-auto"), 1) << "put back, but not learned";
+    daemon.problem.clear();
     EXPECT_EQ(run_control_option({"--layouts"}, "nimbra-auto"), std::nullopt);
-    EXPECT_EQ(run_control_option({"--pause", "--resume"}, "nimbra-auto"), std::nullopt);
     EXPECT_EQ(run_control_option({}, "nimbra-auto"), std::nullopt);
+}
+
+// Each option that works on the running daemon is the whole command: anything beside it is a
+// usage error saying what is wrong, before any daemon is asked; --help and --version still win.
+TEST(ControlOptions, BesideAnythingElseSayWhatIsWrong) {
+    nimbra::report::set_program_name("nimbra-auto");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message; // empty: not a control option's command line
+    };
+    const Case cases[] = {
+        {{"--verbose", "--status"}, "--status cannot be combined with other options: '--verbose'"},
+        {{"--pause", "--resume"}, "--pause and --resume cannot be combined"},
+        {{"--undo", "now"}, "--undo takes no argument: 'now'"},
+        {{"--enable-autostart", "--verbose"},
+         "--enable-autostart cannot be combined with other options: '--verbose'"},
+        {{"--status", "--help"}, ""},
+        {{"--version", "--pause"}, ""},
+        {{"--verbose"}, ""},
+        {{"--verbose", "--layouts"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = run_control_option(c.args, "nimbra-auto");
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.message.empty()) {
+            EXPECT_EQ(status, std::nullopt);
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(said, "nimbra-auto: " + c.message + "; see nimbra-auto --help\n");
+        }
+    }
 }
 
 TEST_F(ControlSocket, AutostartEntryIsTheUsersOwnOnOrOff) {

@@ -15,8 +15,9 @@ public:
     explicit ServingThread(ControlServer& server)
         : thread_([this, &server] {
               while (!stop_) {
+                  // As the daemon's loop does: at each readiness, and each tick while some wait.
                   pollfd watched{server.fd(), POLLIN, 0};
-                  if (::poll(&watched, 1, 20) > 0) {
+                  if (::poll(&watched, 1, 20) > 0 || server.waiting()) {
                       server.serve();
                   }
               }

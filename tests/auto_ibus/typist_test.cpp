@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +58,7 @@ class TypistTest : public testing::TestWithParam<Erasing> {
 protected:
     static void SetUpTestSuite() {
         layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+        typed_layouts_ = nimbra::keyboard::with_iso_key(*layouts_);
         if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
             fs::exists("/usr/share/hunspell/en_US.dic")) {
             repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
@@ -69,9 +71,12 @@ protected:
         if (!repairer_) {
             GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
         }
-        exceptions_file_ = fs::path(testing::TempDir()) / "nimbra-ibus-exceptions";
+        // Each test its own: ctest runs them side by side.
+        exceptions_file_ =
+            fs::path(testing::TempDir()) / ("nimbra-ibus-exceptions-" + std::to_string(::getpid()));
         fs::remove(exceptions_file_);
-        session_.emplace(*layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_), false);
+        session_.emplace(*typed_layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_),
+                         false);
         typist_.emplace(*session_);
         typist_->set_surrounding_text(GetParam() == Erasing::surrounding_text);
     }
@@ -81,7 +86,7 @@ protected:
     // moment (which a repair switches); what the engine leaves to the client, the client does (a
     // key ending the line adds nothing to a one-line field).
     void press(std::u32string_view text, std::size_t layout) {
-        const auto keys = nimbra::typing::keys_for(*layouts_, layout, text);
+        const auto keys = nimbra::typing::keys_for(*typed_layouts_, layout, text);
         ASSERT_TRUE(keys) << "no keys for the text";
         for (const nimbra::typing::Key& key : *keys) {
             last_answer_ = typist_->press({key.keycode, key.level == 1, false}, field_);
@@ -93,14 +98,13 @@ protected:
         field_.text_.clear();
         session_->set_layout(us);
     }
-    // BackSpace: the engine's undo, or the client's own erasing.
-    bool backspace() {
-        const bool undone = typist_->backspace(field_);
-        if (!undone) {
-            field_.erase_one();
-        }
-        return undone;
+    // BackSpace: the client erases, whatever came before.
+    void backspace() {
+        typist_->backspace();
+        field_.erase_one();
     }
+    // The repair key.
+    bool undo() { return typist_->undo(field_); }
     std::string exceptions_file() const {
         std::ifstream in(exceptions_file_);
         std::stringstream words;
@@ -108,7 +112,9 @@ protected:
         return words.str();
     }
 
+    // The repair's layouts, and the engine's, with the key beside the left Shift too.
     static inline std::optional<KeyboardLayouts> layouts_;
+    static inline std::optional<KeyboardLayouts> typed_layouts_;
     static inline std::optional<Repairer> repairer_;
     fs::path exceptions_file_;
     std::optional<Session> session_;
@@ -143,17 +149,43 @@ TEST_P(TypistTest, LeavesCorrectLinesByteForByte) {
     EXPECT_EQ(field_.deletes + field_.retypes, 0);
 }
 
-TEST_P(TypistTest, BackspaceRightAfterARepairUndoesItAndLearnsTheWord) {
+TEST_P(TypistTest, BackspaceAfterARepairErasesTheEndingKeyAndTheRepairStays) {
+    // To put a comma after the word: `ghbdsn ` BackSpace `? cdsn `.
     press(U"ok ghbdsn ", us);
     ASSERT_EQ(field_.text_, U"ok привіт ");
-    EXPECT_TRUE(backspace());
+    backspace();
+    EXPECT_EQ(field_.text_, U"ok привіт");
+    EXPECT_EQ(session_->layout(), ua);
+    press(U", світ ", ua);
+    EXPECT_EQ(field_.text_, U"ok привіт, світ ");
+    EXPECT_FALSE(undo()) << "the repair is not the last thing typed any more";
+    EXPECT_EQ(exceptions_file(), "") << "nothing learned";
+    start_afresh();
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"привіт ");
+}
+
+TEST_P(TypistTest, TheRepairKeyUndoesAndTheWordIsLearnedOnceTypedOn) {
+    press(U"ok ghbdsn ", us);
+    ASSERT_EQ(field_.text_, U"ok привіт ");
+    EXPECT_TRUE(undo());
     EXPECT_EQ(field_.text_, U"ok ghbdsn ");
     EXPECT_EQ(session_->layout(), us);
+    EXPECT_EQ(exceptions_file(), "") << "not yet: the undo may be taken back";
+    EXPECT_FALSE(undo());
+    press(U"is ", us);
     EXPECT_EQ(exceptions_file(), "ghbdsn\n");
-    // The undo is over: BackSpace erases again, and the learned word stays as typed.
-    EXPECT_FALSE(backspace());
-    press(U" ghbdsn ", us);
-    EXPECT_EQ(field_.text_, U"ok ghbdsn ghbdsn ");
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"ok ghbdsn is ghbdsn ");
+
+    // Taken back with BackSpace instead of typed on: nothing is learned.
+    start_afresh();
+    press(U"cdsn ", us);
+    ASSERT_EQ(field_.text_, U"світ ");
+    EXPECT_TRUE(undo());
+    backspace();
+    press(U" ", us);
+    EXPECT_EQ(exceptions_file(), "ghbdsn\n");
 }
 
 TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {
@@ -164,16 +196,42 @@ TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {
     session_->set_layout(us);
     press(U"still ", us);
     ASSERT_EQ(field_.text_, U"DNS, it is still ");
-    EXPECT_TRUE(backspace());
+    EXPECT_TRUE(undo());
     EXPECT_EQ(field_.text_, U"ВТІб ше ші still ");
-    EXPECT_EQ(exceptions_file(), "ші\n");
     EXPECT_EQ(session_->layout(), ua);
+    press(U"ф", ua);
+    EXPECT_EQ(exceptions_file(), "ші\n");
+}
+
+TEST_P(TypistTest, TheKeyBesideLeftShiftTypesItsSignAndStaysInTheWord) {
+    // On ua that key gives "/", on us "<": a part of the word, it is judged with it, and the
+    // repaired word keeps the sign it was typed as, not the other layout's.
+    constexpr std::uint32_t iso_key = 94;
+    ASSERT_EQ(nimbra::typing::keys_for(*typed_layouts_, ua, U"/")->front().keycode, iso_key);
+    ASSERT_EQ(nimbra::typing::keys_for(*typed_layouts_, us, U"<")->front().keycode, iso_key);
+    struct Case {
+        std::size_t layout;
+        std::u32string_view typed;
+        std::u32string_view shown;
+    };
+    const Case cases[] = {
+        {ua, U"Йе/ЛВУ ", U"Йе/ЛВУ "},
+        {ua, U"Йе/ЛВУ ші пщщв ", U"Qt/KDE is good "},
+        {ua, U"так/ні ", U"так/ні "},
+        {us, U"x<y ", U"x<y "},
+    };
+    for (const Case& c : cases) {
+        start_afresh();
+        session_->set_layout(c.layout);
+        press(c.typed, c.layout);
+        EXPECT_EQ(field_.text_, c.shown) << nimbra::utf8::encode(c.typed);
+    }
 }
 
 TEST_P(TypistTest, NoUndoOnceTheCursorMayHaveMoved) {
     press(U"ghbdsn ", us);
     EXPECT_EQ(typist_->press({left_key, false, false}, field_), Answer::pass_on);
-    EXPECT_FALSE(backspace());
+    EXPECT_FALSE(undo());
 
     // The line starts afresh: the short word has no longer word before it to settle it.
     start_afresh();
@@ -187,7 +245,7 @@ TEST_P(TypistTest, ReturnAfterAGarbledWordRepairsItThenLeavesTheKeyToTheClient) 
               GetParam() == Erasing::keys ? Answer::forward : Answer::pass_on);
     EXPECT_EQ(field_.text_, U"привіт");
     EXPECT_EQ(session_->layout(), ua);
-    EXPECT_FALSE(backspace()) << "the line is over: nothing to undo";
+    EXPECT_FALSE(undo()) << "the line is over: nothing to undo";
 }
 
 TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
@@ -200,7 +258,7 @@ TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
     for (std::size_t i = 0; i < own_resets(6); ++i) {
         typist_->reset();
     }
-    EXPECT_TRUE(backspace());
+    EXPECT_TRUE(undo());
 
     start_afresh();
     press(U"ok cdsn ", us);
@@ -208,7 +266,7 @@ TEST_P(TypistTest, OnlyTheResetsOfItsOwnBackspaceKeysKeepTheLine) {
     for (std::size_t i = 0; i < own_resets(4) + 1; ++i) {
         typist_->reset();
     }
-    EXPECT_FALSE(backspace()) << "a reset of the user's (a click) ends the undo";
+    EXPECT_FALSE(undo()) << "a reset of the user's (a click) ends the undo";
 }
 
 // A client without surrounding text tells nothing to check, so this runs with it alone.
@@ -243,8 +301,8 @@ TEST_P(SurroundingTextTypistTest, RepairsOnlyWhatIsOnScreenAsTheLineHasIt) {
     EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
     // Nor is a repair undone once the program has changed the text after it.
     field_.text_ += U"x";
-    EXPECT_FALSE(backspace());
-    EXPECT_EQ(field_.text_, U"ghbdsnx світ ");
+    EXPECT_FALSE(undo());
+    EXPECT_EQ(field_.text_, U"ghbdsnx світ x");
 }
 
 TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWhole) {

@@ -683,10 +683,20 @@ TEST_F(NimbraText, SmartWithoutADictionaryConvertsEachLineWholeAndSaysWhichPacka
     ::unsetenv("DICPATH");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "прывітанне\nHelp\n");
-    EXPECT_EQ(r.err, "nimbra-text: no hunspell dictionary be_BY; install the Debian packages "
-                     "hunspell-be for the word-by-word repair; each line is converted whole\n");
+    EXPECT_EQ(r.err, "nimbra-text: no hunspell dictionary be_BY for the word-by-word repair; "
+                     "install the Debian packages hunspell-be; each line is converted whole\n");
     EXPECT_EQ(none.out, "привіт\n");
     EXPECT_NE(none.err.find("hunspell-uk"), std::string::npos) << none.err;
+}
+
+// Between two Latin layouts, one of them without a dictionary, retyping whole would change
+// nothing: the one line says the text is left as it is, and names the repair once.
+TEST_F(NimbraText, SmartBetweenLatinLayoutsWithoutADictionarySaysNothingIsConverted) {
+    const Result r = run({"layout", "--smart", "--layouts", "de,us"}, "ghbdsn\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ghbdsn\n");
+    EXPECT_EQ(r.err, "nimbra-text: no dictionary is known for the layout de; the word-by-word "
+                     "repair knows us, gb, ua, ru and by; nothing is converted\n");
 }
 
 } // namespace

@@ -3,9 +3,13 @@
 # them, the wrong layout active, into a Qt field, a GTK entry and bash in xterm. Each word is
 # repaired as it ends and the keyboard locked to its layout; short words come back once a longer
 # one settles them; correct lines stay byte for byte; a click, a cursor key, a key held down or
-# the focus moving to another window makes it forget the line; the last word is repaired before Return reaches the program; BackSpace right after a
-# repair puts the word back, and the word is left alone from then on; an answer typed at a prompt
-# that does not echo it (read -s) is left alone.
+# the focus moving to another window makes it forget the line, Left and Right back to the word's
+# end do not; Ctrl+C inside a word keeps it, a chord that moves the cursor leaves the rest alone;
+# the last word is repaired before Return reaches the program; BackSpace after a repair erases the
+# ending key and the repair stays; Shift+Pause right after puts the word back, and once typed on
+# the word is left alone from then on; with no repair to undo Shift+Pause repairs the line as
+# nimbra-fix does, and pressed again undoes that; an answer typed at a prompt that does not echo
+# it (read -s) is left alone.
 # Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP
 # Exit status 77 (skipped) when Xvfb, xdotool or setxkbmap is missing; the GTK and xterm parts are
 # skipped alone without their tools.
@@ -101,14 +105,28 @@ next_line
 type_case "Qt: a correct Ukrainian line stays" 1 'Ghbdsn? zr cghfdb& hello ' \
     'Привіт, як справи? hello ' 0
 next_line
-type_case "Qt: a repair" 0 'ntcn ' 'тест ' 1
-type_case "Qt: BackSpace right after puts it back" 1 $'\b' 'ntcn ' 0
-check "the word learned as an exception" "ntcn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
+# To put a comma after a repaired word: BackSpace, then the comma.
+type_case "Qt: a repair" 0 'ghbdsn ' 'привіт ' 1
+type_case "Qt: BackSpace after a repair erases the ending key and the repair stays" 1 \
+    $'\b? cdsn ' 'привіт, світ ' 1
+check "Qt: nothing learned from BackSpace" "" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
 next_line
 type_case "Qt: another repair" 0 'djlf ' 'вода ' 1
 hold_key BackSpace
-wait_until 50 field_is "${before}djlf "
-check "Qt: BackSpace held down a moment puts it back" "${before}djlf " "$(cat "$work/field")"
+wait_until 50 field_is "${before}вода"
+check "Qt: BackSpace held down a moment erases the ending key" "${before}вода" "$(cat "$work/field")"
+next_line
+undo_case() { # name: Shift+Pause right after the repair, then a word typed on after the undo
+    type_case "$1: a repair" 0 'ntcn ' 'тест ' 1
+    xdotool key shift+Pause
+    wait_until 50 field_is "${before}ntcn "
+    check "$1: Shift+Pause right after puts it back" "${before}ntcn " "$(cat "$work/field")"
+    check "$1: nothing learned before typing on" "" \
+        "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
+    type_case "$1: typed on after the undo" 0 'ok ' 'ntcn ok ' 0
+    check "$1: the word kept is learned" "ntcn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
+}
+undo_case Qt
 next_line
 type_case "Qt: a learned word stays" 0 'ntcn ghbdsn ' 'ntcn привіт ' 1
 next_line
@@ -133,8 +151,53 @@ xdotool mousemove 900 700 click 1
 type_case "Qt: a click forgets the line" 0 ' cdsn ' 'ghbdsn світ ' 1
 next_line
 "$typer_bin" "$delay" 'ghbdsn' >/dev/null
-xdotool key Left Right
-type_case "Qt: a cursor key forgets the line" 0 ' cdsn ' 'ghbdsn світ ' 1
+xdotool key Left Left Right Right
+type_case "Qt: Left and Right back to the word's end keep it" 0 ' cdsn ' 'привіт світ ' 1
+next_line
+"$typer_bin" "$delay" 'ghbdn' >/dev/null
+xdotool key Left
+"$typer_bin" "$delay" 's' >/dev/null
+xdotool key End
+type_case "Qt: a word with a letter typed inside it stays" 0 ' cdsn ' 'ghbdsn світ ' 1
+next_line
+"$typer_bin" "$delay" 'ghb' >/dev/null
+xdotool key ctrl+c
+type_case "Qt: Ctrl+C inside a word keeps it" 0 'dsn ' 'привіт ' 1
+next_line
+"$xkb_group_bin" 1 >/dev/null
+"$typer_bin" "$delay" 'wea' >/dev/null
+xdotool key ctrl+c
+type_case "Qt: Ctrl+C inside a word typed on ua keeps it" 1 'ther ' 'weather ' 0
+next_line
+"$typer_bin" "$delay" 'ghb' >/dev/null
+xdotool key ctrl+Left ctrl+Right
+type_case "Qt: a chord that moves the cursor leaves the rest of the word alone" 0 'dsn cdsn ' \
+    'ghbdsn світ ' 1
+next_line
+# Typed in capitals with Caps Lock on: repaired in capitals, and Caps Lock stays on.
+xdotool key Caps_Lock
+type_case "Qt: a word in capitals, Caps Lock on" 0 'ghbdsn ' 'ПРИВІТ ' 1
+caps_lock() { xset q | sed -n 's/.*Caps Lock: *\([a-z]*\).*/\1/p'; }
+check "Qt: Caps Lock stays on" "on" "$(caps_lock)"
+# Shift for a capital while Caps Lock is on by mistake: gHBDSN. The case is turned with the
+# layout, and Caps Lock switched off.
+type_case "Qt: Caps Lock on by mistake" 0 'Ghbdsn ' 'ПРИВІТ Привіт ' 1
+check "Qt: Caps Lock is off after a repair that turned the case" "off" "$(caps_lock)"
+[ "$(caps_lock)" == off ] || xdotool key Caps_Lock
+next_line
+# No repair of its own to undo: the line just typed is repaired as nimbra-fix does it.
+"$typer_bin" "$delay" 'ntcn' >/dev/null
+wait_until 50 field_is "${before}ntcn" || fail_now "the field did not get the keys"
+xdotool key shift+Pause
+wait_until 100 field_is "${before}тест"
+check "Qt: Shift+Pause repairs the line just typed" "${before}тест" "$(cat "$work/field")"
+# nimbra-fix gives the clipboard back after its paste; pressed again before it ends, one refuses.
+# shellcheck disable=SC2317 # called through wait_until
+fix_done() { ! pgrep -u "$(id -u)" -x nimbra-fix >/dev/null; }
+wait_until 100 fix_done
+xdotool key shift+Pause
+wait_until 100 field_is "${before}ntcn"
+check "Qt: Shift+Pause pressed again undoes that" "${before}ntcn" "$(cat "$work/field")"
 next_line
 "$typer_bin" "$delay" 'ghbdsn' >/dev/null
 wait_until 50 field_is "${before}ghbdsn" || fail_now "the field did not get the keys"
@@ -170,6 +233,11 @@ if "$python" -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository
     wait_until 100 test -e "$work/field" || fail_now "the GTK field did not start"
     before=""
     type_case "GTK: garbled words" 0 'zr cghfdb? ntcnb ' 'як справи, тести ' 1
+    type_case "GTK: BackSpace after a repair erases the ending key" 1 $'\b! ' \
+        'як справи, тести! ' 1
+    rm -f "$XDG_DATA_HOME/nimbra/exceptions"
+    before=$(cat "$work/field")
+    undo_case GTK
 else
     echo "SKIP  GTK: python3-gi with gir1.2-gtk-3.0 is not installed"
 fi
@@ -198,8 +266,8 @@ RC
     check "xterm: garbled words" ": привіт світ" "$(command_line ': ghbdsn cdsn')"
     check "xterm: the last word is repaired before Return runs the line" ": привіт" \
         "$(command_line ': ghbdsn')"
-    check "xterm: BackSpace right after puts it back" ": ckjdj ckjdj" \
-        "$(command_line $': ckjdj \bckjdj')"
+    check "xterm: BackSpace after a repair erases the ending key" ": слово, світ" \
+        "$(command_line $': ckjdj \b? cdsn')"
     rm -f "$work/line"
     "$xkb_group_bin" 0 >/dev/null
     "$typer_bin" "$delay" ': ghbdsn' >/dev/null
@@ -227,6 +295,6 @@ fi
 
 kill -0 "$auto_pid" 2>/dev/null || fail "nimbra-auto kept running"
 check "nimbra-auto said only what --verbose asks for" "" \
-    "$(grep -v -E '^nimbra-auto: (layouts|repaired|undone)' "$work/auto.log")"
+    "$(grep -v -E '^nimbra-auto: (layouts|repaired|undone|learned|a key read late|the focus moved)' "$work/auto.log")"
 [ "$failed" -eq 0 ] || explain_failure
 finish

@@ -5,9 +5,12 @@
 # `ibus engine nimbra` chooses it; the keys are typed as physical keys into a private Xvfb. A word
 # typed in the wrong layout is repaired as it ends and the engine types on in the repaired word's
 # layout; a correct line stays byte for byte; a password entry gets its keys untouched; BackSpace
-# right after a repair puts the word back and learns it; the desktop's indicator (a stand-in panel)
-# shows the layout in use and switches it from its menu, whose entries it keeps marked as a
-# desktop's panel does; a word typed on after the focus left and came back is still repaired. The same repair is then made with
+# after a repair erases its ending key and the repair stays; Shift+Pause right after a repair puts
+# the word back, learned once typed on; the desktop's indicator (a stand-in panel) shows the layout
+# in use and switches it from its menu, whose entries it keeps marked as a desktop's panel does; a
+# word typed on after the focus left and came back is still repaired; the key beside the left
+# Shift stays in its word; a client of the test's own hands the keys in IBus's numbering and in
+# X's, as IBus's Wayland bridge on KDE does. The same repair is then made with
 # BackSpace keys, as for a client without surrounding text. The GTK 4 cases need its bindings.
 # Usage: auto_ibus.sh COMPONENT_DIR QT_FIELD   (the folder of the built nimbra-auto.xml, and the
 # Qt text field fix_field, for Qt's IBus plug-in)
@@ -147,10 +150,17 @@ start_field entry
 type_keys 'ghbdsn '
 wait_until 50 field_holds "привіт " || fail_now "no repair to undo: $(cat "$work/field")"
 xdotool key BackSpace
-expect_field "BackSpace right after a repair puts the word back" "ghbdsn "
-check "the word undone is learned" "ghbdsn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
+expect_field "BackSpace after a repair erases the ending key, the repair stays" "привіт"
+start_field entry
 type_keys 'ghbdsn '
-expect_field "a learned word is left alone" "ghbdsn ghbdsn "
+wait_until 50 field_holds "привіт " || fail_now "no repair to undo: $(cat "$work/field")"
+xdotool key shift+Pause
+expect_field "Shift+Pause right after a repair puts the word back" "ghbdsn "
+check "the word is not learned before typing on" "" \
+    "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
+type_keys 'ghbdsn '
+expect_field "a word kept after its undo is left alone" "ghbdsn ghbdsn "
+check "the word kept is learned" "ghbdsn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
 xdotool key BackSpace
 expect_field "BackSpace after a word not repaired erases" "ghbdsn ghbdsn"
 # --- the other clients: a repair, and its undo (which learns the word: each client has its own)
@@ -158,8 +168,8 @@ check_client() { # name kind keys repaired
     start_field "$2"
     type_keys "ok $3 "
     expect_field "$1: a garbled word repaired" "ok $4 "
-    xdotool key BackSpace
-    expect_field "$1: BackSpace right after a repair puts the word back" "ok $3 "
+    xdotool key shift+Pause
+    expect_field "$1: Shift+Pause right after a repair puts the word back" "ok $3 "
 }
 # GTK 4 where it is there
 if "$python" -c 'import gi; gi.require_version("Gtk", "4.0")' 2>/dev/null &&
@@ -170,6 +180,27 @@ else
 fi
 # Qt's own IBus plug-in
 check_client Qt qt ltym день
+
+# the key beside the left Shift: "/" on ua, "<" on us, a part of the word, and typed as the user
+# typed it when the word is repaired
+start_field entry
+xdotool key "shift+$first_layout"
+type_keys 'Qt'
+xdotool key 94
+type_keys 'KDE is good '
+expect_field "the key beside the left Shift stays in the word, as typed" "Qt/KDE is good "
+
+# a client of its own, which hands the engine its keys in either numbering: IBus's, and X's as
+# IBus's Wayland bridge on KDE hands them (words not learned above)
+if "$python" -c 'import gi; gi.require_version("IBus", "1.0")' 2>/dev/null &&
+    command -v xmodmap >/dev/null; then
+    client_py=$(dirname "${BASH_SOURCE[0]}")/ibus_client.py
+    check "keycodes as IBus numbers them" "просто книга " "$("$python" "$client_py" type 0 'ghjcnj rybuf ')"
+    check "keycodes 8 higher, as IBus's Wayland bridge on KDE hands them" "просто книга " \
+        "$("$python" "$client_py" type 8 'ghjcnj rybuf ')"
+else
+    echo "(no cases of keycodes in either numbering: gir1.2-ibus-1.0 or xmodmap is missing)"
+fi
 stop_ibus
 
 # --- the same repair with BackSpace keys, as for a client without surrounding text
@@ -181,7 +212,7 @@ start_ibus "$work/keys-component"
 start_field entry
 type_keys 'ok ghbdsn '
 expect_field "with BackSpace keys: a garbled word repaired" "ok привіт "
-xdotool key BackSpace
+xdotool key shift+Pause
 expect_field "with BackSpace keys: undone" "ok ghbdsn "
 start_field view
 type_keys 'ok ltym'

@@ -56,7 +56,7 @@ exec 2>&1 # inside the session, everything is the test's own output again
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
     local pid
-    for pid in ${probe_pid:-} ${auto_pid:-} ${fields:-}; do
+    for pid in ${probe_pid:-} ${holder_pid:-} ${auto_pid:-} ${fields:-}; do
         kill "$pid" 2>/dev/null
     done
 }
@@ -201,6 +201,90 @@ if type_into plain "Hello ckjdj " "Hello слово "; then
 else
     fail "Ctrl+BackSpace: a garbled word was not repaired ($(cat "$work/plain"))"
 fi
+
+# --- a stall never carries a key to another window
+
+# Clients that connect and say nothing, connecting again as each is closed, hold nothing up:
+# --status answers at once, and keys typed into a password field meanwhile are not retyped into
+# the field the focus moves to once the flood ends.
+socket_path=$XDG_RUNTIME_DIR/nimbra/auto.socket
+holding() {
+    [ "$(cat "$work/holder.ready" 2>/dev/null)" == "holding" ]
+}
+hold_silent() { # count
+    rm -f "$work/holder.ready"
+    "$python" "$here/silent_clients.py" "$socket_path" "$1" "$work/holder.ready" &
+    holder_pid=$!
+    wait_until 100 holding || fail "$1 silent clients: not all connected ($(cat "$work/holder.ready" 2>/dev/null))"
+}
+end_holder() {
+    kill "$holder_pid" 2>/dev/null
+    wait "$holder_pid" 2>/dev/null
+    holder_pid=""
+}
+hold_silent 64
+started=$(date +%s%N)
+answer=$("$auto_bin" --status 2>&1)
+took=$((($(date +%s%N) - started) / 1000000))
+check "64 silent clients: --status answers" "running" "$answer"
+[ "$took" -le $((100 * time_scale)) ] && pass "64 silent clients: --status answers within 100 ms (${took} ms)" ||
+    fail "64 silent clients: --status took ${took} ms"
+end_holder
+
+# Keys typed while the daemon reads nothing: the keys typed into a field where they may not be
+# read, the focus moved to a plain field, and only then the daemon reads them. It must type
+# nothing into the plain field. Stalled by 8 silent clients (secret), or stopped outright (any).
+stalled_in() { # case name stall
+    focus plain
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    wait_until 50 holds plain "" || fail "$1: the plain field was not emptied"
+    focus "$2"
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    if [ "$3" == clients ]; then
+        hold_silent 8
+    else
+        kill -STOP "$auto_pid"
+    fi
+    "$xkb_group_bin" 0 >/dev/null
+    "$typer_bin" 20 "$4" >/dev/null
+    wait_until 50 holds "$2" "$4" || fail "$1: the keys did not reach the field ($(cat "$work/$2"))"
+    focus plain
+    if [ "$3" == clients ]; then
+        end_holder
+    else
+        kill -CONT "$auto_pid"
+    fi
+    wait_until 50 auto_status running || fail "$1: the daemon does not answer after the stall"
+    sleep $((time_scale))
+    check "$1: nothing reaches the field the focus moved to" "" "$(cat "$work/plain")"
+    check "$1: the keys stay where they were typed" "$4" "$(cat "$work/$2")"
+}
+start_field pin entry pinentry
+start_field other_plain entry
+stalled_in "8 silent clients, a password field" secret clients "ltym "
+stalled_in "8 silent clients, pinentry" pin clients "ltym "
+stalled_in "a stopped daemon, a password field" secret stop "ltym "
+stalled_in "a stopped daemon, pinentry" pin stop "ltym "
+stalled_in "a stopped daemon, a plain field" other_plain stop "ltym "
+# (ghbdsn was put back above, and is left alone since.)
+focus plain
+xdotool key --clearmodifiers ctrl+a BackSpace
+type_into plain "ckjdj " "слово " && pass "after the stalls: the daemon repairs as before" ||
+    fail "after the stalls: the daemon repairs as before ($(cat "$work/plain"))"
+
+# --undo whose word cannot be learned puts it back, and says so with exit status 1 (the
+# exceptions file is a folder for a moment: no file mode keeps root from writing).
+exceptions_file=$XDG_DATA_HOME/nimbra/exceptions
+mkdir -p "$(dirname "$exceptions_file")"
+[ -e "$exceptions_file" ] && mv "$exceptions_file" "$work/exceptions.kept"
+mkdir "$exceptions_file"
+"$auto_bin" --undo 2>"$work/undo.log"
+check "--undo, the word not learned: exit status" "1" "$?"
+check "--undo, the word not learned: one line" "1" "$(wc -l <"$work/undo.log")"
+wait_until 50 holds plain "ckjdj " && pass "--undo, the word not learned: put back all the same" ||
+    fail "--undo, the word not learned: put back all the same ($(cat "$work/plain"))"
+rmdir "$exceptions_file"
+[ -e "$work/exceptions.kept" ] && mv "$work/exceptions.kept" "$exceptions_file"
 
 "$auto_bin" >/dev/null 2>"$work/second.log"
 check "a second daemon: exit status" "1" "$?"

@@ -11,12 +11,12 @@
 #include "fix/fix_options.h"
 #include "fix/keys.h"
 #include "fix/process.h"
-#include "fix/result_layout.h"
 #include "fix/run_lock.h"
 #include "fix/text.h"
 #include "fix/undo_memory.h"
 #include "keyboard/layout_names.h"
 #include "keyboard/system_layouts.h"
+#include "repair/result_layout.h"
 #include "report/report.h"
 #include "tests/auto/serving_thread.h"
 
@@ -199,8 +199,9 @@ TEST_F(Convert, WithoutDictionariesConvertsTheWholeTextAndSaysSo) {
     const std::string said = testing::internal::GetCapturedStderr();
     ::unsetenv("DICPATH");
     EXPECT_EQ(result, "Ghbdsn? zr cghfdb& Lj?hbq ltym/"); // the whole text, one way
-    EXPECT_EQ(said, "nimbra-fix: no hunspell dictionary en_US and uk_UA; install the Debian "
-                    "packages hunspell-en-us hunspell-uk; the whole text was converted\n");
+    EXPECT_EQ(said, "nimbra-fix: no hunspell dictionary en_US and uk_UA for the word-by-word "
+                    "repair; install the Debian packages hunspell-en-us hunspell-uk; the whole "
+                    "text was converted\n");
 }
 
 // The layouts given: the word-by-word repair between them, and the whole text between them when
@@ -257,9 +258,9 @@ TEST_F(Convert, BeforeTheCursorConvertsNoWordTheRepairJudgesCorrect) {
         // Only from the first word that needs repair on.
         {line, "Привіт, як справи? Lj,hbq ltym/", "33|Добрий день."},
         {automatic, "Ghbdsn? cdsn!", "0|Привіт, світ!"},
+        {automatic, "Перший розділ, wt Vjdf /", "27|це Мова ."},
         // Nothing needs repair: the last word with letters (and what follows it) only.
         {line, correct, "37|vtnfcbvdjksd/"},
-        {automatic, "Перший розділ, wt Vjdf /", "30|Мова ."},
         {line, "12:30 ?!", ""},
         // --word: the word between spaces, keys that are letters on the other layout included.
         {word, "Ghbdsn? zr cghfdb&", "11|справи?"},
@@ -312,7 +313,8 @@ class LayoutMovedTo : public testing::TestWithParam<MovedCase> {};
 TEST_P(LayoutMovedTo, IsTheOneWhoseKeysGiveTheResultsLetters) {
     const MovedCase& c = GetParam();
     const nimbra::repair::KeyboardLayouts layouts = nimbra::keyboard::layouts_for(c.layouts);
-    const std::optional<std::size_t> moved = layout_moved_to(layouts, c.before, c.after);
+    const std::optional<std::size_t> moved =
+        nimbra::repair::layout_moved_to(layouts, c.before, c.after);
     EXPECT_EQ(moved ? layouts.names[*moved] : "", c.locked);
 }
 

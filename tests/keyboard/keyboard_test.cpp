@@ -98,6 +98,27 @@ TEST(XkbKeys, PairsKeyByKeyAndLevelByLevel) {
     EXPECT_EQ(pair.retype(LayoutPair::Side::second, U'/'), U'/') << "the ISO key";
 }
 
+TEST(XkbKeys, TheKeyBesideLeftShiftForTypingOnly) {
+    constexpr std::size_t iso_key = 94;
+    const repair::KeyboardLayouts repair_keys =
+        keyboard::keys_of(keyboard::parse_layout_list("us,ua"));
+    const repair::KeyboardLayouts typed = keyboard::with_iso_key(repair_keys);
+    EXPECT_EQ(repair_keys.at(1, iso_key, 0), 0U);
+    EXPECT_EQ(typed.at(0, iso_key, 0), U'<');
+    EXPECT_EQ(typed.at(0, iso_key, 1), U'>');
+    EXPECT_EQ(typed.at(1, iso_key, 0), U'/');
+    EXPECT_EQ(typed.at(1, iso_key, 1), U'|');
+    // Every other key as it was.
+    repair::KeyboardLayouts without = typed;
+    for (std::vector<char32_t>& keys : without.keys) {
+        keys[2 * iso_key] = keys[2 * iso_key + 1] = 0;
+    }
+    EXPECT_EQ(without.keys, repair_keys.keys);
+    // Layouts xkeyboard-config has not heard of stay as they are.
+    const repair::KeyboardLayouts made_up{{"us", "nowhere"}, repair_keys.keys};
+    EXPECT_EQ(keyboard::with_iso_key(made_up).keys, repair_keys.keys);
+}
+
 // Each language's letters are those its layout gives in two cases.
 TEST(XkbKeys, LanguagesTakeTheirLettersFromTheLayout) {
     const repair::KeyboardLayouts layouts =

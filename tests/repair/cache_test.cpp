@@ -210,11 +210,15 @@ TEST_F(Cache, MissingDictionariesNameTheirPackagesInOneLine) {
         const char* message;
     };
     const Case cases[] = {
-        {{"uk_UA.dic"}, "no hunspell dictionary uk_UA; install the Debian packages hunspell-uk"},
-        {{"en_US.aff"}, "no hunspell dictionary en_US; install the Debian packages hunspell-en-us"},
-        {{"uk_UA.aff", "en_US.dic"},
-         "no hunspell dictionary en_US and uk_UA; install the Debian packages hunspell-en-us "
+        {{"uk_UA.dic"},
+         "no hunspell dictionary uk_UA for the word-by-word repair; install the Debian packages "
          "hunspell-uk"},
+        {{"en_US.aff"},
+         "no hunspell dictionary en_US for the word-by-word repair; install the Debian packages "
+         "hunspell-en-us"},
+        {{"uk_UA.aff", "en_US.dic"},
+         "no hunspell dictionary en_US and uk_UA for the word-by-word repair; install the Debian "
+         "packages hunspell-en-us hunspell-uk"},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -226,6 +226,65 @@ TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
     }
 }
 
+// A slip of the fingers (two keys swapped, one dropped or doubled, the key beside on the row)
+// keeps a word of its own layout as typed and a garbled one still repaired, the slip kept: the
+// repair mends layouts, not spelling.
+TEST_F(Repair, WordsWithASlip) {
+    const Case cases[] = {
+        {"garbled, a key pressed beside", "ghkcnsh", "прлстір"},
+        {"garbled, keys doubled", "Zrooj wt nfr", "Якщщо це так"},
+        {"garbled, a key dropped", "Dsllrhbqnt afqkjd[ vtytl;th", "Віддкрийте файловх менеджер"},
+        {"garbled after correct words", "Це файл kkbit nt,s", "Це файл ллише тебі"},
+        {"correct, alone", "Некоректниий", "Некоректниий"},
+        {"correct, a key doubled", "якщщо", "якщщо"},
+        {"correct line", "Це некоректниий файл", "Це некоректниий файл"},
+        {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
+    }
+}
+
+// A line typed with Caps Lock on by mistake comes back with the case of each letter turned, and
+// its layout repaired too; case meant as it is stays.
+TEST_F(Repair, CapsLockOnByMistake) {
+    const Case cases[] = {
+        {"a word", "hELLO", "Hello"},
+        {"a line", "hELLO WORLD", "Hello world"},
+        {"garbled too", "gHBDSN? ZR CGHFDB", "Привіт, як справи"},
+        {"Ukrainian", "дОБРИЙ ДЕНЬ", "Добрий день"},
+        {"capitals meant", "NASA IBM", "NASA IBM"},
+        {"a line in capitals", "HELLO WORLD", "HELLO WORLD"},
+        {"names written so", "iOS eBay kWh pH McDonald mRNA", "iOS eBay kWh pH McDonald mRNA"},
+        {"a name among capitals", "iOS IS GREAT", "iOS IS GREAT"},
+        {"after words typed right", "Так, gHBDSN", "Так, Привіт"},
+        {"before words typed right", "hELLO WORLD, How are you", "Hello world, How are you"},
+        {"Caps Lock pressed after a word", "Hello wORLD", "Hello World"},
+        {"a name after a word", "Hello iOS", "Hello iOS"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
+        EXPECT_EQ(repairer_->caps_locked(c.text), c.repaired != std::string(c.text)) << c.name;
+    }
+}
+
+// A word typed half on each layout, the layout switched inside it, comes back whole when one
+// reading of it is a dictionary's word; words of both scripts meant so stay.
+TEST_F(Repair, WordsTypedHalfOnEachLayout) {
+    const Case cases[] = {
+        {"Latin, then Cyrillic", "ghbвіт", "привіт"},
+        {"among other words", "Ghbвіт, cdsn", "Привіт, світ"},
+        {"Cyrillic, then Latin", "приdsn", "привіт"},
+        {"English", "weaерук", "weather"},
+        {"a name with an ending", "Linuxом", "Linuxом"},
+        {"compounds", "TCP-порт Wi-Fi-мережа USB-флешка", "TCP-порт Wi-Fi-мережа USB-флешка"},
+        {"an identifier", "x86-архітектура", "x86-архітектура"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
+    }
+}
+
 // Copies share what was read from the cache but not what they remember while repairing: two
 // copies on two threads give what one alone gives. Enough different words pass that each copy's
 // memory of judged words grows and rehashes while the other reads and writes its own.

@@ -114,10 +114,47 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"an acronym whose letters would turn into signs", U"ГіБ ", 1, U"ГіБ "},
         {"identifiers and acronyms typed right", U"cm_OpenArchive IDE ", 0, U"cm_OpenArchive IDE "},
         {"a word in the middle of being typed is not judged", U"ghbdsn", 0, U"ghbdsn"},
+        // A slip of the fingers: a word of its own layout stays, a garbled one is repaired.
+        {"a correct word with a key doubled", U"якщщо ", 1, U"якщщо "},
+        {"a correct word with a key beside", U"Некоректниий ", 1, U"Некоректниий "},
+        {"a garbled word with a key beside", U"ghkcnsh ", 0, U"прлстір "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(typed(c.keys, c.layout), c.shown) << c.name;
     }
+}
+
+// With Caps Lock on by mistake each word comes out with its case turned, on the right layout,
+// and the correction says so (the daemons switch Caps Lock off then); case that is meant stays.
+TEST_F(AutoRepairTest, TurnsTheCaseOfALineTypedWithCapsLockOn) {
+    struct Case {
+        const char* name;
+        std::u32string_view keys;
+        std::size_t layout;
+        std::u32string_view shown;
+    };
+    const Case cases[] = {
+        {"English", U"hELLO WORLD ", 0, U"Hello world "},
+        {"on the wrong layout too", U"gHBDSN ", 0, U"Привіт "},
+        {"Ukrainian", U"дОБРИЙ ДЕНЬ ", 1, U"Добрий день "},
+        {"capitals meant", U"NASA IBM HELLO ", 0, U"NASA IBM HELLO "},
+        {"names written so", U"iOS eBay kWh pH McDonald mRNA ", 0,
+         U"iOS eBay kWh pH McDonald mRNA "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(typed(c.keys, c.layout), c.shown) << c.name;
+    }
+    const auto turned = at_word_end(line_of(U"hELLO", 0));
+    ASSERT_TRUE(turned);
+    EXPECT_TRUE(turned->case_turned);
+    EXPECT_EQ(turned->layout, 0U);
+    const auto retyped = at_word_end(line_of(U"gHBDSN", 0));
+    ASSERT_TRUE(retyped);
+    EXPECT_TRUE(retyped->case_turned);
+    EXPECT_EQ(retyped->layout, 1U);
+    const auto garbled = at_word_end(line_of(U"ghbdsn", 0));
+    ASSERT_TRUE(garbled);
+    EXPECT_FALSE(garbled->case_turned);
 }
 
 TEST_F(AutoRepairTest, ShortWordsFollowTheLongerWordBefore) {

@@ -25,6 +25,8 @@ constexpr std::uint32_t backspace_key = 22;
 constexpr std::uint32_t return_key = 36;
 constexpr std::uint32_t control_key = 37;
 constexpr std::uint32_t pause_key = 127;
+constexpr std::uint32_t left_key = 113;
+constexpr std::uint32_t right_key = 114;
 constexpr std::uint32_t chat = 1;
 constexpr std::uint32_t other = 2;
 
@@ -40,7 +42,10 @@ public:
         text.erase(text.size() - std::min(characters, text.size()));
     }
     void type(const std::vector<Key>& keys, std::uint8_t final_group) override {
-        for (const Key& key : keys) {
+        for (Key key : keys) {
+            if (caps_lock && nimbra::repair::is_capital(layouts_.at(key.group, key.keycode, 1))) {
+                key.level ^= 1; // Caps Lock turns letters over
+            }
             windows[focused] += TypedLine::character(layouts_, key);
         }
         group = final_group;
@@ -53,6 +58,7 @@ public:
     }
     void retype_return(std::uint32_t, bool) override { windows[focused] += U'\n'; }
     bool key_down(std::uint32_t keycode) override { return keycode == down; }
+    void set_caps_lock(bool on) override { caps_lock = on; }
 
     std::uint32_t focused = chat;
     std::set<std::uint32_t> secret; // windows whose keys may not be read
@@ -60,6 +66,7 @@ public:
     std::uint8_t group = 0;
     int held_returns = 0;
     std::uint32_t down = 0;
+    bool caps_lock = false;
 
 private:
     const KeyboardLayouts& layouts_;
@@ -89,6 +96,10 @@ protected:
         Decider::Keys keys;
         keys.backspace = backspace_key;
         keys.pause = pause_key;
+        keys.repair = pause_key;
+        keys.left = left_key;
+        keys.right = right_key;
+        keys.repair_modifiers = modifier::shift;
         keys.returns = {return_key};
         keys.modifiers = {control_key, 50};
         decider_->set_keyboard(keys, &*repairer_);
@@ -108,8 +119,12 @@ protected:
         key.late = late;
         if (keycode == backspace_key) {
             desktop_->erase(1);
-        } else if ((modifiers & modifier::control) == 0) {
-            const Key typed{keycode, static_cast<std::uint8_t>(modifiers & modifier::shift), group};
+        } else if ((modifiers & (modifier::control | modifier::alt | modifier::super)) == 0) {
+            Key typed{keycode, static_cast<std::uint8_t>(modifiers & modifier::shift), group};
+            if ((modifiers & modifier::caps_lock) != 0 &&
+                nimbra::repair::is_capital(layouts_->at(group, keycode, 1))) {
+                typed.level ^= 1;
+            }
             if (const char32_t c = TypedLine::character(*layouts_, typed); c != 0) {
                 desktop_->windows[desktop_->focused] += c;
             }
@@ -152,16 +167,149 @@ TEST_F(DeciderTest, RepairsEachWordOnceItsKeysAreReadAndTypesOnInItsLayout) {
     EXPECT_EQ(window(chat), U"привіт світ hello ");
 }
 
-TEST_F(DeciderTest, BackSpaceRightAfterARepairPutsItBackAndLearnsTheWord) {
+TEST_F(DeciderTest, BackSpaceAfterARepairErasesTheEndingKeyAndTheRepairStays) {
+    // `ghbdsn ` BackSpace `? cdsn `: a comma after the word, as in any editor.
     type(U"ghbdsn ", us);
     settle();
     press(backspace_key);
     settle();
+    EXPECT_EQ(window(chat), U"привіт");
+    type(U", світ ", ua);
+    settle();
+    EXPECT_EQ(window(chat), U"привіт, світ ");
+    EXPECT_FALSE(exceptions_->contains("ghbdsn"));
+    EXPECT_FALSE(decider_->undo_fresh()) << "typed on since";
+    type(U" ghbdsn ", us);
+    settle();
+    EXPECT_EQ(window(chat), U"привіт, світ  привіт ") << "nothing learned";
+}
+
+TEST_F(DeciderTest, TheRepairKeyUndoesRightAfterARepairAndTeachesOnlyOnceTypedOn) {
+    type(U"ghbdsn ", us);
+    settle();
+    EXPECT_EQ(decider_->press({pause_key, time_, modifier::shift, ua, desktop_->focus()}),
+              Decider::Heard::repair_key);
+    EXPECT_TRUE(decider_->undo_fresh());
     EXPECT_EQ(window(chat), U"ghbdsn ");
+    EXPECT_FALSE(exceptions_->contains("ghbdsn")) << "the undo may still be taken back";
+    EXPECT_FALSE(decider_->undo_fresh()) << "nothing left to undo";
+    type(U"is ", us);
     EXPECT_TRUE(exceptions_->contains("ghbdsn"));
     type(U"ghbdsn ", us); // learned: left as typed
     settle();
-    EXPECT_EQ(window(chat), U"ghbdsn ghbdsn ");
+    EXPECT_EQ(window(chat), U"ghbdsn is ghbdsn ");
+
+    // Undone, then erased or left for another window: nothing is learned.
+    for (const bool erased : {true, false}) {
+        window(chat).clear();
+        decider_->forget();
+        type(U"cdsn ", us);
+        settle();
+        ASSERT_TRUE(decider_->undo_fresh());
+        if (erased) {
+            press(backspace_key);
+        } else {
+            desktop_->focused = other;
+        }
+        type(U"ok ", us);
+        EXPECT_FALSE(exceptions_->contains("cdsn")) << (erased ? "erased" : "another window");
+        desktop_->focused = chat;
+    }
+    EXPECT_EQ(decider_->press({pause_key, time_, 0, us, desktop_->focus()}),
+              Decider::Heard::pause_key)
+        << "Pause alone still pauses";
+}
+
+// The cursor moved inside the word and back: repaired, or left alone; never a hybrid. (The
+// fixture's window adds every letter at its end, wherever the cursor would be.)
+TEST_F(DeciderTest, ACursorMovedInsideAWordAndBackKeepsItOrLeavesItAlone) {
+    constexpr std::uint32_t s_key = 39;
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> keys; // after `ghbdsn`
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {"Left Left Right Right", {left_key, left_key, right_key, right_key}, U"привіт "},
+        {"Right at the end: off the line", {right_key}, U"ghbdsn "},
+        {"a letter inserted after Left", {left_key, s_key, right_key}, U"ghbdsns "},
+        {"BackSpace after Left", {left_key, backspace_key, right_key}, U"ghbds "},
+    };
+    for (const Case& c : cases) {
+        window(chat).clear();
+        decider_->forget();
+        type(U"ghbdsn", us);
+        for (const std::uint32_t key : c.keys) {
+            press(key);
+        }
+        type(U" ", us);
+        settle();
+        EXPECT_EQ(window(chat), c.shown) << c.name;
+    }
+}
+
+// Typed in capitals with Caps Lock on: the repair comes out in capitals too, and Caps Lock stays;
+// after a repair that turned the case Caps Lock gave, it is left off.
+TEST_F(DeciderTest, CapsLockStaysOnUnlessTheRepairTurnedTheCaseItGave) {
+    desktop_->caps_lock = true;
+    const auto keys = keys_for(*layouts_, us, U"ghbdsn ");
+    ASSERT_TRUE(keys);
+    for (const Key& key : *keys) {
+        press(key.keycode, modifier::caps_lock);
+    }
+    settle();
+    EXPECT_EQ(window(chat), U"ПРИВІТ ");
+    EXPECT_TRUE(desktop_->caps_lock);
+
+    // gHBDSN: Caps Lock on by mistake, Shift for the capital. The case is turned, and Caps Lock
+    // left off.
+    window(chat).clear();
+    decider_->forget();
+    bool first = true;
+    for (const Key& key : *keys) {
+        press(key.keycode, modifier::caps_lock | (first ? modifier::shift : 0));
+        first = false;
+    }
+    settle();
+    EXPECT_EQ(window(chat), U"Привіт ");
+    EXPECT_FALSE(desktop_->caps_lock);
+}
+
+TEST_F(DeciderTest, AChordInsideAWordKeepsItOnlyWhenItMovesNothing) {
+    constexpr std::uint32_t c_key = 54, s_key = 39, v_key = 55, z_key = 52;
+    struct Case {
+        const char* name;
+        std::uint32_t keycode;
+        std::uint16_t modifiers;
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {"Ctrl+C", c_key, modifier::control, U"привіт "},
+        {"Ctrl+Shift+C", c_key, modifier::control | modifier::shift, U"привіт "},
+        {"Ctrl+S", s_key, modifier::control, U"привіт "},
+        // Pasted or undone text: what is before the cursor is not known, the rest is not judged
+        // alone («ghbвіт»).
+        {"Ctrl+V", v_key, modifier::control, U"ghbdsn "},
+        {"Ctrl+Z", z_key, modifier::control, U"ghbdsn "},
+        {"Alt+C", c_key, modifier::alt, U"ghbdsn "},
+    };
+    for (const Case& c : cases) {
+        window(chat).clear();
+        decider_->forget();
+        type(U"ghb", us);
+        press(c.keycode, c.modifiers);
+        type(U"dsn ", us);
+        settle();
+        EXPECT_EQ(window(chat), c.shown) << c.name;
+    }
+    // With ua active: `wea` Ctrl+C `ther ` is «weather».
+    window(chat).clear();
+    decider_->forget();
+    type(U"цуф", ua);
+    press(c_key, modifier::control, ua);
+    type(U"ерук ", ua);
+    settle();
+    EXPECT_EQ(window(chat), U"weather ");
 }
 
 TEST_F(DeciderTest, ReturnIsHeldUntilTheWordBeforeItIsRepaired) {

@@ -107,6 +107,13 @@ TEST(Correction, TheWordAnUndoTeachesIsTheLastOneChanged) {
     }
 }
 
+// A repair never types a word half in each script.
+TEST(Correction, AWordMixingScriptsIsToldApart) {
+    EXPECT_TRUE(mixes_scripts(U"як ghbвіт справи"));
+    EXPECT_FALSE(mixes_scripts(U"привіт hello, світ"));
+    EXPECT_FALSE(mixes_scripts(U"Python-розробник")) << "a hyphen joins two words";
+}
+
 TEST(KeyStrokes, TypesEachCharacterOnTheLayoutAsAUserWould) {
     const auto keys = keys_for(us_ua(), 1, U"Я, ю.");
     ASSERT_TRUE(keys);
@@ -158,12 +165,51 @@ TEST_F(ExceptionsFile, AddedWordsAreAppendedAndReadBack) {
     EXPECT_FALSE(again.contains("ghbds")) << "whole words only";
 }
 
-TEST_F(ExceptionsFile, AFileThatCannotBeWrittenStillRemembers) {
+TEST_F(ExceptionsFile, AForgottenWordLeavesTheFileAndARunningReaderSeesIt) {
+    fs::create_directories(dir_);
+    const std::string path = (dir_ / "exceptions").string();
+    std::ofstream(path) << "ghbdsn\nруддщ\r\nntcn\n";
+    Exceptions running(path);
+    Exceptions forgetting(path);
+    EXPECT_EQ(forgetting.words(), (std::vector<std::string>{"ghbdsn", "ntcn", "руддщ"}));
+    EXPECT_TRUE(forgetting.forget("руддщ"));
+    EXPECT_TRUE(forgetting.forget("ghbds")) << "whole words only: nothing to forget";
+    std::ifstream file(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), {}), "ghbdsn\nntcn\n");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    EXPECT_TRUE(running.contains("руддщ")) << "read once";
+    running.reload_if_changed();
+    EXPECT_FALSE(running.contains("руддщ"));
+    EXPECT_TRUE(running.contains("ntcn"));
+}
+
+TEST_F(ExceptionsFile, AFileThatCannotBeWrittenStillRemembersAndSaysSoBefore) {
     fs::create_directories(dir_);
     std::ofstream(dir_ / "plain") << "a file where a folder should be\n";
     Exceptions exceptions((dir_ / "plain/exceptions").string());
+    EXPECT_FALSE(exceptions.writable());
     EXPECT_FALSE(exceptions.add("ghbdsn"));
     EXPECT_TRUE(exceptions.contains("ghbdsn"));
+    // A folder where the file should be: not writable even for root, which 0400 does not stop.
+    fs::create_directories(dir_ / "folder/exceptions");
+    EXPECT_FALSE(Exceptions((dir_ / "folder/exceptions").string()).writable());
+    EXPECT_TRUE(Exceptions((dir_ / "new/exceptions").string()).writable()) << "made when needed";
+}
+
+// A huge file is read as far as its first MiB, its words there kept, the rest left in the file.
+TEST_F(ExceptionsFile, AHugeFileIsReadAsFarAsItsFirstMebibyte) {
+    fs::create_directories(dir_);
+    const std::string path = (dir_ / "exceptions").string();
+    std::ofstream(path) << "ghbdsn\nруддщ\n";
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0); // and then 1 GiB of nothing
+    Exceptions exceptions(path);
+    EXPECT_TRUE(exceptions.cut_short());
+    EXPECT_EQ(exceptions.words(), (std::vector<std::string>{"ghbdsn", "руддщ"}));
+    EXPECT_TRUE(exceptions.add("lfq"));
+    EXPECT_EQ(fs::file_size(path), (std::uintmax_t{1} << 30) + 4) << "appended, nothing lost";
+    EXPECT_FALSE(Exceptions((dir_ / "none").string()).cut_short());
 }
 
 // The settings window forgets a word while the daemon may have learned another since it read

@@ -1,4 +1,4 @@
-#include "fix/notify/desktop_notifier.h"
+#include "notify/desktop_notifier.h"
 
 #include "runtime/session_bus.h"
 
@@ -6,7 +6,7 @@
 #include <gio/gio.h>
 #include <type_traits>
 
-namespace nimbra::fix {
+namespace nimbra::notify {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool DesktopNotifier::notify(const std::string& summary, const std::string& body
     return shown;
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::notify

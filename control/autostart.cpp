@@ -1,4 +1,4 @@
-#include "auto/control/autostart.h"
+#include "control/autostart.h"
 
 #include "runtime/xdg_home.h"
 

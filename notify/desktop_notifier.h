@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace nimbra::fix {
+namespace nimbra::notify {
 
 class DesktopNotifier {
 public:
@@ -21,4 +21,4 @@ private:
     std::string app_;
 };
 
-} // namespace nimbra::fix
+} // namespace nimbra::notify

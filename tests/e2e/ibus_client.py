@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""An IBus client of its own, over IBus's Python bindings: an input context with the engine nimbra,
+(the engine chosen: ibus engine nimbra), which it hands key events in the numbering of its choice and whose text it keeps as a program's
+field does (committed text inserted, the surrounding text erased as asked, and told back to the
+engine after each key).
+
+  ibus_client.py type OFFSET TEXT
+      types TEXT as the keys of the X server's keymap would (xmodmap -pke), each keycode handed
+      as IBus numbers it (X's less 8) plus OFFSET (8: X's own, as IBus's Wayland bridge on KDE
+      hands them), the engine set to its first layout first; prints the field's text.
+  ibus_client.py flood CHARACTERS ROUNDS
+      offers a surrounding text of CHARACTERS characters, a new one each round, with a few keys
+      typed after each, as a hostile client may; prints nothing.
+"""
+import subprocess
+import sys
+
+import gi
+
+gi.require_version("IBus", "1.0")
+from gi.repository import GLib, IBus  # noqa: E402
+
+
+def character_of(keyval):
+    """The character a keyval types, "" for none (the bindings give a gunichar as a string)."""
+    character = IBus.keyval_to_unicode(keyval)
+    return "" if not character or character == "\0" else character
+
+
+def x_keys():
+    """The character each keysym of the X server's keymap gives: {character: (keycode, shift)}."""
+    keys = {}
+    listing = subprocess.run(["xmodmap", "-pke"], capture_output=True, text=True, check=True)
+    for line in listing.stdout.splitlines():
+        head, _, syms = line.partition("=")
+        keycode = int(head.split()[1])
+        for level, name in enumerate(syms.split()[:2]):
+            keyval = IBus.keyval_from_name(name)
+            character = character_of(keyval)
+            if character and character not in keys:
+                keys[character] = (keycode, level == 1, keyval)
+    return keys
+
+
+class Field:
+    def __init__(self, bus):
+        self.text = ""
+        self.context = bus.create_input_context("nimbra-e2e")
+        self.context.set_capabilities(IBus.Capabilite.FOCUS | IBus.Capabilite.SURROUNDING_TEXT)
+        self.context.connect("commit-text", self.commit)
+        self.context.connect("delete-surrounding-text", self.delete)
+        self.context.focus_in()
+        self.settle()
+
+    def commit(self, _context, text):
+        self.text += text.get_text()
+
+    def delete(self, _context, offset, count):
+        if offset < 0:
+            self.text = self.text[: len(self.text) + offset] + self.text[len(self.text) + offset + count:]
+
+    def settle(self):
+        """Runs the loop until the engine's signals have come."""
+        context = GLib.MainContext.default()
+        for _ in range(20):
+            while context.iteration(False):
+                pass
+            GLib.usleep(2000)
+
+    def tell_text(self):
+        self.context.set_surrounding_text(IBus.Text.new_from_string(self.text), len(self.text),
+                                          len(self.text))
+
+    def key(self, keyval, keycode, shift):
+        state = IBus.ModifierType.SHIFT_MASK if shift else 0
+        if not self.context.process_key_event(keyval, keycode, state):
+            self.text += character_of(keyval)  # as the program would
+        self.context.process_key_event(keyval, keycode, state | IBus.ModifierType.RELEASE_MASK)
+        self.settle()
+        self.tell_text()
+
+
+def main():
+    IBus.init()
+    bus = IBus.Bus()
+    if not bus.is_connected():
+        sys.exit("ibus_client.py: cannot reach ibus-daemon")
+    field = Field(bus)
+    if sys.argv[1] == "type":
+        offset = int(sys.argv[2])
+        keys = x_keys()
+        field.tell_text()
+        field.key(IBus.KEY_ISO_First_Group, 0, False)
+        for character in sys.argv[3]:
+            keycode, shift, keyval = keys[character]
+            field.key(keyval, keycode - 8 + offset, shift)
+        print(field.text, end="")
+    else:
+        size, rounds = int(sys.argv[2]), int(sys.argv[3])
+        keys = x_keys()
+        for round_ in range(rounds):
+            field.text = chr(ord("a") + round_ % 26) * size
+            field.tell_text()
+            for character in "ghbdsn ":
+                keycode, shift, keyval = keys[character]
+                field.key(keyval, keycode - 8, shift)
+
+
+if __name__ == "__main__":
+    main()
