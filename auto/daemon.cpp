@@ -420,6 +420,15 @@ void Daemon::reload() {
     exceptions_ = typing::Exceptions(exceptions_.path());
     say_if_cut_short();
     policy_->reload();
+    typing::AutoConfig keys = typing::AutoConfig::read();
+    for (const std::string& problem : keys.problems) {
+        report::say(typing::AutoConfig::default_path() + ": " + problem);
+    }
+    if (keys.repair_key != options_.keys.repair_key || keys.pause_key != options_.keys.pause_key) {
+        // The settings window changed a key: found on the keymap again and the grab moved.
+        options_.keys = std::move(keys);
+        load_keymap();
+    }
     log("settings read again");
 }
 
