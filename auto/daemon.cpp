@@ -2,11 +2,16 @@
 
 #include "keyboard/xkb_keys.h"
 #include "report/report.h"
+#include "runtime/user_file.h"
 #include "x11/x11_error.h"
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+// xcb's XKB header names a member "explicit", which C++ keeps for itself.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon.h>
 
 namespace nimbra::autotype {
@@ -49,7 +54,23 @@ Daemon::Daemon(Options options)
               report::say("cannot write the exceptions file " + report::quoted(path));
           }) {
     decider_.set_counts(&counts_);
+    say_if_cut_short();
     load_keymap();
+}
+
+void Daemon::say_if_cut_short() const {
+    if (exceptions_.cut_short()) {
+        report::say("only the first " + std::to_string(runtime::user_file_limit >> 20) +
+                    " MiB of the exceptions file " + report::quoted(exceptions_.path()) +
+                    " is read");
+    }
+}
+
+std::string Daemon::learning_problem() const {
+    return exceptions_.writable()
+               ? std::string()
+               : "the word cannot be learned: cannot write the exceptions file " +
+                     report::quoted(exceptions_.path());
 }
 
 Daemon::~Daemon() = default;
@@ -362,6 +383,13 @@ bool Daemon::key_down(std::uint32_t keycode) {
     return is_down(keys_down(display_.connection()), keycode);
 }
 
+void Daemon::set_caps_lock(bool on) {
+    xcb_connection_t* c = display_.connection();
+    xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK,
+                             on ? XCB_MOD_MASK_LOCK : 0, 0, 0, 0, 0, 0);
+    display_.flush();
+}
+
 bool Daemon::undo_last() {
     if (decline_undo_until_) {
         const bool declined = std::chrono::steady_clock::now() < *decline_undo_until_;
@@ -390,7 +418,17 @@ Status Daemon::status() const {
 
 void Daemon::reload() {
     exceptions_ = typing::Exceptions(exceptions_.path());
+    say_if_cut_short();
     policy_->reload();
+    typing::AutoConfig keys = typing::AutoConfig::read();
+    for (const std::string& problem : keys.problems) {
+        report::say(typing::AutoConfig::default_path() + ": " + problem);
+    }
+    if (keys.repair_key != options_.keys.repair_key || keys.pause_key != options_.keys.pause_key) {
+        // The settings window changed a key: found on the keymap again and the grab moved.
+        options_.keys = std::move(keys);
+        load_keymap();
+    }
     log("settings read again");
 }
 

@@ -81,6 +81,7 @@ public:
     // keys typed after it stay); false when there is none, or what is on screen is no longer
     // known. The word becomes a learned exception.
     bool undo_last() override;
+    std::string learning_problem() const override;
     // The state, the layout the next word is typed on and the last repair, for the indicator.
     Status status() const override;
     // Reads the learned words and the excluded windows again.
@@ -95,7 +96,9 @@ private:
     void release_return(bool to_window) override;
     void retype_return(std::uint32_t keycode, bool shifted) override;
     bool key_down(std::uint32_t keycode) override;
+    void set_caps_lock(bool on) override;
 
+    void say_if_cut_short() const;
     // Queues the events the connection has read; whether there were any.
     bool read_events();
     // Whether a focus change waits among the events read: the keys before it went elsewhere.

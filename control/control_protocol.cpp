@@ -50,7 +50,12 @@ std::string reply_to(std::string_view line, Controlled& daemon) {
         return std::string(state_of(daemon));
     }
     if (command == "undo") {
-        return std::string(daemon.undo_last() ? reply::undone : reply::nothing_to_undo);
+        if (!daemon.undo_last()) {
+            return std::string(reply::nothing_to_undo);
+        }
+        const std::string problem = daemon.learning_problem();
+        return problem.empty() ? std::string(reply::undone)
+                               : std::string(reply::undone) + "; " + problem;
     }
     if (command == "state" || command == watch_command) {
         return state_line(daemon.status());

@@ -29,7 +29,8 @@ inline constexpr std::string_view watch_command = "watch"; // namespace reply
 // What the daemon answers to `line` (a command without its newline): the command done on
 // `daemon`. `pause` and `resume` answer with the state they leave, `status` with the state,
 // `state` with state_line(), `reload` once the daemon read its files again, `undo` with whether
-// a repair was put back, anything else with a line starting "error: ".
+// a repair was put back ("undone", followed by "; " and why when the word it learns cannot be
+// written), anything else with a line starting "error: ".
 std::string reply_to(std::string_view line, Controlled& daemon);
 
 // `status` told in one line: the state word, then tab-separated fields, each a name, '=' and

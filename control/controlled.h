@@ -31,6 +31,9 @@ public:
     virtual bool paused() const = 0;
     // Puts the last automatic repair back; false when there is none to put back.
     virtual bool undo_last() = 0;
+    // Why the word just put back cannot be learned (its file cannot be written); empty when it
+    // can.
+    virtual std::string learning_problem() const { return {}; }
     virtual Status status() const {
         return Status{paused() ? Status::State::paused : Status::State::running, {}, {}, {}};
     }

@@ -21,4 +21,14 @@ std::string control_socket_path_made() {
     return control_socket_path();
 }
 
+std::string engine_socket_path() {
+    return folder_path() + "/ibus.socket";
+}
+
+std::string engine_socket_path_made() {
+    runtime::make_private_dir(folder_path(),
+                              "; the fix key of nimbra-fix does not reach the engine");
+    return engine_socket_path();
+}
+
 } // namespace nimbra::autotype

@@ -1,6 +1,7 @@
 #pragma once
 // Where nimbra-auto's control socket is: auto.socket in a folder nimbra of the user's private
-// run-time folder ($XDG_RUNTIME_DIR/nimbra/auto.socket in a desktop session).
+// run-time folder ($XDG_RUNTIME_DIR/nimbra/auto.socket in a desktop session); beside it
+// ibus.socket, where the IBus engine takes nimbra-fix's presses.
 
 #include <string>
 
@@ -13,5 +14,9 @@ std::string control_socket_path();
 // The socket's path, for the daemon: its folder made private when missing, refused
 // (std::system_error) when it is there but others may enter it.
 std::string control_socket_path_made();
+
+// The IBus engine's socket, for nimbra-fix and for the engine, as the two above.
+std::string engine_socket_path();
+std::string engine_socket_path_made();
 
 } // namespace nimbra::autotype

@@ -86,6 +86,9 @@ public:
     // Locks the keyboard to the group of the layout (its XKB name: "ua", "us"), so that what is
     // typed next is typed in it; false when the desktop does not let it, or has no such group.
     virtual bool lock_layout(const std::string& layout) = 0;
+    // Switches Caps Lock off, after a repair of text typed with it on by mistake; a desktop
+    // that does not let it leaves it as it is.
+    virtual void caps_lock_off() {}
     // `text` becomes the primary selection (what Shift+Insert and a middle click paste in a
     // terminal), the clipboard left as it is.
     virtual void offer_primary(const std::string& text) = 0;

@@ -2,11 +2,12 @@
 
 #include "conversion/utf8.h"
 #include "fix/auto_undo.h"
+#include "fix/engine_fix.h"
 #include "fix/process.h"
-#include "fix/result_layout.h"
 #include "fix/run_lock.h"
 #include "fix/text.h"
 #include "keyboard/layout_names.h"
+#include "repair/result_layout.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -56,7 +57,8 @@ std::optional<std::string> layout_of(const Options& options, std::string_view be
                                      std::string_view after) {
     try {
         const repair::KeyboardLayouts& layouts = keyboard_layouts(options);
-        if (const std::optional<std::size_t> layout = layout_moved_to(layouts, before, after)) {
+        if (const std::optional<std::size_t> layout =
+                repair::layout_moved_to(layouts, before, after)) {
             return layouts.names[*layout];
         }
     } catch (const keyboard::LayoutError&) {
@@ -229,6 +231,9 @@ Said apply(const Options& options, Desktop& desktop, const UndoMemory& memory,
             if (const std::optional<std::string> layout = layout_of(options, change.text, result)) {
                 desktop.lock_layout(*layout);
             }
+            if (turns_case(options, change.text)) {
+                desktop.caps_lock_off();
+            }
         }
         desktop.restore(kept);
         if (!kept.lost.empty()) {
@@ -269,6 +274,20 @@ Said fix_on_display(const Options& options, const DesktopOpener& open) {
     if (options.command == Command::layout && options.scope != Scope::clipboard &&
         auto_repair_undone()) {
         return {};
+    }
+    // Where the IBus engine serves the field, it does the fix in the field's own text.
+    switch (fixed_by_engine(options)) {
+    case EngineFix::repaired:
+    case EngineFix::undone:
+        return {};
+    case EngineFix::unchanged:
+        return {exit_ok, "the text needs no change"};
+    case EngineFix::empty:
+        return {exit_failure, options.scope == Scope::word
+                                  ? "there is no word before the cursor"
+                                  : "the line holds no text before the cursor"};
+    case EngineFix::not_served:
+        break;
     }
     // Ready before anything of the desktop's is waited for, so that its time limits are not
     // spent compiling the dictionaries.

@@ -2,8 +2,8 @@
 
 #include "conversion/sorvandine_text_convertor.h"
 #include "conversion/utf8.h"
-#include "conversion/varnolite_convertor.h"
 #include "keyboard/system_layouts.h"
+#include "repair/line_fix.h"
 #include "repair/repairer.h"
 #include "repair/whole_text.h"
 #include "report/report.h"
@@ -65,8 +65,7 @@ const repair::KeyboardLayouts& keyboard_layouts(const Options& options) {
 
 void prepare_repair(const Options& options) {
     try {
-        prepared() = repair::Repairer::open(repair::Repairer::default_places(),
-                                            layouts_of(options),
+        prepared() = repair::Repairer::open(repair::Repairer::default_places(), layouts_of(options),
                                             dictionary_build_notice());
     } catch (const repair::DictionaryMissing&) {
         // convert() says so when it comes to the repair
@@ -88,49 +87,28 @@ std::string convert(const Options& options, std::string_view text) {
     return repair::retype_whole(layouts, text);
 }
 
+bool turns_case(const Options& options, std::string_view text) {
+    if (options.command != Command::layout || options.whole) {
+        return false;
+    }
+    try {
+        const std::optional<repair::Repairer>& opened = prepared();
+        const repair::Repairer repairer =
+            opened ? *opened : repair::Repairer::open(layouts_of(options));
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            if (repairer.caps_locked(text.substr(start, end - start))) {
+                return true;
+            }
+            start = end + 1;
+        }
+    } catch (const repair::DictionaryMissing&) {
+        // convert() said so
+    }
+    return false;
+}
+
 namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// Where the last word of `line` begins (the line's size when it holds only white space).
-std::size_t last_word_begin(std::string_view line) {
-    std::size_t end = line.size();
-    while (end > 0 && is_blank(line[end - 1])) {
-        --end;
-    }
-    std::size_t begin = end;
-    while (begin > 0 && !is_blank(line[begin - 1])) {
-        --begin;
-    }
-    return begin == end ? line.size() : begin;
-}
-
-// Whether the word holds a letter, or a key that is a letter on the other layout (";bnnz").
-bool has_letters(std::string_view word) {
-    const varnolite_convertor::LetterCounts counts = varnolite_convertor::count_letters_utf8(word);
-    return counts.latin + counts.cyrillic > 0 ||
-           word.find_first_of(";:'\"[]{},<.>`~") != std::string_view::npos;
-}
-
-// Where the last word with letters begins; the line's size when no word has any.
-std::size_t last_lettered_begin(std::string_view line) {
-    std::size_t end = line.size();
-    while (end > 0) {
-        const std::size_t begin = last_word_begin(line.substr(0, end));
-        if (begin == end) {
-            break;
-        }
-        const std::string_view word = line.substr(begin, end - begin);
-        const std::size_t word_end = begin + std::min(word.size(), word.find_first_of(" \t\r\f\v"));
-        if (has_letters(line.substr(begin, word_end - begin))) {
-            return begin;
-        }
-        end = begin;
-    }
-    return line.size();
-}
 
 std::string convert_whole(const Options& options, std::string_view text) {
     return repair::retype_whole(layouts_of(options), text);
@@ -139,7 +117,7 @@ std::string convert_whole(const Options& options, std::string_view text) {
 } // namespace
 
 std::optional<Replacement> repair_before_cursor(const Options& options, std::string_view line) {
-    const std::size_t word = last_word_begin(line);
+    const std::size_t word = repair::last_word_begin(line);
     const auto changed = [&](std::size_t begin, std::string text) -> std::optional<Replacement> {
         if (text == line.substr(begin)) {
             return std::nullopt;
@@ -155,26 +133,13 @@ std::optional<Replacement> repair_before_cursor(const Options& options, std::str
         const std::size_t begin = options.scope == Scope::word ? word : 0;
         return changed(begin, convert_whole(options, line.substr(begin)));
     }
-    const std::string repaired = repair_words(layouts_of(options), line);
-    if (repaired == line) {
-        const std::size_t begin = last_lettered_begin(line);
-        return changed(begin, convert_whole(options, line.substr(begin)));
+    std::optional<repair::LineFix> fixed =
+        repair::fix_line_end(layouts_of(options), line, repair_words(layouts_of(options), line),
+                             options.scope == Scope::word);
+    if (!fixed) {
+        return std::nullopt;
     }
-    if (options.scope == Scope::word) {
-        // The repair keeps every space, so the last word of the one is that of the other.
-        return changed(word, repaired.substr(last_word_begin(repaired)));
-    }
-    // From the first word that changed on: the words before it stay as they are in the field.
-    std::size_t differs = 0;
-    while (differs < line.size() && differs < repaired.size() &&
-           line[differs] == repaired[differs]) {
-        ++differs;
-    }
-    std::size_t begin = differs;
-    while (begin > 0 && !is_blank(line[begin - 1])) {
-        --begin;
-    }
-    return changed(begin, repaired.substr(begin));
+    return Replacement{fixed->begin, std::move(fixed->text)};
 }
 
 std::string_view last_line(std::string_view before_cursor) {

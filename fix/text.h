@@ -19,6 +19,10 @@ namespace nimbra::fix {
 // whole text is converted, and a line on standard error says so.
 std::string convert(const Options& options, std::string_view text);
 
+// Whether convert() turns the case of `text` as well, a line of it typed with Caps Lock on by
+// mistake ("hELLO" is "Hello").
+bool turns_case(const Options& options, std::string_view text);
+
 // Called before the repair compiles the dictionaries into its cache (on the first use), which
 // takes a second or so.
 void set_dictionary_build_notice(std::function<void()> notice);

@@ -104,7 +104,9 @@ public:
         }
         const std::vector<xcb_keycode_t> left = keys_.keycodes({keysym::shift, keysym::left});
         const std::vector<xcb_keycode_t> right = keys_.keycodes({keysym::shift, keysym::right});
-        auto is_text = [&](const std::string& read) { return read == text; };
+        auto is_text = [&](const std::string& read) {
+            return read == text;
+        };
         // With nothing selected any more, Shift+Left selects a character and Shift+Right ends
         // that selection, after which the window sets none.
         const bool moved =
@@ -282,6 +284,8 @@ public:
         return group && groups.lock(*group);
     }
 
+    void caps_lock_off() override { KeyboardGroup(display_).caps_lock_off(); }
+
     void offer_primary(const std::string& text) override {
         const xcb_timestamp_t time = display_.server_time();
         if (!owner_.own(display_.atom("PRIMARY"), text_items(text), time)) {
@@ -345,8 +349,8 @@ private:
     // A 32-bit property of a window, when it has one.
     std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
         xcb_connection_t* c = display_.connection();
-        ReplyPtr<xcb_get_property_reply_t> property(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, name, type, 0, 1), nullptr));
+        ReplyPtr<xcb_get_property_reply_t> property(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1), nullptr));
         if (!property || property->format != 32 ||
             xcb_get_property_value_length(property.get()) < 4) {
             return std::nullopt;

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
+#include <sys/socket.h>
 
 namespace nimbra::indicator {
 
@@ -19,10 +21,6 @@ constexpr qsizetype max_line_bytes = 64 * 1024;
 
 DaemonLink::DaemonLink(QString socket_path, QObject* parent)
     : QObject(parent), socket_path_(std::move(socket_path)) {
-    connect(&socket_, &QLocalSocket::connected, this, &DaemonLink::on_connected);
-    connect(&socket_, &QLocalSocket::readyRead, this, &DaemonLink::on_ready_read);
-    connect(&socket_, &QLocalSocket::disconnected, this, &DaemonLink::on_gone);
-    connect(&socket_, &QLocalSocket::errorOccurred, this, &DaemonLink::on_gone);
     connect(&folders_, &QFileSystemWatcher::directoryChanged, this, [this] {
         retries_ = 5;
         connect_now();
@@ -43,20 +41,32 @@ void DaemonLink::watch_folders() {
 
 void DaemonLink::connect_now() {
     watch_folders();
-    if (socket_.state() == QLocalSocket::UnconnectedState && QFileInfo::exists(socket_path_)) {
-        socket_.connectToServer(socket_path_);
+    if (socket_.valid() || !QFileInfo::exists(socket_path_)) {
+        return;
     }
-}
-
-void DaemonLink::on_connected() {
+    socket_ = autotype::UnixSocket::connect_to(socket_path_.toStdString());
+    const std::string line = std::string(autotype::watch_command) + '\n';
+    if (!socket_.valid() || ::send(socket_.fd(), line.data(), line.size(), MSG_NOSIGNAL) !=
+                                static_cast<ssize_t>(line.size())) {
+        on_gone();
+        return;
+    }
     received_.clear();
-    socket_.write(QByteArray(autotype::watch_command.data(),
-                             static_cast<qsizetype>(autotype::watch_command.size())) +
-                  '\n');
+    readable_ = std::make_unique<QSocketNotifier>(socket_.fd(), QSocketNotifier::Read);
+    connect(readable_.get(), &QSocketNotifier::activated, this, &DaemonLink::on_readable);
 }
 
-void DaemonLink::on_ready_read() {
-    received_ += socket_.readAll();
+void DaemonLink::on_readable() {
+    char buffer[4096];
+    const ssize_t got = ::recv(socket_.fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return;
+    }
+    if (got <= 0 || received_.size() > max_line_bytes) {
+        on_gone(); // the daemon ended, or sends what is no line of ours
+        return;
+    }
+    received_.append(buffer, got);
     bool moved = false;
     for (qsizetype end = received_.indexOf('\n'); end >= 0; end = received_.indexOf('\n')) {
         const QByteArray line = received_.left(end);
@@ -67,19 +77,14 @@ void DaemonLink::on_ready_read() {
             status_ = std::move(status);
         }
     }
-    if (received_.size() > max_line_bytes) {
-        socket_.abort();
-        return;
-    }
     if (moved) {
         emit changed();
     }
 }
 
 void DaemonLink::on_gone() {
-    if (socket_.state() != QLocalSocket::UnconnectedState) {
-        socket_.abort();
-    }
+    readable_.reset();
+    socket_ = autotype::UnixSocket();
     if (!status_ && retries_ > 0) {
         --retries_;
         QTimer::singleShot(200, this, &DaemonLink::connect_now);

@@ -5,12 +5,14 @@
 // socket appears.
 
 #include "control/controlled.h"
+#include "control/unix_socket.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>
-#include <QLocalSocket>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +36,15 @@ signals:
 
 private:
     void connect_now();
-    void on_connected();
-    void on_ready_read();
+    void on_readable();
     void on_gone();
     void watch_folders();
 
     QString socket_path_;
-    QLocalSocket socket_;
+    // The daemon's socket, read on Qt's loop: Qt's own local socket would load a network
+    // library into a program that runs all session long.
+    autotype::UnixSocket socket_;
+    std::unique_ptr<QSocketNotifier> readable_;
     QFileSystemWatcher folders_;
     QByteArray received_;
     // Tries left after a refused connection: the socket's file is there a moment before the

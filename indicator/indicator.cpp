@@ -1,16 +1,17 @@
 #include "indicator/indicator.h"
 
 #include "control/control_protocol.h"
-#include "indicator/settings_window.h"
 #include "indicator/status_look.h"
 
 #include <QApplication>
+#include <QProcess>
 
 namespace nimbra::indicator {
 
-Indicator::Indicator(const QString& socket_path, QObject* parent)
+Indicator::Indicator(const QString& socket_path, QString settings_program, QObject* parent)
     : QObject(parent), link_(socket_path), pause_(menu_.addAction(QStringLiteral("Pause"))),
-      undo_(menu_.addAction(QStringLiteral("Undo the last repair"))) {
+      undo_(menu_.addAction(QStringLiteral("Undo the last repair"))),
+      settings_program_(std::move(settings_program)) {
     menu_.addSeparator();
     QAction* settings = menu_.addAction(QStringLiteral("Settings…"));
     QAction* quit = menu_.addAction(QStringLiteral("Quit"));
@@ -29,10 +30,6 @@ Indicator::Indicator(const QString& socket_path, QObject* parent)
     tray_.setContextMenu(&menu_);
     show_status();
     tray_.show();
-}
-
-Indicator::~Indicator() {
-    delete settings_;
 }
 
 void Indicator::show_status() {
@@ -60,14 +57,12 @@ void Indicator::undo() {
 }
 
 void Indicator::open_settings() {
-    if (!settings_) {
-        settings_ =
-            new SettingsWindow([this](std::string_view command) { return link_.ask(command); });
-        settings_->setAttribute(Qt::WA_DeleteOnClose);
+    if (!QProcess::startDetached(settings_program_, {})) {
+        tray_.showMessage(QStringLiteral("NIMBRA"),
+                          QStringLiteral("The settings cannot be opened: %1 did not start.")
+                              .arg(settings_program_),
+                          QSystemTrayIcon::Warning, 4000);
     }
-    settings_->show();
-    settings_->raise();
-    settings_->activateWindow();
 }
 
 } // namespace nimbra::indicator

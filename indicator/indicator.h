@@ -9,23 +9,21 @@
 #include <QAction>
 #include <QMenu>
 #include <QObject>
-#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace nimbra::indicator {
 
-class SettingsWindow;
-
 class Indicator : public QObject {
     Q_OBJECT
 public:
-    explicit Indicator(const QString& socket_path, QObject* parent = nullptr);
-    ~Indicator() override;
+    // `settings_program` is started for Settings…: a process of its own, so that the indicator,
+    // which runs all session long, holds none of the window's memory.
+    Indicator(const QString& socket_path, QString settings_program, QObject* parent = nullptr);
 
     QSystemTrayIcon& tray() { return tray_; }
     QMenu& menu() { return menu_; }
     DaemonLink& link() { return link_; }
-    // The settings window, opened and raised.
+    // Starts the settings window's program.
     void open_settings();
 
 private:
@@ -38,7 +36,7 @@ private:
     QAction* pause_;
     QAction* undo_;
     QSystemTrayIcon tray_;
-    QPointer<SettingsWindow> settings_;
+    QString settings_program_;
 };
 
 } // namespace nimbra::indicator

@@ -1,14 +1,13 @@
 // nimbra-indicator: nimbra-auto's state in the desktop's notification area, with its menu.
 
-#include "control/autostart.h"
 #include "control/socket_path.h"
 #include "indicator/indicator.h"
-#include "runtime/xdg_home.h"
+#include "indicator/settings_files.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -21,28 +20,6 @@ constexpr const char* usage =
     "  --session   start only when nimbra-auto starts with the session (its autostart entry)\n"
     "  --help      show this and exit\n"
     "  --version   show the version and exit\n";
-
-// Whether the user's autostart entry starts nimbra-auto: the session starts the indicator
-// beside it then, and only then.
-bool daemon_starts_with_session() {
-    std::string path;
-    try {
-        path = nimbra::autotype::user_autostart_path();
-    } catch (const nimbra::runtime::NoHomeError&) { // no folder for settings: no entry either
-        return false;
-    }
-    std::FILE* entry = std::fopen(path.c_str(), "re");
-    if (entry == nullptr) {
-        return false;
-    }
-    char line[256];
-    bool on = false;
-    while (std::fgets(line, sizeof line, entry) != nullptr) {
-        on = on || std::strncmp(line, "Hidden=false", 12) == 0;
-    }
-    std::fclose(entry);
-    return on;
-}
 
 } // namespace
 
@@ -67,7 +44,7 @@ int main(int argc, char** argv) {
         }
         session = true;
     }
-    if (session && !daemon_starts_with_session()) {
+    if (session && !nimbra::indicator::daemon_starts_with_session()) {
         return 0;
     }
     QApplication app(argc, argv);
@@ -81,7 +58,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nimbra-indicator: %s\n", e.what());
         return 1;
     }
-    nimbra::indicator::Indicator indicator(QString::fromStdString(socket));
+    // nimbra-settings beside this program (the build tree, /usr/bin), else on the PATH.
+    const QString beside =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/nimbra-settings");
+    nimbra::indicator::Indicator indicator(
+        QString::fromStdString(socket),
+        QFileInfo(beside).isExecutable() ? beside : QStringLiteral("nimbra-settings"));
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         std::fputs("nimbra-indicator: this desktop shows no notification area yet; the icon "
                    "appears when it does\n",

@@ -1,10 +1,12 @@
 #include "indicator/settings_files.h"
 
 #include "runtime/atomic_file.h"
+#include "runtime/xdg_home.h"
 #include "typing/auto_config.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace nimbra::indicator {
 
@@ -54,9 +56,17 @@ std::string joined(const std::vector<std::string>& lines) {
 } // namespace
 
 std::string exclude_file_path() {
-    const std::string conf = typing::AutoConfig::default_path();
-    const std::size_t slash = conf.rfind('/');
-    return slash == std::string::npos ? std::string() : conf.substr(0, slash) + "/auto-exclude";
+    const std::optional<std::string> config = runtime::find_xdg_home(runtime::config_home);
+    return config ? *config + "/nimbra/auto-exclude" : std::string();
+}
+
+bool daemon_starts_with_session() {
+    const std::optional<std::string> config = runtime::find_xdg_home(runtime::config_home);
+    if (!config) {
+        return false; // no folder for settings: no entry either
+    }
+    const std::string entry = runtime::read_small_file(*config + "/autostart/nimbra-auto.desktop");
+    return entry.find("\nHidden=false") != std::string::npos;
 }
 
 std::string with_setting(std::string_view text, std::string_view name, std::string_view value) {

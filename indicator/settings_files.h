@@ -12,6 +12,9 @@ namespace nimbra::indicator {
 
 // The user's auto-exclude file, beside auto.conf.
 std::string exclude_file_path();
+// Whether the user's autostart entry ($XDG_CONFIG_HOME/autostart/nimbra-auto.desktop, written
+// by nimbra-auto --enable-autostart) starts nimbra-auto with the session.
+bool daemon_starts_with_session();
 
 // `text` with the setting `name` set to `value`: its last line replaced in place (a comment at
 // its end kept), an earlier one dropped, appended when there was none.

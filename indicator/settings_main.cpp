@@ -5,6 +5,7 @@
 #include "indicator/settings_window.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <string>
 
@@ -40,8 +41,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const nimbra::indicator::DaemonLink link(QString::fromStdString(socket));
+    // nimbra-auto beside this program (/usr/bin), else on the PATH.
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/nimbra-auto");
     nimbra::indicator::SettingsWindow window(
-        [&link](std::string_view command) { return link.ask(command); });
+        [&link](std::string_view command) { return link.ask(command); },
+        QFileInfo(beside).isExecutable() ? beside : QStringLiteral("nimbra-auto"));
     window.show();
     return app.exec();
 }

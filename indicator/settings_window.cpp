@@ -1,6 +1,5 @@
 #include "indicator/settings_window.h"
 
-#include "control/autostart.h"
 #include "indicator/counts_chart.h"
 #include "indicator/settings_files.h"
 #include "indicator/window_picker.h"
@@ -18,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -28,16 +28,6 @@ namespace {
 
 QString from(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// Whether the user's own autostart entry starts nimbra-auto.
-bool autostart_on() {
-    try {
-        const std::string entry = runtime::read_small_file(autotype::user_autostart_path());
-        return entry.find("Hidden=false") != std::string::npos;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 QPushButton* button(const QString& text, QWidget* parent) {
@@ -68,9 +58,9 @@ QKeySequence key_sequence_of(const std::string& name) {
     return QKeySequence::fromString(text, QKeySequence::PortableText);
 }
 
-SettingsWindow::SettingsWindow(Ask ask, QWidget* parent)
-    : QWidget(parent), ask_(std::move(ask)), tabs_(new QTabWidget(this)), status_(new QLabel(this)),
-      picker_(new WindowPicker(this)) {
+SettingsWindow::SettingsWindow(Ask ask, QString auto_program, QWidget* parent)
+    : QWidget(parent), ask_(std::move(ask)), auto_program_(std::move(auto_program)),
+      tabs_(new QTabWidget(this)), status_(new QLabel(this)), picker_(new WindowPicker(this)) {
     setWindowTitle(QStringLiteral("NIMBRA Settings"));
     setAccessibleName(windowTitle());
     tabs_->setAccessibleName(QStringLiteral("Settings"));
@@ -273,7 +263,7 @@ void SettingsWindow::reload() {
     read_keys();
     read_excluded();
     read_learned();
-    autostart_->setChecked(autostart_on());
+    autostart_->setChecked(daemon_starts_with_session());
     notifications_->setChecked(typing::AutoConfig::read().notifications);
     chart_->set_counts(typing::DayCounts().read(), typing::DayCounts::today());
     reading_ = false;
@@ -360,13 +350,16 @@ void SettingsWindow::on_autostart_toggled(bool on) {
     if (reading_) {
         return;
     }
-    try {
-        autotype::write_user_autostart(on, NIMBRA_AUTO_PROGRAM);
-        saved(true, on ? QStringLiteral("nimbra-auto and this indicator start with the session.")
-                       : QStringLiteral("nimbra-auto no longer starts with the session."));
-    } catch (const std::exception& e) {
-        saved(false, from(e.what()));
-    }
+    // nimbra-auto writes its own entry; the indicator's starts whenever that one is on.
+    QProcess process;
+    process.start(auto_program_, {on ? QStringLiteral("--enable-autostart")
+                                     : QStringLiteral("--disable-autostart")});
+    const bool done = process.waitForFinished(5000) &&
+                      process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    saved(done, done ? (on ? QStringLiteral("nimbra-auto and its indicator start with the session.")
+                           : QStringLiteral("nimbra-auto no longer starts with the session."))
+                     : (said.isEmpty() ? auto_program_ + QStringLiteral(" did not run") : said));
 }
 
 void SettingsWindow::on_notifications_toggled(bool on) {

@@ -31,7 +31,8 @@ public:
     // The most layouts the repair works between.
     static constexpr int max_layouts = 3;
 
-    explicit SettingsWindow(Ask ask, QWidget* parent = nullptr);
+    // `auto_program` is nimbra-auto, run to turn its autostart on and off.
+    SettingsWindow(Ask ask, QString auto_program, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
     // Reads every file again and shows what they hold.
@@ -78,6 +79,7 @@ private:
     void saved(bool written, const QString& done);
 
     Ask ask_;
+    QString auto_program_;
     bool reading_ = false; // filling the widgets from the files: no change is written
     QTabWidget* tabs_;
     QListWidget* layouts_ = nullptr;

@@ -693,24 +693,50 @@ std::size_t Repairer::known_words(const std::vector<Word>& words) {
 // share many words).
 namespace {
 
-// The first letters of a word, as many as fit: enough to tell how it starts.
-std::u32string first_characters(std::string_view word, std::size_t count) {
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < count && bytes < word.size(); ++i) {
-        bytes += utf8::lead_length(static_cast<unsigned char>(word[bytes]));
-    }
-    return utf8::decode(word.substr(0, std::min(bytes, word.size())));
-}
-
 bool is_small_letter(char32_t c) noexcept {
     return raise(c) != c;
 }
 
-// A small letter, then two capitals: how Caps Lock types a capitalised word ("hELLO").
-bool starts_inverted(std::string_view word) {
-    const std::u32string start = first_characters(word, 3);
-    return start.size() == 3 && is_small_letter(start[0]) && is_capital(start[1]) &&
-           is_capital(start[2]);
+// The character at `at` of well-formed UTF-8, and `at` moved past it.
+char32_t next_character(std::string_view text, std::size_t& at) noexcept {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned char>(text[i]);
+    };
+    const std::size_t length = std::min(utf8::lead_length(byte(at)), text.size() - at);
+    char32_t c = length == 1 ? byte(at) : byte(at) & (0x7FU >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        c = (c << 6) | (byte(at + i) & 0x3FU);
+    }
+    at += length;
+    return c;
+}
+
+// Whether a word of the line starts with a small letter and two capitals: how Caps Lock types
+// a capitalised word ("hELLO"). Read without a copy: most lines have none.
+bool any_word_starts_inverted(std::string_view line) noexcept {
+    bool word_start = true;
+    for (std::size_t at = 0; at < line.size();) {
+        if (is_space(static_cast<unsigned char>(line[at]))) {
+            word_start = true;
+            ++at;
+            continue;
+        }
+        if (!word_start) {
+            ++at;
+            continue;
+        }
+        word_start = false;
+        std::array<char32_t, 3> start{};
+        std::size_t count = 0;
+        while (count < 3 && at < line.size() && !is_space(static_cast<unsigned char>(line[at]))) {
+            start[count++] = next_character(line, at);
+        }
+        if (count == 3 && is_small_letter(start[0]) && is_capital(start[1]) &&
+            is_capital(start[2])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::u32string case_turned(std::u32string_view text) {
@@ -741,15 +767,28 @@ std::vector<std::string_view> words_of_line(std::string_view line) {
 
 } // namespace
 
-bool Repairer::caps_locked(std::string_view line) const {
-    const std::vector<std::string_view> words = words_of_line(line);
-    if (std::none_of(words.begin(), words.end(), starts_inverted)) {
-        return false; // most lines: no word starts so
+std::vector<std::pair<std::size_t, std::size_t>>
+Repairer::caps_stretches(std::string_view line) const {
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    if (!any_word_starts_inverted(line)) {
+        return stretches; // most lines
     }
-    std::size_t turned = 0;   // words that read as words with their case turned
-    std::size_t capitals = 0; // words in capitals, or starting small before capitals
-    std::size_t small = 0;    // words of small letters
+    const std::vector<std::string_view> words = words_of_line(line);
+    // Of the stretch so far: words that read as words with their case turned, words in
+    // capitals (or starting small before capitals), words of small letters.
+    std::size_t turned = 0;
+    std::size_t capitals = 0;
+    std::size_t small = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const auto close = [&] {
+        if (turned > 0 && capitals > small) {
+            stretches.emplace_back(begin, end);
+        }
+        turned = capitals = small = 0;
+    };
     for (const std::string_view word : words) {
+        const std::size_t at = static_cast<std::size_t>(word.data() - line.data());
         const std::u32string text = utf8::decode(word);
         std::u32string letters;
         std::copy_if(text.begin(), text.end(), std::back_inserter(letters),
@@ -760,36 +799,56 @@ bool Repairer::caps_locked(std::string_view line) const {
         const bool rest_capitals = std::all_of(letters.begin() + 1, letters.end(), is_capital);
         const bool rest_small = std::all_of(letters.begin() + 1, letters.end(), is_small_letter);
         if (is_capital(letters[0]) && rest_small) {
-            return false; // "Hello": typed with Caps Lock off
+            close(); // "Hello": typed with Caps Lock off
+            continue;
         }
-        if (rest_capitals) {
-            ++capitals;
+        if (turned + capitals + small == 0) {
+            begin = at;
         }
-        if (!is_capital(letters[0]) && rest_small) {
-            ++small;
-        }
+        end = at + word.size();
+        capitals += rest_capitals ? 1 : 0;
+        small += !is_capital(letters[0]) && rest_small ? 1 : 0;
         if (letters.size() < 3 || is_capital(letters[0]) || !rest_capitals) {
             continue;
         }
         const std::u32string other_way = case_turned(text);
         for (std::size_t i = 0; i < state_->engines.size(); ++i) {
             const WordJudge& judge = state_->engines[i]->judge;
+            const LayoutPair& pair = state_->engines[i]->pair;
             const Judgement judgement = judge.judge(other_way);
-            if (!judge.written_so(text) && (judgement.known_as_typed || judgement.known_retyped)) {
+            // Read retyped, its small letter must stay one: "хЗФЕР" is no "[path".
+            const bool retyped_letter = pair.is_letter(LayoutPair::other(judgement.typed),
+                                                       pair.retype(judgement.typed, letters[0]));
+            if (!judge.written_so(text) &&
+                (judgement.known_as_typed || (judgement.known_retyped && retyped_letter))) {
                 ++turned;
                 break;
             }
         }
     }
-    return turned > 0 && capitals > small;
+    close();
+    return stretches;
+}
+
+bool Repairer::caps_locked(std::string_view line) const {
+    return !caps_stretches(line).empty();
 }
 
 void Repairer::repair_line(std::string_view line, std::string& out) const {
-    if (caps_locked(line)) {
-        repair_letters(utf8::encode(case_turned(utf8::decode(line))), out);
-    } else {
+    const auto stretches = caps_stretches(line);
+    if (stretches.empty()) {
         repair_letters(line, out);
+        return;
     }
+    std::string turned;
+    std::size_t done = 0;
+    for (const auto& [begin, end] : stretches) {
+        turned.append(line.substr(done, begin - done));
+        turned += utf8::encode(case_turned(utf8::decode(line.substr(begin, end - begin))));
+        done = end;
+    }
+    turned.append(line.substr(done));
+    repair_letters(turned, out);
 }
 
 void Repairer::repair_letters(std::string_view line, std::string& out) const {

@@ -52,10 +52,11 @@ public:
     // everything else left byte for byte.
     std::string repair(std::string_view text) const;
 
-    // Whether the line was typed with Caps Lock on by mistake: a word in it starts with a small
-    // letter before capitals ("hELLO", "gHBDSN") and reads as a dictionary's word with its cases
-    // the other way round (not a name such as "iOS"), and no word in it is capitalised the usual
-    // way. repair() gives such a line with the case of every letter turned.
+    // Whether some of the line was typed with Caps Lock on by mistake: a stretch of words none
+    // of which is capitalised the usual way ("Hello"), more of them in capitals than in small
+    // letters, one of them starting with a small letter before capitals ("hELLO", "gHBDSN") that
+    // reads as a dictionary's word with its cases the other way round (not a name such as
+    // "iOS"). repair() gives such stretches with the case of every letter turned.
     bool caps_locked(std::string_view line) const;
 
     // What the dictionaries say of one word on its own (a piece of text between white space):
@@ -81,6 +82,8 @@ private:
 
     void repair_line(std::string_view line, std::string& out) const;
     void repair_letters(std::string_view line, std::string& out) const;
+    // Where the stretches typed with Caps Lock on by mistake begin and end, in bytes.
+    std::vector<std::pair<std::size_t, std::size_t>> caps_stretches(std::string_view line) const;
     // The line's words, judged and settled by one pair's judgement.
     void gather(std::size_t engine, std::string_view line, std::vector<Word>& words) const;
     // How many of the words are words of a dictionary as they come out.

@@ -163,8 +163,8 @@ bool WordJudge::known(Side side, std::u32string_view core, bool parts_too) const
     return parts;
 }
 
-Slip WordJudge::near_known(Side side, std::u32string_view core) const {
-    if (core.size() < min_slipped_letters || core.size() > max_slipped_letters) {
+Slip WordJudge::near_known(Side side, std::u32string_view core, std::size_t min_letters) const {
+    if (core.size() < min_letters || core.size() > max_slipped_letters) {
         return Slip::none;
     }
     std::u32string folded(core);
@@ -721,6 +721,16 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
             judgement.retype = slipped_retyped;
             return judgement;
         }
+    }
+    // Three letters that read as no name of the Latin layout's by their letters, but retyped are
+    // a word with keys pressed wrong ("lzk" is "дял", a slip of "для"), are no name to keep
+    // whatever the words around say: those tell.
+    if (latin_name && !judgement.known_as_typed && !judgement.known_retyped &&
+        as_typed.size() == 3 && other.size() == 3 && near_known(meant, other, 3) == Slip::pressed &&
+        near_known(typed, as_typed, 3) == Slip::none) {
+        judgement.kind = Judgement::Kind::weak;
+        judgement.retype = true;
+        return judgement;
     }
     // A word of both dictionaries ("ult" is "где", "bp-pf" is "из-за") is not settled by its
     // letters alone, whose plausibility tells little between two real words: its neighbours

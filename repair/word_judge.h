@@ -80,7 +80,9 @@ private:
     // Whether `core` is a word of the dictionary of `side` typed with one slip: two neighbouring
     // letters swapped, a letter dropped, doubled or added, or one typed with a key beside its own
     // on the row.
-    Slip near_known(LayoutPair::Side side, std::u32string_view core) const;
+    // Words shorter than `min_letters` are one slip from some word of every dictionary.
+    Slip near_known(LayoutPair::Side side, std::u32string_view core,
+                    std::size_t min_letters = 4) const;
     bool never_retyped(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_option(LayoutPair::Side typed, std::u32string_view word) const;
     bool is_dotted(LayoutPair::Side typed, std::u32string_view word) const;

@@ -57,8 +57,12 @@ std::size_t AutoRepair::letters(std::u32string_view word) const {
 bool AutoRepair::kept(std::u32string_view word) const {
     const std::string bytes = utf8::encode(word);
     // Nearly every pair of letters is a word of some dictionary: the context tells for those.
+    // A word one slip from a word of its own layout (and none of the other) is that word
+    // mistyped: the repair mends layouts, not spelling ("якщщо").
+    const repair::Repairer::Knowledge known = repairer_.knowledge(bytes);
     return exceptions_.contains(bytes) ||
-           (letters(word) > short_letters && repairer_.knowledge(bytes).as_typed);
+           (letters(word) > short_letters &&
+            (known.as_typed || (known.near_as_typed && !known.near_retyped)));
 }
 
 bool AutoRepair::untouched(const TypedLine& line, const Word& word) {
@@ -97,10 +101,13 @@ bool AutoRepair::sure_of_last(const Reading& reading) const {
     if (std::max(typed_letters, repaired_letters) == 0) {
         return false; // signs alone follow their words: "/," stays
     }
-    // A short word, one no dictionary knows retyped, and one whose letters turn into signs
-    // ("ГіБ" as "Us<") need the nearest longer word before it to read retyped too.
+    // A short word, one no dictionary knows retyped (nor one slip from a word of it, and of no
+    // word as typed), and one whose letters turn into signs ("ГіБ" as "Us<") need the nearest
+    // longer word before it to read retyped too.
+    const repair::Repairer::Knowledge known = repairer_.knowledge(utf8::encode(word));
     if (std::max(typed_letters, repaired_letters) > short_letters &&
-        repaired_letters >= typed_letters && repairer_.knowledge(utf8::encode(word)).retyped) {
+        repaired_letters >= typed_letters &&
+        (known.retyped || (known.near_retyped && !known.near_as_typed))) {
         return true;
     }
     for (std::size_t i = reading.words.size() - 1; i > reading.first; --i) {

@@ -61,6 +61,7 @@ void Decider::set_keyboard(Keys keys, const repair::Repairer* repairer) {
 
 Decider::Heard Decider::press(const Press& key) {
     pressed_at_[key.keycode] = key.time;
+    caps_lock_ = (key.modifiers & modifier::caps_lock) != 0;
     if (is_modifier(key.keycode)) {
         return Heard::key; // what it changes comes with the state of the keys after it
     }
@@ -255,7 +256,7 @@ void Decider::on_word_end(const Key& key) {
 void Decider::held_return(std::uint32_t keycode, bool own, std::uint16_t modifiers) {
     std::optional<Correction> correction = std::move(at_return_);
     at_return_.reset();
-    if (own || !correction || !still_there(window_)) {
+    if (own || !correction || !still_there(window_) || mixes_scripts(correction->text)) {
         output_.release_return(true);
         return;
     }
@@ -263,13 +264,13 @@ void Decider::held_return(std::uint32_t keycode, bool own, std::uint16_t modifie
     output_.release_held_modifiers();
     const auto layout = static_cast<std::uint8_t>(correction->layout);
     output_.erase(correction->erase);
-    output_.type(correction->keys, layout);
+    const bool caps_off = type_keys(correction->keys, layout, correction->case_turned);
     return_to_type_.emplace(keycode, (modifiers & modifier::shift) != 0);
     if (!output_.key_down(keycode)) {
         type_return(); // let go already
     }
     log("repaired «" + utf8_of(correction->as_typed) + "» as «" + utf8_of(correction->text) +
-        "» on " + layouts_.names[layout] + " before Return");
+        "» on " + layouts_.names[layout] + " before Return" + (caps_off ? ", Caps Lock off" : ""));
 }
 
 void Decider::type_return() {
@@ -310,6 +311,9 @@ void Decider::apply(const Waiting& waiting) {
     const Correction& correction = waiting.correction;
     const auto layout = static_cast<std::uint8_t>(correction.layout);
     const std::size_t start = waiting.tail - correction.erase;
+    if (mixes_scripts(correction.text)) {
+        return; // half of a word on each script is never right
+    }
     // The ending key and the keys typed after it, retyped on the repaired word's layout.
     std::vector<Key> tail_keys;
     std::u32string tail_text;
@@ -327,7 +331,7 @@ void Decider::apply(const Waiting& waiting) {
     output_.erase(line_.size() - start);
     std::vector<Key> keys = correction.keys;
     keys.insert(keys.end(), tail_keys.begin(), tail_keys.end());
-    output_.type(keys, layout);
+    const bool caps_off = type_keys(keys, layout, correction.case_turned);
 
     const std::size_t learned = last_changed_word(correction.as_typed, correction.text);
     last_ = Repair{start, correction.text, correction.as_typed, line_.size(),
@@ -339,7 +343,21 @@ void Decider::apply(const Waiting& waiting) {
     shown_after_ = utf8_of(correction.text);
     count(DayCounts::What::repaired);
     log("repaired «" + utf8_of(correction.as_typed) + "» as «" + utf8_of(correction.text) +
-        "» on " + layouts_.names[layout]);
+        "» on " + layouts_.names[layout] + (caps_off ? ", Caps Lock off" : ""));
+}
+
+bool Decider::type_keys(const std::vector<Key>& keys, std::uint8_t final_group, bool leave_off) {
+    const bool caps = caps_lock_;
+    if (caps) {
+        output_.set_caps_lock(false);
+    }
+    output_.type(keys, final_group);
+    if (caps && !leave_off) {
+        output_.set_caps_lock(true);
+        return false;
+    }
+    caps_lock_ = false;
+    return caps;
 }
 
 bool Decider::undo(TypedLine& line, const Repair& repair, std::size_t gone) {
@@ -357,7 +375,7 @@ bool Decider::undo(TypedLine& line, const Repair& repair, std::size_t gone) {
     }
     output_.release_held_modifiers();
     output_.erase(line.size() - repair.start - gone);
-    output_.type(keys, repair.typed_group);
+    type_keys(keys, repair.typed_group, false);
     line.show(repair.start, text, keys);
     // Learned only once the user types on: an undo taken back teaches nothing.
     lesson_ = utf8_of(word_at(repair.as_typed, last_changed_word(repair.as_typed, repair.text)));

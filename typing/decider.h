@@ -139,6 +139,9 @@ private:
     // The user typed on after an undo: its word is learned.
     void learn();
     void apply(const Waiting& waiting);
+    // Types the keys with Caps Lock off, and turns it on again unless `leave_off` (the repair
+    // inverted the case Caps Lock gave); whether it was left off.
+    bool type_keys(const std::vector<Key>& keys, std::uint8_t final_group, bool leave_off);
     // Puts `repair` back on `line`; `gone`: characters the user erased after it meanwhile.
     bool undo(TypedLine& line, const Repair& repair, std::size_t gone);
     // Whether the focus is still on the line's window, readable.
@@ -158,6 +161,7 @@ private:
     std::optional<std::string> lesson_;
     // The rest of a word whose start a key took away is being typed: it is left alone.
     bool broken_word_ = false;
+    bool caps_lock_ = false; // as the last key was read
     // How far left of the line's end the cursor is, moved with Left and Right.
     std::size_t cursor_back_ = 0;
     Keys keys_;

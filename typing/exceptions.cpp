@@ -2,9 +2,11 @@
 
 #include "runtime/atomic_file.h"
 #include "runtime/folders.h"
+#include "runtime/user_file.h"
 #include "runtime/xdg_home.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -56,15 +58,31 @@ void Exceptions::load() {
     if (path_.empty()) {
         return;
     }
-    std::ifstream file(path_);
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+    const runtime::UserFile file = runtime::read_user_file(path_);
+    cut_ = file.cut;
+    for (std::size_t start = 0; start < file.text.size();) {
+        const std::size_t end = std::min(file.text.find('\n', start), file.text.size());
+        std::string_view line(file.text.data() + start, end - start);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
         }
         if (!line.empty()) {
-            words_.insert(line);
+            words_.emplace(line);
         }
+        start = end + 1;
     }
+}
+
+bool Exceptions::writable() const {
+    if (path_.empty()) {
+        return false;
+    }
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno == ENOENT; // made, with its folders, by the first word
 }
 
 bool Exceptions::contains(std::string_view word) const {

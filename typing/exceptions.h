@@ -16,8 +16,8 @@ public:
     // ~/.local/share/nimbra/exceptions; empty when neither is known.
     static std::string default_path();
 
-    // The words of the file at `path`; none when it does not exist or cannot be read. An empty
-    // path keeps the words in memory only.
+    // The words of the file at `path`, as far as its first runtime::user_file_limit bytes go;
+    // none when it does not exist or cannot be read. An empty path keeps the words in memory only.
     explicit Exceptions(std::string path = default_path());
 
     bool contains(std::string_view word) const;
@@ -35,6 +35,10 @@ public:
     void reload_if_changed();
 
     const std::string& path() const noexcept { return path_; }
+    // Whether the file goes on past what was read of it (the rest stays in it, unread).
+    bool cut_short() const noexcept { return cut_; }
+    // Whether a word added now could be written to the file.
+    bool writable() const;
 
 private:
     // The file's identity when it was last read: its size and when it was written.
@@ -52,6 +56,7 @@ private:
     std::string path_;
     std::unordered_set<std::string> words_;
     Stamp read_;
+    bool cut_ = false;
 };
 
 } // namespace nimbra::typing

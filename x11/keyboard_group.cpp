@@ -80,4 +80,15 @@ bool KeyboardGroup::lock(int group) {
     return !error;
 }
 
+bool KeyboardGroup::caps_lock_off() {
+    if (!present_) {
+        return false;
+    }
+    xcb_connection_t* c = display_.connection();
+    const xcb_void_cookie_t cookie = xcb_xkb_latch_lock_state_checked(
+        c, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK, 0, 0, 0, 0, 0, 0);
+    ReplyPtr<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+    return !error;
+}
+
 } // namespace nimbra::x11

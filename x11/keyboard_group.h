@@ -21,6 +21,9 @@ public:
     std::optional<int> group_of(std::string_view layout);
     // Locks the keyboard to the group; false when the server refused or has no XKB.
     bool lock(int group);
+    // Unlocks Caps Lock, as pressing it again would; false when the server refused or has no
+    // XKB.
+    bool caps_lock_off();
 
 private:
     Display& display_;

@@ -2,6 +2,7 @@
 
 #include "control/autostart.h"
 #include "control/control_client.h"
+#include "control/control_protocol.h"
 #include "control/socket_path.h"
 #include "report/report.h"
 
@@ -43,7 +44,8 @@ int ask_daemon(std::string_view option, std::string_view command) {
     }
     if (option == "--status") {
         std::puts(answer->c_str());
-    } else if (option == "--undo" && *answer != "undone") {
+    } else if (option == "--undo" && *answer != reply::undone) {
+        // Put back, but the word is not learned; or nothing to put back.
         return report::complain(exit_failure, *answer);
     }
     return exit_ok;

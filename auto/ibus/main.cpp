@@ -3,9 +3,11 @@
 // user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
 // as soon as it ends.
 
+#include "auto/ibus/fix_socket.h"
 #include "auto/ibus/ibus_options.h"
 #include "auto/ibus/nimbra_engine.h"
 #include "auto/ibus/session.h"
+#include "control/socket_path.h"
 #include "keyboard/layout_names.h"
 #include "keyboard/system_layouts.h"
 #include "keyboard/xkb_keys.h"
@@ -17,8 +19,10 @@
 #include <exception>
 #include <glib-unix.h>
 #include <ibus.h>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -99,6 +103,17 @@ gboolean quit_on_signal(gpointer loop) {
     return G_SOURCE_REMOVE;
 }
 
+// Where nimbra-fix's shortcut asks the engine first; without it the shortcut does the fix itself.
+std::unique_ptr<auto_ibus::FixSocket> open_fix_socket() {
+    try {
+        return std::make_unique<auto_ibus::FixSocket>(autotype::engine_socket_path_made(),
+                                                      auto_ibus::fix_in_focused_field);
+    } catch (const std::system_error& e) {
+        report::say(std::string(e.what()) + "; nimbra-fix does its fixes itself");
+        return nullptr;
+    }
+}
+
 int run(const auto_ibus::Options& options) {
     repair::KeyboardLayouts layouts = user_layouts(options.layouts);
     std::optional<repair::Repairer> repairer = open_repairer(layouts);
@@ -118,6 +133,7 @@ int run(const auto_ibus::Options& options) {
     g_signal_connect(bus, "disconnected", G_CALLBACK(quit), loop);
     g_unix_signal_add(SIGTERM, quit_on_signal, loop);
     g_unix_signal_add(SIGINT, quit_on_signal, loop);
+    const std::unique_ptr<auto_ibus::FixSocket> fix_socket = open_fix_socket();
     IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
     ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session));
     if (options.ibus) {

@@ -1,6 +1,9 @@
 #include "auto/ibus/nimbra_engine.h"
 
 #include "auto/ibus/engine_field.h"
+#include "auto/ibus/field_fix.h"
+#include "auto/ibus/fix_key.h"
+#include "auto/ibus/fix_socket.h"
 #include "auto/ibus/from_c.h"
 #include "auto/ibus/keycode_reader.h"
 #include "auto/ibus/layout_menu.h"
@@ -14,6 +17,9 @@ namespace {
 
 using nimbra::auto_ibus::Answer;
 using nimbra::auto_ibus::EngineField;
+using nimbra::auto_ibus::FieldFix;
+using nimbra::auto_ibus::FixOutcome;
+using nimbra::auto_ibus::FixScope;
 using nimbra::auto_ibus::from_c;
 using nimbra::auto_ibus::KeycodeReader;
 using nimbra::auto_ibus::KeyPress;
@@ -25,6 +31,7 @@ struct NimbraEngine {
     IBusEngine parent;
     Typist* typist;
     LayoutMenu* menu;
+    FieldFix* fix;
     // Each client's front end numbers its keys its own way (an X11 program's IBus module, IBus's
     // Wayland bridge on KDE).
     KeycodeReader* keys;
@@ -38,6 +45,8 @@ struct NimbraEngineClass {
 
 // What the instances share; set once, before the factory makes the first.
 Session* shared_session = nullptr;
+// The instance whose field has the focus, which nimbra-fix's presses are for.
+NimbraEngine* focused_engine = nullptr;
 
 // With these held a key is a command (Ctrl+C, Alt+F, Super+L) or a third-level character
 // (AltGr), never a character of the two levels the engine types.
@@ -112,15 +121,57 @@ bool is_repair_key(guint keyval, guint state) {
            (state & told_apart) == key.modifiers;
 }
 
+bool is_cursor_key(guint keyval) {
+    return (keyval >= IBUS_KEY_Home && keyval <= IBUS_KEY_End) ||
+           (keyval >= IBUS_KEY_KP_Home && keyval <= IBUS_KEY_KP_End);
+}
+
+// Whether the key may have selected text the field does not tell of (for FieldFix).
+void note_selecting(NimbraEngine* self, guint keyval, guint state) {
+    if (is_modifier_key(keyval)) {
+        return;
+    }
+    const bool shift_moves = (state & IBUS_SHIFT_MASK) != 0 && is_cursor_key(keyval);
+    if (shift_moves || (state & command_modifiers) != 0) {
+        self->fix->may_select();
+    } else {
+        self->fix->typed();
+    }
+}
+
+// The fix in the instance's field; nothing when the field tells no surrounding text, or may hold
+// a selection it does not tell.
+std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
+    std::optional<FixOutcome> outcome =
+        nimbra::auto_ibus::fix_field(&self->parent, *self->fix, scope);
+    if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
+        return std::nullopt;
+    }
+    self->typist->forget();
+    if (outcome->layout) {
+        shared_session->set_layout(*outcome->layout);
+    }
+    return outcome;
+}
+
 gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state) {
     NimbraEngine* self = nimbra_of(engine);
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
     }
+    // The repair key: right after a repair as typed it puts the word back, else it repairs the
+    // selection or the line before the cursor.
     if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
         EngineField field(engine, self->keys->offset());
-        return self->typist->undo(field) ? TRUE : FALSE;
+        if (self->typist->undo(field)) {
+            self->fix->forget();
+            return TRUE;
+        }
+        return fix_in(self, FixScope::line) ? TRUE : FALSE;
     }
+    // Any other key: what the fix put in is typed on, or the cursor moved.
+    self->fix->forget();
+    note_selecting(self, keyval, state);
     // The group keys are ISO lock keys too: they come before the modifiers.
     if (is_group_switch(keyval)) {
         switch_group(keyval);
@@ -187,6 +238,8 @@ void property_activate(IBusEngine* engine, const gchar* property, guint state) {
 // surrounding text from now on, and shown the layout in use.
 void focus_in(IBusEngine* engine) {
     from_c("the focus", [&] {
+        focused_engine = nimbra_of(engine);
+        nimbra_of(engine)->fix->focused();
         ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
         ibus_engine_register_properties(
             engine, nimbra_of(engine)->menu->registered_showing(shared_session->layout()));
@@ -194,7 +247,13 @@ void focus_in(IBusEngine* engine) {
 }
 
 void focus_out(IBusEngine* engine) {
-    from_c("the focus", [&] { nimbra_of(engine)->typist->leave(); });
+    from_c("the focus", [&] {
+        nimbra_of(engine)->typist->leave();
+        nimbra_of(engine)->fix->forget();
+        if (focused_engine == nimbra_of(engine)) {
+            focused_engine = nullptr;
+        }
+    });
 }
 
 void enable(IBusEngine* engine) {
@@ -209,7 +268,11 @@ void disable(IBusEngine* engine) {
 }
 
 void reset(IBusEngine* engine) {
-    from_c("a reset", [&] { nimbra_of(engine)->typist->reset(); });
+    from_c("a reset", [&] {
+        nimbra_of(engine)->typist->reset();
+        // A client resets on a click, which may begin a selection.
+        nimbra_of(engine)->fix->may_select();
+    });
 }
 
 void set_capabilities(IBusEngine* engine, guint capabilities) {
@@ -237,15 +300,18 @@ static void nimbra_engine_init(NimbraEngine* self) {
     self->purpose = IBUS_INPUT_PURPOSE_FREE_FORM;
     self->typist = nullptr;
     self->menu = nullptr;
+    self->fix = nullptr;
     self->keys = nullptr;
     // GObject cannot fail an instance: without its parts it ends the program, as GLib does when
     // memory runs out.
     from_c("a new input context", [&] {
         self->typist = new Typist(*shared_session);
         self->menu = new LayoutMenu(shared_session->layouts());
+        self->fix = new FieldFix(shared_session->layouts(), shared_session->repairer());
         self->keys = new KeycodeReader(shared_session->layouts());
     });
-    if (self->typist == nullptr || self->menu == nullptr || self->keys == nullptr) {
+    if (self->typist == nullptr || self->menu == nullptr || self->fix == nullptr ||
+        self->keys == nullptr) {
         g_error("nimbra-auto-ibus: cannot make an engine for a new input context");
     }
 }
@@ -258,6 +324,11 @@ static void nimbra_engine_destroy(IBusObject* object) {
     self->menu = nullptr;
     delete self->keys;
     self->keys = nullptr;
+    delete self->fix;
+    self->fix = nullptr;
+    if (focused_engine == self) {
+        focused_engine = nullptr;
+    }
     IBUS_OBJECT_CLASS(nimbra_engine_parent_class)->destroy(object);
 }
 
@@ -282,6 +353,36 @@ namespace nimbra::auto_ibus {
 GType engine_type(Session& session) {
     shared_session = &session;
     return nimbra_engine_get_type();
+}
+
+std::string fix_in_focused_field(std::string_view command) {
+    const std::optional<FixScope> scope = command == "fix line"   ? std::optional(FixScope::line)
+                                          : command == "fix word" ? std::optional(FixScope::word)
+                                                                  : std::nullopt;
+    if (!scope) {
+        return "error: the commands are fix line and fix word";
+    }
+    if (focused_engine == nullptr || is_secret(focused_engine->purpose)) {
+        return std::string(fix_reply::no_field);
+    }
+    const std::optional<FixOutcome> outcome = fix_in(focused_engine, *scope);
+    if (!outcome) {
+        return std::string(fix_reply::no_field);
+    }
+    show_layout(&focused_engine->parent);
+    switch (outcome->kind) {
+    case FixOutcome::Kind::repaired:
+        return std::string(fix_reply::repaired);
+    case FixOutcome::Kind::undone:
+        return std::string(fix_reply::undone);
+    case FixOutcome::Kind::unchanged:
+        return std::string(fix_reply::unchanged);
+    case FixOutcome::Kind::empty:
+        return std::string(fix_reply::empty);
+    case FixOutcome::Kind::unsure:
+        break;
+    }
+    return std::string(fix_reply::no_field);
 }
 
 } // namespace nimbra::auto_ibus

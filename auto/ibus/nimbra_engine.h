@@ -4,6 +4,8 @@
 // through a Typist.
 
 #include <ibus.h>
+#include <string>
+#include <string_view>
 
 namespace nimbra::auto_ibus {
 
@@ -12,5 +14,8 @@ class Session;
 // The engine's GObject type, for ibus_factory_add_engine. Every instance works with `session`
 // (the layouts, the repair, the layout in use), which must outlive them all.
 GType engine_type(Session& session);
+
+// nimbra-fix's command (fix_socket.h) done in the focused field; the line to answer.
+std::string fix_in_focused_field(std::string_view command);
 
 } // namespace nimbra::auto_ibus

@@ -30,6 +30,8 @@ public:
     const typing::AutoRepair* auto_repair() const noexcept {
         return auto_repair_ ? &*auto_repair_ : nullptr;
     }
+    // None without the dictionaries.
+    const repair::Repairer* repairer() const noexcept { return repairer_ ? &*repairer_ : nullptr; }
     typing::Exceptions& exceptions() noexcept { return exceptions_; }
     bool erase_with_keys() const noexcept { return erase_with_keys_; }
 

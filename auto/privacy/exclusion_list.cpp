@@ -1,10 +1,12 @@
 #include "auto/privacy/exclusion_list.h"
 
+#include "report/report.h"
+#include "runtime/user_file.h"
 #include "runtime/xdg_home.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace nimbra::autotype {
 
@@ -76,6 +78,9 @@ constexpr std::string_view built_in[] = {
     "steam",
     "steam_app_*",
     "lutris",
+    // NIMBRA's own windows: VARNOLITE's source field holds the text the user is about to convert
+    "nimbra",
+    "nimbra-*",
 };
 
 std::string lower(std::string_view text) {
@@ -108,9 +113,14 @@ ExclusionList::ExclusionList() : entries_(std::begin(built_in), std::end(built_i
 
 ExclusionList ExclusionList::load() {
     ExclusionList list;
-    if (std::ifstream file(user_file()); file) {
-        list.read(file);
+    const std::string path = user_file();
+    const runtime::UserFile file = runtime::read_user_file(path);
+    if (file.cut) {
+        report::say("only the first " + std::to_string(runtime::user_file_limit >> 20) +
+                    " MiB of " + report::quoted(path) + " is read");
     }
+    std::istringstream lines(file.text);
+    list.read(lines);
     return list;
 }
 

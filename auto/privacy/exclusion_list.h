@@ -18,7 +18,9 @@ public:
     // The built-in classes alone.
     ExclusionList();
 
-    // The built-in classes with the user's file's lines (none when the file is missing).
+    // The built-in classes with the user's file's lines (none when the file is missing), as far
+    // as its first runtime::user_file_limit bytes go; one line on standard error says when the
+    // file goes on past them.
     static ExclusionList load();
     // The user's file's path; throws runtime::NoHomeError when the user has no folder for
     // settings (neither XDG_CONFIG_HOME nor HOME a full path), as load() does.

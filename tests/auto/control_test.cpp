@@ -42,6 +42,7 @@ public:
     void resume() override { paused_ = false; }
     bool paused() const override { return paused_; }
     bool undo_last() override { return std::exchange(undoable, false); }
+    std::string learning_problem() const override { return problem; }
     Status status() const override {
         Status status = Controlled::status();
         status.layout = layout;
@@ -50,6 +51,7 @@ public:
     void reload() override { ++reloads; }
 
     bool undoable = false;
+    std::string problem;
     std::string layout = "us";
     int reloads = 0;
 
@@ -78,6 +80,10 @@ TEST(ControlProtocol, AnswersEachCommandWithTheStateItLeaves) {
     daemon.undoable = true;
     EXPECT_EQ(reply_to("undo", daemon), "undone");
     EXPECT_EQ(reply_to("undo", daemon), "nothing to undo");
+    daemon.undoable = true;
+    daemon.problem = "the word cannot be learned: cannot write the exceptions file '/x'";
+    EXPECT_EQ(reply_to("undo", daemon),
+              "undone; the word cannot be learned: cannot write the exceptions file '/x'");
 }
 
 TEST(ControlProtocol, StateAndReloadAreAnsweredForTheIndicator) {
@@ -412,6 +418,12 @@ TEST_F(ControlSocket, OptionsAskTheDaemonAtItsPlace) {
     EXPECT_EQ(ask_it("status"), "running");
     EXPECT_EQ(run_control_option({"--status"}, "nimbra-auto"), 0);
     EXPECT_EQ(run_control_option({"--undo"}, "nimbra-auto"), 1) << "nothing to undo";
+    daemon.undoable = true;
+    EXPECT_EQ(run_control_option({"--undo"}, "nimbra-auto"), 0);
+    daemon.undoable = true;
+    daemon.problem = "the word cannot be learned";
+    EXPECT_EQ(run_control_option({"--undo"}, "nimbra-auto"), 1) << "put back, but not learned";
+    daemon.problem.clear();
     EXPECT_EQ(run_control_option({"--layouts"}, "nimbra-auto"), std::nullopt);
     EXPECT_EQ(run_control_option({}, "nimbra-auto"), std::nullopt);
 }

@@ -272,6 +272,20 @@ xdotool key --clearmodifiers ctrl+a BackSpace
 type_into plain "ckjdj " "слово " && pass "after the stalls: the daemon repairs as before" ||
     fail "after the stalls: the daemon repairs as before ($(cat "$work/plain"))"
 
+# --undo whose word cannot be learned puts it back, and says so with exit status 1 (the
+# exceptions file is a folder for a moment: no file mode keeps root from writing).
+exceptions_file=$XDG_DATA_HOME/nimbra/exceptions
+mkdir -p "$(dirname "$exceptions_file")"
+[ -e "$exceptions_file" ] && mv "$exceptions_file" "$work/exceptions.kept"
+mkdir "$exceptions_file"
+"$auto_bin" --undo 2>"$work/undo.log"
+check "--undo, the word not learned: exit status" "1" "$?"
+check "--undo, the word not learned: one line" "1" "$(wc -l <"$work/undo.log")"
+wait_until 50 holds plain "ckjdj " && pass "--undo, the word not learned: put back all the same" ||
+    fail "--undo, the word not learned: put back all the same ($(cat "$work/plain"))"
+rmdir "$exceptions_file"
+[ -e "$work/exceptions.kept" ] && mv "$work/exceptions.kept" "$exceptions_file"
+
 "$auto_bin" >/dev/null 2>"$work/second.log"
 check "a second daemon: exit status" "1" "$?"
 check "a second daemon: says why" "1" "$(wc -l <"$work/second.log")"

@@ -594,6 +594,22 @@ hostile_cases() {
     # XKB; left alone with --keep-layout
     check_layout_lock "Qt" start_field
 
+    # --- Caps Lock on by mistake, typed as keys: the case comes back turned and Caps Lock is
+    # switched off through XKB
+    : >"$work/start"
+    start_field "$work/start"
+    xdotool key Caps_Lock
+    xdotool type --delay 30 'Hello world'
+    expect 'hELLO WORLD'
+    wait_for_field "$work/expected"
+    check "Qt Caps Lock on: typed" "hELLO WORLD" "$(cat "$work/field")"
+    run_fix
+    expect 'Hello world'
+    wait_for_field "$work/expected"
+    check "Qt Caps Lock on: field" "Hello world" "$(cat "$work/field")"
+    check "Qt Caps Lock on: switched off" "off" \
+        "$(xset q | sed -n 's/.*Caps Lock: *\([a-z]*\).*/\1/p')"
+
     # --- notifications, on a private session bus with a stand-in notification service: run as a
     # shortcut runs it (standard error not a terminal), every outcome but a plain success is shown,
     # and so is the first use's compiling of the dictionaries; without the service nothing changes

@@ -32,6 +32,7 @@ public:
     // What the press did.
     std::size_t reselects = 0;         // calls of reselect(), each a wait for the field
     std::optional<std::string> locked; // the layout locked
+    bool caps_lock_switched_off = false;
     std::optional<std::string> primary_offered;
 
     std::string selection() override;
@@ -46,6 +47,7 @@ public:
     void restore(const Kept& kept) override { held = kept; }
     void leave(const std::string& text) override;
     bool lock_layout(const std::string& layout) override;
+    void caps_lock_off() override { caps_lock_switched_off = true; }
     void offer_primary(const std::string& text) override { primary_offered = text; }
 
 private:

@@ -11,12 +11,12 @@
 #include "fix/fix_options.h"
 #include "fix/keys.h"
 #include "fix/process.h"
-#include "fix/result_layout.h"
 #include "fix/run_lock.h"
 #include "fix/text.h"
 #include "fix/undo_memory.h"
 #include "keyboard/layout_names.h"
 #include "keyboard/system_layouts.h"
+#include "repair/result_layout.h"
 #include "report/report.h"
 #include "tests/auto/serving_thread.h"
 
@@ -313,7 +313,8 @@ class LayoutMovedTo : public testing::TestWithParam<MovedCase> {};
 TEST_P(LayoutMovedTo, IsTheOneWhoseKeysGiveTheResultsLetters) {
     const MovedCase& c = GetParam();
     const nimbra::repair::KeyboardLayouts layouts = nimbra::keyboard::layouts_for(c.layouts);
-    const std::optional<std::size_t> moved = layout_moved_to(layouts, c.before, c.after);
+    const std::optional<std::size_t> moved =
+        nimbra::repair::layout_moved_to(layouts, c.before, c.after);
     EXPECT_EQ(moved ? layouts.names[*moved] : "", c.locked);
 }
 

@@ -188,6 +188,27 @@ TEST_F(Press, PressedTwiceUndoesItsRepairAndLocksTheLayoutEachTime) {
     EXPECT_EQ(desktop.text(), "Так, привіт");
 }
 
+// Text typed with Caps Lock on by mistake comes back with its case turned, and Caps Lock is
+// switched off; capitals meant stay, and Caps Lock with them.
+TEST_F(Press, SwitchesCapsLockOffAfterTurningTheCase) {
+    const struct {
+        const char* field;
+        const char* after;
+        bool off;
+    } cases[] = {
+        {"[hELLO WORLD]", "Hello world", true},
+        {"Так, gHBDSN|", "Так, Привіт", true},
+        {"[NASA]", "ТФІФ", false},
+        {"Так, ghbdsn|", "Так, привіт", false},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop(c.field);
+        EXPECT_EQ(press(options_, desktop, memory()).status, exit_ok) << c.field;
+        EXPECT_EQ(desktop.text(), c.after) << c.field;
+        EXPECT_EQ(desktop.caps_lock_switched_off, c.off) << c.field;
+    }
+}
+
 TEST_F(Press, InATerminalOffersTheResultAsTheSelection) {
     FakeDesktop desktop("$ [ghbdsn]");
     desktop.terminal = true;

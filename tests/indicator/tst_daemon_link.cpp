@@ -91,7 +91,7 @@ private slots:
         FakeDaemon daemon;
         autotype::ControlServer server(socket().toStdString(), daemon);
         const autotype::test_support::ServingThread serving(server);
-        indicator::Indicator indicator(socket());
+        indicator::Indicator indicator(socket(), QStringLiteral("true"));
         QTRY_VERIFY(indicator.link().status().has_value());
         QAction* pause = action(indicator.menu(), "Pause");
         QVERIFY(pause && pause->isEnabled());

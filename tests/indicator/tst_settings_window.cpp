@@ -40,10 +40,12 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     std::unique_ptr<SettingsWindow> window() {
-        return std::make_unique<SettingsWindow>([this](std::string_view command) {
-            told_.emplace_back(command);
-            return std::optional<std::string>("reloaded");
-        });
+        return std::make_unique<SettingsWindow>(
+            [this](std::string_view command) {
+                told_.emplace_back(command);
+                return std::optional<std::string>("reloaded");
+            },
+            NIMBRA_AUTO_BINARY);
     }
     static QListWidgetItem* item(QListWidget* list, const QString& text) {
         const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
@@ -178,7 +180,8 @@ private slots:
 
     void aDaemonNotRunningIsSaidAndAFileNotWritten() {
         write(home_.filePath("config/nimbra"), "a file where the folder should be");
-        SettingsWindow w([](std::string_view) { return std::optional<std::string>(); });
+        SettingsWindow w([](std::string_view) { return std::optional<std::string>(); },
+                         NIMBRA_AUTO_BINARY);
         w.add_excluded("Gimp");
         QVERIFY(w.said().startsWith("Could not save"));
         QFile::remove(home_.filePath("config/nimbra"));

@@ -257,7 +257,10 @@ TEST_F(Repair, CapsLockOnByMistake) {
         {"a line in capitals", "HELLO WORLD", "HELLO WORLD"},
         {"names written so", "iOS eBay kWh pH McDonald mRNA", "iOS eBay kWh pH McDonald mRNA"},
         {"a name among capitals", "iOS IS GREAT", "iOS IS GREAT"},
-        {"a word capitalised as usual", "Hello wORLD", "Hello wORLD"},
+        {"after words typed right", "Так, gHBDSN", "Так, Привіт"},
+        {"before words typed right", "hELLO WORLD, How are you", "Hello world, How are you"},
+        {"Caps Lock pressed after a word", "Hello wORLD", "Hello World"},
+        {"a name after a word", "Hello iOS", "Hello iOS"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;

@@ -114,6 +114,10 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"an acronym whose letters would turn into signs", U"ГіБ ", 1, U"ГіБ "},
         {"identifiers and acronyms typed right", U"cm_OpenArchive IDE ", 0, U"cm_OpenArchive IDE "},
         {"a word in the middle of being typed is not judged", U"ghbdsn", 0, U"ghbdsn"},
+        // A slip of the fingers: a word of its own layout stays, a garbled one is repaired.
+        {"a correct word with a key doubled", U"якщщо ", 1, U"якщщо "},
+        {"a correct word with a key beside", U"Некоректниий ", 1, U"Некоректниий "},
+        {"a garbled word with a key beside", U"ghkcnsh ", 0, U"прлстір "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(typed(c.keys, c.layout), c.shown) << c.name;

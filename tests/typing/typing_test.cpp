@@ -107,24 +107,11 @@ TEST(Correction, TheWordAnUndoTeachesIsTheLastOneChanged) {
     }
 }
 
-// Caps Lock left on by mistake: the repair writes the letters in the other case than typed.
-TEST(Correction, ARepairInvertsTheCaseOnlyWhereALetterChangedItsCase) {
-    struct Case {
-        std::u32string as_typed, text;
-        bool inverted;
-    };
-    const Case cases[] = {
-        {U"gHBDSN", U"Привіт", true},
-        {U"hELLO", U"Hello", true},
-        {U"дОБРИЙ ДЕНЬ", U"Добрий день", true},
-        {U"GHBDSN", U"ПРИВІТ", false},
-        {U"ghbdsn", U"привіт", false},
-        {U"<fnmrj", U"Батько", false}, // a sign typed where the letter is: no case of its own
-        {U"Ntcn, ntcn", U"Тест, тест", false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(inverts_case(c.as_typed, c.text), c.inverted);
-    }
+// A repair never types a word half in each script.
+TEST(Correction, AWordMixingScriptsIsToldApart) {
+    EXPECT_TRUE(mixes_scripts(U"як ghbвіт справи"));
+    EXPECT_FALSE(mixes_scripts(U"привіт hello, світ"));
+    EXPECT_FALSE(mixes_scripts(U"Python-розробник")) << "a hyphen joins two words";
 }
 
 TEST(KeyStrokes, TypesEachCharacterOnTheLayoutAsAUserWould) {
@@ -198,12 +185,31 @@ TEST_F(ExceptionsFile, AForgottenWordLeavesTheFileAndARunningReaderSeesIt) {
     EXPECT_TRUE(running.contains("ntcn"));
 }
 
-TEST_F(ExceptionsFile, AFileThatCannotBeWrittenStillRemembers) {
+TEST_F(ExceptionsFile, AFileThatCannotBeWrittenStillRemembersAndSaysSoBefore) {
     fs::create_directories(dir_);
     std::ofstream(dir_ / "plain") << "a file where a folder should be\n";
     Exceptions exceptions((dir_ / "plain/exceptions").string());
+    EXPECT_FALSE(exceptions.writable());
     EXPECT_FALSE(exceptions.add("ghbdsn"));
     EXPECT_TRUE(exceptions.contains("ghbdsn"));
+    // A folder where the file should be: not writable even for root, which 0400 does not stop.
+    fs::create_directories(dir_ / "folder/exceptions");
+    EXPECT_FALSE(Exceptions((dir_ / "folder/exceptions").string()).writable());
+    EXPECT_TRUE(Exceptions((dir_ / "new/exceptions").string()).writable()) << "made when needed";
+}
+
+// A huge file is read as far as its first MiB, its words there kept, the rest left in the file.
+TEST_F(ExceptionsFile, AHugeFileIsReadAsFarAsItsFirstMebibyte) {
+    fs::create_directories(dir_);
+    const std::string path = (dir_ / "exceptions").string();
+    std::ofstream(path) << "ghbdsn\nруддщ\n";
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0); // and then 1 GiB of nothing
+    Exceptions exceptions(path);
+    EXPECT_TRUE(exceptions.cut_short());
+    EXPECT_EQ(exceptions.words(), (std::vector<std::string>{"ghbdsn", "руддщ"}));
+    EXPECT_TRUE(exceptions.add("lfq"));
+    EXPECT_EQ(fs::file_size(path), (std::uintmax_t{1} << 30) + 4) << "appended, nothing lost";
+    EXPECT_FALSE(Exceptions((dir_ / "none").string()).cut_short());
 }
 
 // The settings window forgets a word while the daemon may have learned another since it read

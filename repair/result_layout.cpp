@@ -1,4 +1,4 @@
-#include "fix/result_layout.h"
+#include "repair/result_layout.h"
 
 #include "conversion/utf8.h"
 #include "repair/language.h"
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace nimbra::fix {
+namespace nimbra::repair {
 
 namespace {
 
@@ -18,7 +18,7 @@ std::vector<std::size_t> letters_per_layout(const std::vector<std::u32string>& l
     std::vector<std::size_t> counts(letters.size());
     std::vector<bool> on(letters.size());
     for (const char32_t c : utf8::decode(text)) {
-        const char32_t lower = repair::fold(c);
+        const char32_t lower = fold(c);
         for (std::size_t i = 0; i < letters.size(); ++i) {
             on[i] = letters[i].find(lower) != std::u32string::npos;
         }
@@ -34,11 +34,11 @@ std::vector<std::size_t> letters_per_layout(const std::vector<std::u32string>& l
 
 } // namespace
 
-std::optional<std::size_t> layout_moved_to(const repair::KeyboardLayouts& layouts,
-                                           std::string_view before, std::string_view after) {
+std::optional<std::size_t> layout_moved_to(const KeyboardLayouts& layouts, std::string_view before,
+                                           std::string_view after) {
     std::vector<std::u32string> letters;
     for (std::size_t i = 0; i < layouts.names.size(); ++i) {
-        letters.push_back(repair::language_of_layout(layouts, i).letters);
+        letters.push_back(language_of_layout(layouts, i).letters);
     }
     const std::vector<std::size_t> was = letters_per_layout(letters, before);
     const std::vector<std::size_t> is = letters_per_layout(letters, after);
@@ -49,4 +49,4 @@ std::optional<std::size_t> layout_moved_to(const repair::KeyboardLayouts& layout
     return static_cast<std::size_t>(most - is.begin());
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::repair

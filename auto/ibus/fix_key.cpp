@@ -1,0 +1,64 @@
+#include "auto/ibus/fix_key.h"
+
+#include <memory>
+
+namespace nimbra::auto_ibus {
+
+namespace {
+
+struct GFree {
+    void operator()(void* memory) const noexcept { g_free(memory); }
+};
+
+constexpr guint chord_modifiers =
+    IBUS_SHIFT_MASK | IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MOD4_MASK;
+
+std::optional<Surrounding> surrounding_of(IBusEngine* engine) {
+    if ((engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) == 0) {
+        return std::nullopt;
+    }
+    IBusText* text = nullptr;
+    guint cursor = 0;
+    guint anchor = 0;
+    ibus_engine_get_surrounding_text(engine, &text, &cursor, &anchor);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    glong length = 0;
+    const std::unique_ptr<gunichar, GFree> characters(
+        g_utf8_to_ucs4_fast(ibus_text_get_text(text), -1, &length));
+    static_assert(sizeof(gunichar) == sizeof(char32_t));
+    return Surrounding{std::u32string(reinterpret_cast<const char32_t*>(characters.get()),
+                                      static_cast<std::size_t>(length)),
+                       cursor, anchor};
+}
+
+void apply(IBusEngine* engine, const FieldEdit& edit) {
+    if (edit.before + edit.after > 0) {
+        ibus_engine_delete_surrounding_text(engine, -static_cast<gint>(edit.before),
+                                            static_cast<guint>(edit.before + edit.after));
+    }
+    const std::unique_ptr<gchar, GFree> utf8(
+        g_ucs4_to_utf8(reinterpret_cast<const gunichar*>(edit.text.data()),
+                       static_cast<glong>(edit.text.size()), nullptr, nullptr, nullptr));
+    if (utf8 && *utf8 != '\0') {
+        // The engine takes the new, floating text over.
+        ibus_engine_commit_text(engine, ibus_text_new_from_string(utf8.get()));
+    }
+}
+
+} // namespace
+
+std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope) {
+    const std::optional<Surrounding> field = surrounding_of(engine);
+    if (!field) {
+        return std::nullopt;
+    }
+    FixOutcome outcome = fix.press(*field, scope);
+    if (outcome.kind == FixOutcome::Kind::repaired || outcome.kind == FixOutcome::Kind::undone) {
+        apply(engine, outcome.edit);
+    }
+    return outcome;
+}
+
+} // namespace nimbra::auto_ibus

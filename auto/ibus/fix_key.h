@@ -1,0 +1,15 @@
+#pragma once
+// The repair key's fix as the engine does it in its field, through IBus's surrounding text.
+
+#include "auto/ibus/field_fix.h"
+
+#include <ibus.h>
+#include <optional>
+
+namespace nimbra::auto_ibus {
+
+// The fix pressed in the engine's field: its surrounding text read, the edit made through it.
+// Nothing when the client tells no surrounding text.
+std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope);
+
+} // namespace nimbra::auto_ibus

@@ -1,0 +1,45 @@
+#pragma once
+// The engine's end of ibus.socket (control/socket_path.h): nimbra-fix's shortcut, pressed while
+// the engine serves the focused field, is done by the engine in that field. One command a line,
+// "fix line" or "fix word", one line back: "repaired", "undone", "unchanged", "empty" or
+// "no field" (no field the engine serves tells its text: nimbra-fix then does it itself). Only
+// this user's processes are answered. It is watched on GLib's main loop, where the engine runs.
+
+#include "control/unix_socket.h"
+
+#include <functional>
+#include <glib.h>
+#include <string>
+#include <string_view>
+
+namespace nimbra::auto_ibus {
+
+namespace fix_reply {
+inline constexpr std::string_view repaired = "repaired";
+inline constexpr std::string_view undone = "undone";
+inline constexpr std::string_view unchanged = "unchanged";
+inline constexpr std::string_view empty = "empty";
+inline constexpr std::string_view no_field = "no field";
+} // namespace fix_reply
+
+class FixSocket {
+public:
+    // `answer` gets each command line (its newline left out) and gives the line back. Listens at
+    // `path`, replacing what a former engine left there; throws std::system_error.
+    FixSocket(std::string path, std::function<std::string(std::string_view)> answer);
+    FixSocket(const FixSocket&) = delete;
+    FixSocket& operator=(const FixSocket&) = delete;
+    ~FixSocket();
+
+private:
+    static gboolean readable(gint fd, GIOCondition condition, gpointer self) noexcept;
+    void serve();
+    void answer(const autotype::UnixSocket& client);
+
+    std::string path_;
+    std::function<std::string(std::string_view)> answer_;
+    autotype::UnixSocket listening_;
+    guint watch_ = 0;
+};
+
+} // namespace nimbra::auto_ibus

@@ -1,0 +1,163 @@
+// The engine's fix key on a field's surrounding text, with the real us,ua keymap and Debian's
+// dictionaries: the edits it asks for applied as a client applies them.
+
+#include "auto/ibus/field_fix.h"
+#include "conversion/utf8.h"
+#include "keyboard/xkb_keys.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nimbra::auto_ibus;
+using nimbra::repair::KeyboardLayouts;
+using nimbra::repair::Repairer;
+using nimbra::utf8::decode;
+using nimbra::utf8::encode;
+using Kind = FixOutcome::Kind;
+
+constexpr std::size_t us = 0;
+constexpr std::size_t ua = 1;
+
+// A field's text with the cursor at `|` and, when there is one, the selection's other end at `^`.
+Surrounding field(std::string_view marked) {
+    std::u32string text = decode(marked);
+    const std::size_t cursor = text.find(U'|');
+    text.erase(cursor, 1);
+    std::size_t anchor = text.find(U'^');
+    if (anchor == std::u32string::npos) {
+        anchor = cursor;
+    } else {
+        text.erase(anchor, 1);
+    }
+    return {text, cursor - (anchor < cursor ? 1 : 0), anchor};
+}
+
+// The field after the client applied `edit`, the cursor after the committed text, marked.
+std::string applied(const Surrounding& before, const FieldEdit& edit) {
+    const std::size_t start = before.cursor - edit.before;
+    std::u32string text =
+        before.text.substr(0, start) + edit.text + before.text.substr(before.cursor + edit.after);
+    text.insert(start + edit.text.size(), 1, U'|');
+    return encode(text);
+}
+
+class FieldFixTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+        if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
+            fs::exists("/usr/share/hunspell/en_US.dic")) {
+            repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
+                                       *layouts_);
+        }
+    }
+    static void TearDownTestSuite() { repairer_.reset(); }
+    void SetUp() override {
+        if (!repairer_) {
+            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        }
+        fix_.emplace(*layouts_, &*repairer_);
+        fix_->typed();
+    }
+
+    // Presses the key on the marked field; the field as the client leaves it, marked.
+    std::string press(std::string_view marked, FixScope scope = FixScope::line) {
+        const Surrounding before = field(marked);
+        outcome_ = fix_->press(before, scope);
+        if (outcome_.kind != Kind::repaired && outcome_.kind != Kind::undone) {
+            return std::string(marked);
+        }
+        return applied(before, outcome_.edit);
+    }
+
+    static inline std::optional<KeyboardLayouts> layouts_;
+    static inline std::optional<Repairer> repairer_;
+    std::optional<FieldFix> fix_;
+    FixOutcome outcome_;
+};
+
+TEST_F(FieldFixTest, RepairsTheTextBeforeTheCursorOnItsLineOrTheSelection) {
+    struct Case {
+        const char* name;
+        const char* before;
+        FixScope scope;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"the line", "Ghbdsn? cdsn!|", FixScope::line, "Привіт, світ!|"},
+        {"the text after the cursor stays", "Ghbdsn|, Bob", FixScope::line, "Привіт|, Bob"},
+        {"only the words typed wrong", "Привіт, zr cghfdb|", FixScope::line, "Привіт, як справи|"},
+        {"only the cursor's line", "Ghbdsn\nGhbdsn|", FixScope::line, "Ghbdsn\nПривіт|"},
+        {"the last word", "Ghbdsn cdsn|", FixScope::word, "Ghbdsn світ|"},
+        {"a selection, cursor at its end", "Bob ^Ghbdsn| Bob", FixScope::line, "Bob Привіт| Bob"},
+        {"a selection, cursor at its start", "Bob |Ghbdsn^ Bob", FixScope::line, "Bob Привіт| Bob"},
+        {"a selection goes before the word", "^Ghbdsn cdsn|", FixScope::word, "Привіт світ|"},
+        {"a line right already: its last word retyped", "Привіт, світ|", FixScope::line,
+         "Привіт, cdsn|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fix_->forget();
+        EXPECT_EQ(press(c.before, c.scope), c.after);
+        EXPECT_EQ(outcome_.kind, Kind::repaired);
+    }
+}
+
+TEST_F(FieldFixTest, PressedAgainPutsTheTextBackAndOnceMoreRepairsIt) {
+    EXPECT_EQ(press("Bob: Ghbdsn? cdsn!|"), "Bob: Привіт, світ!|");
+    EXPECT_EQ(outcome_.layout, ua);
+    EXPECT_EQ(press("Bob: Привіт, світ!|"), "Bob: Ghbdsn? cdsn!|");
+    EXPECT_EQ(outcome_.kind, Kind::undone);
+    EXPECT_EQ(outcome_.layout, us);
+    EXPECT_EQ(press("Bob: Ghbdsn? cdsn!|"), "Bob: Привіт, світ!|");
+
+    // a repaired selection, still selected
+    fix_->forget();
+    EXPECT_EQ(press("^Ghbdsn|"), "Привіт|");
+    EXPECT_EQ(press("^Привіт|"), "Ghbdsn|");
+    EXPECT_EQ(outcome_.kind, Kind::undone);
+}
+
+TEST_F(FieldFixTest, TypedOnSinceTheFixRepairsAfresh) {
+    EXPECT_EQ(press("Ghbdsn|"), "Привіт|");
+    EXPECT_EQ(press("Привіт cdsn|"), "Привіт світ|");
+    EXPECT_EQ(outcome_.kind, Kind::repaired);
+}
+
+TEST_F(FieldFixTest, NothingToRepair) {
+    EXPECT_EQ(fix_->press(field("|"), FixScope::line).kind, Kind::empty);
+    EXPECT_EQ(fix_->press(field("Ghbdsn\n  |"), FixScope::line).kind, Kind::empty);
+    EXPECT_EQ(fix_->press(field("12:30|"), FixScope::line).kind, Kind::unchanged);
+}
+
+// GTK tells no selection: after the keys or the click that may have made one, a press does
+// nothing, since its commit would replace the selection; a field that told one is trusted.
+TEST_F(FieldFixTest, DoesNothingWhereASelectionMayBeHidden) {
+    fix_->focused();
+    EXPECT_EQ(press("Ghbdsn|"), "Ghbdsn|");
+    EXPECT_EQ(outcome_.kind, Kind::unsure);
+    fix_->typed();
+    EXPECT_EQ(press("Ghbdsn|"), "Привіт|");
+    fix_->may_select();
+    EXPECT_EQ(press("Ghbdsn Ghbdsn|"), "Ghbdsn Ghbdsn|");
+    EXPECT_EQ(outcome_.kind, Kind::unsure);
+
+    EXPECT_EQ(press("^Ghbdsn|"), "Привіт|");
+    fix_->may_select();
+    EXPECT_EQ(press("Ghbdsn Ghbdsn|"), "Привіт Привіт|");
+}
+
+// As nimbra-fix does without them: the last word, the one just typed.
+TEST(FieldFixWithoutDictionaries, RetypesTheLastWord) {
+    const KeyboardLayouts layouts = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+    FieldFix fix(layouts, nullptr);
+    fix.typed();
+    const Surrounding before = field("Ghbdsn? cdsn!|");
+    const FixOutcome outcome = fix.press(before, FixScope::line);
+    EXPECT_EQ(applied(before, outcome.edit), "Ghbdsn? світ!|");
+}
+
+} // namespace
