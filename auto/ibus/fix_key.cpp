@@ -9,6 +9,9 @@ namespace {
 struct GFree {
     void operator()(void* memory) const noexcept { g_free(memory); }
 };
+struct ObjectUnref {
+    void operator()(gpointer object) const noexcept { g_object_unref(object); }
+};
 
 constexpr guint chord_modifiers =
     IBUS_SHIFT_MASK | IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MOD4_MASK;
@@ -17,16 +20,18 @@ std::optional<Surrounding> surrounding_of(IBusEngine* engine) {
     if ((engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) == 0) {
         return std::nullopt;
     }
-    IBusText* text = nullptr;
+    IBusText* told = nullptr;
     guint cursor = 0;
     guint anchor = 0;
-    ibus_engine_get_surrounding_text(engine, &text, &cursor, &anchor);
-    if (text == nullptr) {
+    ibus_engine_get_surrounding_text(engine, &told, &cursor, &anchor);
+    // Given with a reference of libibus's own, whatever its header says.
+    const std::unique_ptr<IBusText, ObjectUnref> text(told);
+    if (!text) {
         return std::nullopt;
     }
     glong length = 0;
     const std::unique_ptr<gunichar, GFree> characters(
-        g_utf8_to_ucs4_fast(ibus_text_get_text(text), -1, &length));
+        g_utf8_to_ucs4_fast(ibus_text_get_text(text.get()), -1, &length));
     static_assert(sizeof(gunichar) == sizeof(char32_t));
     return Surrounding{std::u32string(reinterpret_cast<const char32_t*>(characters.get()),
                                       static_cast<std::size_t>(length)),

@@ -172,6 +172,11 @@ next_line
 xdotool key ctrl+c
 type_case "Qt: Ctrl+C inside a word typed on ua keeps it" 1 'ther ' 'weather ' 0
 next_line
+# Half of a word on each layout: `ghb`, the other group, `dsn`.
+"$xkb_group_bin" 0 >/dev/null
+"$typer_bin" "$delay" 'ghb' >/dev/null
+type_case "Qt: a word typed half on each layout is repaired whole" 1 'dsn ' 'привіт ' 1
+next_line
 "$typer_bin" "$delay" 'ghb' >/dev/null
 xdotool key ctrl+Left ctrl+Right
 type_case "Qt: a chord that moves the cursor leaves the rest of the word alone" 0 'dsn cdsn ' \
