@@ -132,6 +132,10 @@ undo_case() { # name: Shift+Pause right after the repair, then a word typed on a
 undo_case Qt
 next_line
 type_case "Qt: a learned word stays" 0 'ntcn ghbdsn ' 'ntcn привіт ' 1
+check "--learned lists the learned word" "ntcn" "$("$auto_bin" --learned)"
+"$auto_bin" --forget ntcn 2>/dev/null
+check "--forget takes it out" "" "$("$auto_bin" --learned)"
+type_case "Qt: a forgotten word is repaired again by the running daemon" 0 'ntcn ' 'ntcn привіт тест ' 1
 next_line
 type_case "Qt: the last word is repaired before Return" 0 $'ntcnedfkb\n' $'тестували' 1
 before=$(cat "$work/field")$'\n'

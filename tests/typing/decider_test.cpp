@@ -356,6 +356,10 @@ TEST_F(DeciderTest, NimbraFixsUndoAfterItsChordPutsTheRepairBack) {
     EXPECT_TRUE(decider_->undo_last());
     EXPECT_EQ(window(chat), U"ghbdsn ");
     EXPECT_FALSE(decider_->undo_last());
+    EXPECT_FALSE(exceptions_->contains("ghbdsn")) << "not before the user types on";
+    type(U"is ", us);
+    EXPECT_TRUE(exceptions_->contains("ghbdsn"));
+    EXPECT_EQ(window(chat), U"ghbdsn is ");
 }
 
 TEST_F(DeciderTest, ThePauseKeyIsToldAndNothingIsReadWhilePaused) {
