@@ -132,6 +132,10 @@ undo_case() { # name: Shift+Pause right after the repair, then a word typed on a
 undo_case Qt
 next_line
 type_case "Qt: a learned word stays" 0 'ntcn ghbdsn ' 'ntcn привіт ' 1
+check "--learned lists the learned word" "ntcn" "$("$auto_bin" --learned)"
+"$auto_bin" --forget ntcn 2>/dev/null
+check "--forget takes it out" "" "$("$auto_bin" --learned)"
+type_case "Qt: a forgotten word is repaired again by the running daemon" 0 'ntcn ' 'ntcn привіт тест ' 1
 next_line
 type_case "Qt: the last word is repaired before Return" 0 $'ntcnedfkb\n' $'тестували' 1
 before=$(cat "$work/field")$'\n'
@@ -171,6 +175,11 @@ next_line
 "$typer_bin" "$delay" 'wea' >/dev/null
 xdotool key ctrl+c
 type_case "Qt: Ctrl+C inside a word typed on ua keeps it" 1 'ther ' 'weather ' 0
+next_line
+# Half of a word on each layout: `ghb`, the other group, `dsn`.
+"$xkb_group_bin" 0 >/dev/null
+"$typer_bin" "$delay" 'ghb' >/dev/null
+type_case "Qt: a word typed half on each layout is repaired whole" 1 'dsn ' 'привіт ' 1
 next_line
 "$typer_bin" "$delay" 'ghb' >/dev/null
 xdotool key ctrl+Left ctrl+Right
