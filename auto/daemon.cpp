@@ -9,6 +9,10 @@
 #include <array>
 #include <malloc.h>
 #include <stdexcept>
+// xcb's XKB header names a member "explicit", which C++ keeps for itself.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon.h>
 
 namespace nimbra::autotype {
@@ -383,6 +387,13 @@ bool Daemon::key_down(std::uint32_t keycode) {
     return is_down(keys_down(display_.connection()), keycode);
 }
 
+void Daemon::set_caps_lock(bool on) {
+    xcb_connection_t* c = display_.connection();
+    xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK,
+                             on ? XCB_MOD_MASK_LOCK : 0, 0, 0, 0, 0, 0);
+    display_.flush();
+}
+
 bool Daemon::undo_last() {
     if (decline_undo_until_) {
         const bool declined = std::chrono::steady_clock::now() < *decline_undo_until_;
@@ -413,6 +424,15 @@ void Daemon::reload() {
     exceptions_ = typing::Exceptions(exceptions_.path());
     say_if_cut_short();
     policy_->reload();
+    typing::AutoConfig keys = typing::AutoConfig::read();
+    for (const std::string& problem : keys.problems) {
+        report::say(typing::AutoConfig::default_path() + ": " + problem);
+    }
+    if (keys.repair_key != options_.keys.repair_key || keys.pause_key != options_.keys.pause_key) {
+        // The settings window changed a key: found on the keymap again and the grab moved.
+        options_.keys = std::move(keys);
+        load_keymap();
+    }
     log("settings read again");
 }
 

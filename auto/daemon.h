@@ -96,6 +96,7 @@ private:
     void release_return(bool to_window) override;
     void retype_return(std::uint32_t keycode, bool shifted) override;
     bool key_down(std::uint32_t keycode) override;
+    void set_caps_lock(bool on) override;
 
     void say_if_cut_short() const;
     // Queues the events the connection has read; whether there were any.

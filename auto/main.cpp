@@ -185,6 +185,9 @@ int run(autotype::Daemon::Options options) {
     // The notification waits for the service's answer: apart, so that no key waits for it.
     std::jthread notifying;
     daemon.set_learned_notice([&notifying](const std::string& word) {
+        if (!typing::AutoConfig::read().notifications) {
+            return; // turned off in the settings, read each time so that it holds at once
+        }
         if (notifying.joinable()) {
             notifying.join();
         }

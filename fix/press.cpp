@@ -166,7 +166,11 @@ std::optional<Change> choose_change(const Options& options, Desktop& desktop,
                                     const std::optional<UndoMemory::Paste>& recent,
                                     const std::optional<UndoMemory::Paste>& last, bool terminal,
                                     Said& said) {
-    std::string selection = options.scope == Scope::automatic ? desktop.selection() : std::string();
+    // Another program's selection is never taken: the press then repairs the line before the
+    // cursor, as with nothing selected.
+    std::string selection = options.scope == Scope::automatic && desktop.selection_in_focus()
+                                ? desktop.selection()
+                                : std::string();
     // A field may go on offering the text it had selected after the paste replaced it.
     if (last && selection == last->original) {
         selection.clear();

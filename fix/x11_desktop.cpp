@@ -84,6 +84,25 @@ public:
 
     std::string selection() override { return read_selection(); }
 
+    bool selection_in_focus() override {
+        const xcb_window_t owner = selection_owner(display_.atom("PRIMARY"));
+        const std::uint32_t client = focused_client();
+        if (owner == XCB_WINDOW_NONE || client == 0) {
+            return false;
+        }
+        // A toolkit often owns its selections through a hidden window of its own (Qt does),
+        // which lies in no top-level window: the same client counts as the same program.
+        if ((owner & display_.client_mask()) == client) {
+            return true;
+        }
+        xcb_window_t focused_top = XCB_WINDOW_NONE;
+        up_from_focus([&](xcb_window_t window) {
+            focused_top = window;
+            return false;
+        });
+        return focused_top != XCB_WINDOW_NONE && top_level_of(owner) == focused_top;
+    }
+
     Kept clipboard() override {
         const Clock::time_point limit = display_.limit();
         display_.set_limit(std::min(limit, Clock::now() + clipboard_time));
@@ -390,6 +409,23 @@ private:
                 xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
             window = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
         }
+    }
+
+    // The window just below the root that `window` lies in (itself when it is one).
+    xcb_window_t top_level_of(xcb_window_t window) {
+        xcb_connection_t* c = display_.connection();
+        for (int depth = 0; depth < 64 && window != XCB_WINDOW_NONE; ++depth) {
+            ReplyPtr<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            if (!tree) {
+                return XCB_WINDOW_NONE;
+            }
+            if (tree->parent == display_.root() || tree->parent == XCB_WINDOW_NONE) {
+                return window;
+            }
+            window = tree->parent;
+        }
+        return XCB_WINDOW_NONE;
     }
 
     bool primary_set(const xcb_generic_event_t& event) {

@@ -693,24 +693,50 @@ std::size_t Repairer::known_words(const std::vector<Word>& words) {
 // share many words).
 namespace {
 
-// The first letters of a word, as many as fit: enough to tell how it starts.
-std::u32string first_characters(std::string_view word, std::size_t count) {
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < count && bytes < word.size(); ++i) {
-        bytes += utf8::lead_length(static_cast<unsigned char>(word[bytes]));
-    }
-    return utf8::decode(word.substr(0, std::min(bytes, word.size())));
-}
-
 bool is_small_letter(char32_t c) noexcept {
     return raise(c) != c;
 }
 
-// A small letter, then two capitals: how Caps Lock types a capitalised word ("hELLO").
-bool starts_inverted(std::string_view word) {
-    const std::u32string start = first_characters(word, 3);
-    return start.size() == 3 && is_small_letter(start[0]) && is_capital(start[1]) &&
-           is_capital(start[2]);
+// The character at `at` of well-formed UTF-8, and `at` moved past it.
+char32_t next_character(std::string_view text, std::size_t& at) noexcept {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned char>(text[i]);
+    };
+    const std::size_t length = std::min(utf8::lead_length(byte(at)), text.size() - at);
+    char32_t c = length == 1 ? byte(at) : byte(at) & (0x7FU >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        c = (c << 6) | (byte(at + i) & 0x3FU);
+    }
+    at += length;
+    return c;
+}
+
+// Whether a word of the line starts with a small letter and two capitals: how Caps Lock types
+// a capitalised word ("hELLO"). Read without a copy: most lines have none.
+bool any_word_starts_inverted(std::string_view line) noexcept {
+    bool word_start = true;
+    for (std::size_t at = 0; at < line.size();) {
+        if (is_space(static_cast<unsigned char>(line[at]))) {
+            word_start = true;
+            ++at;
+            continue;
+        }
+        if (!word_start) {
+            ++at;
+            continue;
+        }
+        word_start = false;
+        std::array<char32_t, 3> start{};
+        std::size_t count = 0;
+        while (count < 3 && at < line.size() && !is_space(static_cast<unsigned char>(line[at]))) {
+            start[count++] = next_character(line, at);
+        }
+        if (count == 3 && is_small_letter(start[0]) && is_capital(start[1]) &&
+            is_capital(start[2])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::u32string case_turned(std::u32string_view text) {
@@ -744,10 +770,10 @@ std::vector<std::string_view> words_of_line(std::string_view line) {
 std::vector<std::pair<std::size_t, std::size_t>>
 Repairer::caps_stretches(std::string_view line) const {
     std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    const std::vector<std::string_view> words = words_of_line(line);
-    if (std::none_of(words.begin(), words.end(), starts_inverted)) {
-        return stretches; // most lines: no word starts so
+    if (!any_word_starts_inverted(line)) {
+        return stretches; // most lines
     }
+    const std::vector<std::string_view> words = words_of_line(line);
     // Of the stretch so far: words that read as words with their case turned, words in
     // capitals (or starting small before capitals), words of small letters.
     std::size_t turned = 0;

@@ -199,10 +199,13 @@ Slip WordJudge::near_known(Side side, std::u32string_view core, std::size_t min_
         if (i > 0 && folded[i] == folded[i - 1]) {
             continue; // the same word as without the letter before
         }
+        // A key typed extra leaves three letters of four, which are a word of any dictionary;
+        // a key doubled ("длля") does not.
+        const bool doubled = i + 1 < n && folded[i + 1] == folded[i];
         candidate = folded;
         candidate.erase(i, 1);
-        if (holds()) {
-            return Slip::pressed;
+        if ((n > min_slipped_letters || doubled) && holds()) {
+            return doubled ? Slip::doubled : Slip::pressed;
         }
         for (const char32_t c : pair_.beside(side, folded[i])) {
             candidate = folded;
@@ -713,7 +716,8 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         const bool slipped_retyped =
             judgement.near_retyped && !judgement.near_as_typed &&
             (!latin_name || length >= slipped_long_letters ||
-             (retyped_slip == Slip::pressed && length >= slipped_name_letters));
+             (retyped_slip != Slip::dropped && length >= slipped_name_letters) ||
+             retyped_slip == Slip::doubled);
         const bool slipped_typed =
             judgement.near_as_typed && !judgement.near_retyped && gain < sure_retype;
         if (slipped_retyped || slipped_typed) {

@@ -1,32 +1,8 @@
 #include "typing/correction.h"
 
-#include "repair/language.h"
-
 #include <algorithm>
 
 namespace nimbra::typing {
-
-namespace {
-
-// A small letter of the scripts the layouts type (Latin, Cyrillic).
-bool is_small(char32_t c) noexcept {
-    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
-           (c >= 0x430 && c <= 0x45F) || (c >= 0x461 && c <= 0x4FF && c % 2 == 1);
-}
-
-} // namespace
-
-bool inverts_case(std::u32string_view as_typed, std::u32string_view text) {
-    for (std::size_t i = 0; i < std::min(as_typed.size(), text.size()); ++i) {
-        const char32_t typed = as_typed[i];
-        const char32_t shown = text[i];
-        if ((repair::is_capital(typed) && is_small(shown)) ||
-            (is_small(typed) && repair::is_capital(shown))) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::size_t last_changed_word(std::u32string_view as_typed, std::u32string_view shown) {
     std::size_t end = as_typed.size();
@@ -39,6 +15,24 @@ std::size_t last_changed_word(std::u32string_view as_typed, std::u32string_view 
         end = space == std::u32string_view::npos ? 0 : space;
     }
     return 0;
+}
+
+bool mixes_scripts(std::u32string_view text) {
+    bool latin = false;
+    bool cyrillic = false;
+    for (const char32_t c : text) {
+        if (c == U' ' || c == U'-') {
+            latin = cyrillic = false;
+            continue;
+        }
+        latin = latin || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+                (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+        cyrillic = cyrillic || (c >= 0x400 && c <= 0x4FF);
+        if (latin && cyrillic) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::u32string_view word_at(std::u32string_view text, std::size_t at) {

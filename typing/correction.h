@@ -26,9 +26,9 @@ struct Correction {
 // words before a last word it leaves alone.
 std::size_t last_changed_word(std::u32string_view as_typed, std::u32string_view shown);
 
-// Whether `text`, the repair of `as_typed` (as long), writes a letter in the other case than the
-// key typed it in: the repair took the case Caps Lock gave for a mistake ("gHBDSN": «Привіт»).
-bool inverts_case(std::u32string_view as_typed, std::u32string_view text);
+// Whether a word of `text` (between spaces and hyphens) mixes Latin and Cyrillic letters
+// («ghbвіт»): never a repair's.
+bool mixes_scripts(std::u32string_view text);
 
 // The word of `text` (words between spaces) that starts at `at`.
 std::u32string_view word_at(std::u32string_view text, std::size_t at);

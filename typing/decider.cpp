@@ -61,6 +61,7 @@ void Decider::set_keyboard(Keys keys, const repair::Repairer* repairer) {
 
 Decider::Heard Decider::press(const Press& key) {
     pressed_at_[key.keycode] = key.time;
+    caps_lock_ = (key.modifiers & modifier::caps_lock) != 0;
     if (is_modifier(key.keycode)) {
         return Heard::key; // what it changes comes with the state of the keys after it
     }
@@ -150,7 +151,7 @@ void Decider::type_key(const Press& key, bool fresh) {
         learn();
         if (!broken_word_ && std::find(keys_.returns.begin(), keys_.returns.end(), key.keycode) !=
                                  keys_.returns.end()) {
-            at_return_ = AutoRepair(*repairer_, layouts_, exceptions_).at_word_end(line_);
+            at_return_ = word_end_correction();
         }
         forget();
     } else if (ends_word(layouts_, typed.keycode, typed.level)) {
@@ -240,8 +241,7 @@ void Decider::on_word_end(const Key& key) {
         return;
     }
     exceptions_.reload_if_changed();
-    std::optional<Correction> correction =
-        AutoRepair(*repairer_, layouts_, exceptions_).at_word_end(line_);
+    std::optional<Correction> correction = word_end_correction();
     const std::size_t tail = line_.size();
     if (!line_.type(key)) {
         forget();
@@ -252,10 +252,48 @@ void Decider::on_word_end(const Key& key) {
     }
 }
 
+std::optional<Correction> Decider::word_end_correction() const {
+    const AutoRepair auto_repair(*repairer_, layouts_, exceptions_);
+    const std::size_t begin = line_.word_start();
+    bool hybrid = false;
+    for (std::size_t i = begin; i < line_.size(); ++i) {
+        if (!line_.shown_as_typed(i)) {
+            return auto_repair.at_word_end(line_); // a repair's: never retyped from its keys
+        }
+        hybrid = hybrid || line_.typed_key(i).group != line_.typed_key(begin).group;
+    }
+    if (!hybrid) {
+        return auto_repair.at_word_end(line_);
+    }
+    // Typed half on each layout (the group key in the middle of it): the word's keys as if all
+    // typed on the layout it began on, or on the one it ended on, judged alone; repaired only
+    // when that is sure, and never into half of each script.
+    for (const std::uint8_t group :
+         {line_.typed_key(begin).group, line_.typed_key(line_.size() - 1).group}) {
+        TypedLine retyped(layouts_);
+        for (std::size_t i = begin; i < line_.size(); ++i) {
+            Key key = line_.typed_key(i);
+            key.group = group;
+            if (!retyped.type(key)) {
+                break;
+            }
+        }
+        if (retyped.size() != line_.size() - begin) {
+            continue;
+        }
+        std::optional<Correction> correction = auto_repair.at_word_end(retyped);
+        if (correction && correction->erase == retyped.size() && !mixes_scripts(correction->text)) {
+            correction->as_typed = line_.text().substr(begin);
+            return correction;
+        }
+    }
+    return std::nullopt;
+}
+
 void Decider::held_return(std::uint32_t keycode, bool own, std::uint16_t modifiers) {
     std::optional<Correction> correction = std::move(at_return_);
     at_return_.reset();
-    if (own || !correction || !still_there(window_)) {
+    if (own || !correction || !still_there(window_) || mixes_scripts(correction->text)) {
         output_.release_return(true);
         return;
     }
@@ -263,13 +301,13 @@ void Decider::held_return(std::uint32_t keycode, bool own, std::uint16_t modifie
     output_.release_held_modifiers();
     const auto layout = static_cast<std::uint8_t>(correction->layout);
     output_.erase(correction->erase);
-    output_.type(correction->keys, layout);
+    const bool caps_off = type_keys(correction->keys, layout, correction->case_turned);
     return_to_type_.emplace(keycode, (modifiers & modifier::shift) != 0);
     if (!output_.key_down(keycode)) {
         type_return(); // let go already
     }
     log("repaired «" + utf8_of(correction->as_typed) + "» as «" + utf8_of(correction->text) +
-        "» on " + layouts_.names[layout] + " before Return");
+        "» on " + layouts_.names[layout] + " before Return" + (caps_off ? ", Caps Lock off" : ""));
 }
 
 void Decider::type_return() {
@@ -310,6 +348,9 @@ void Decider::apply(const Waiting& waiting) {
     const Correction& correction = waiting.correction;
     const auto layout = static_cast<std::uint8_t>(correction.layout);
     const std::size_t start = waiting.tail - correction.erase;
+    if (mixes_scripts(correction.text)) {
+        return; // half of a word on each script is never right
+    }
     // The ending key and the keys typed after it, retyped on the repaired word's layout.
     std::vector<Key> tail_keys;
     std::u32string tail_text;
@@ -327,7 +368,7 @@ void Decider::apply(const Waiting& waiting) {
     output_.erase(line_.size() - start);
     std::vector<Key> keys = correction.keys;
     keys.insert(keys.end(), tail_keys.begin(), tail_keys.end());
-    output_.type(keys, layout);
+    const bool caps_off = type_keys(keys, layout, correction.case_turned);
 
     const std::size_t learned = last_changed_word(correction.as_typed, correction.text);
     last_ = Repair{start, correction.text, correction.as_typed, line_.size(),
@@ -339,7 +380,21 @@ void Decider::apply(const Waiting& waiting) {
     shown_after_ = utf8_of(correction.text);
     count(DayCounts::What::repaired);
     log("repaired «" + utf8_of(correction.as_typed) + "» as «" + utf8_of(correction.text) +
-        "» on " + layouts_.names[layout]);
+        "» on " + layouts_.names[layout] + (caps_off ? ", Caps Lock off" : ""));
+}
+
+bool Decider::type_keys(const std::vector<Key>& keys, std::uint8_t final_group, bool leave_off) {
+    const bool caps = caps_lock_;
+    if (caps) {
+        output_.set_caps_lock(false);
+    }
+    output_.type(keys, final_group);
+    if (caps && !leave_off) {
+        output_.set_caps_lock(true);
+        return false;
+    }
+    caps_lock_ = false;
+    return caps;
 }
 
 bool Decider::undo(TypedLine& line, const Repair& repair, std::size_t gone) {
@@ -357,7 +412,7 @@ bool Decider::undo(TypedLine& line, const Repair& repair, std::size_t gone) {
     }
     output_.release_held_modifiers();
     output_.erase(line.size() - repair.start - gone);
-    output_.type(keys, repair.typed_group);
+    type_keys(keys, repair.typed_group, false);
     line.show(repair.start, text, keys);
     // Learned only once the user types on: an undo taken back teaches nothing.
     lesson_ = utf8_of(word_at(repair.as_typed, last_changed_word(repair.as_typed, repair.text)));

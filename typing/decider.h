@@ -129,6 +129,9 @@ private:
 
     void type_key(const Press& key, bool fresh);
     void on_word_end(const Key& key);
+    // The correction of the word before the cursor, if any: judged with the line, or, for a word
+    // typed half on each layout, retyped whole from its keys.
+    std::optional<Correction> word_end_correction() const;
     void type_return();
     void erase_one();
     // As forget(), for a key that may move the cursor or change the text: the rest of a word it
@@ -139,6 +142,9 @@ private:
     // The user typed on after an undo: its word is learned.
     void learn();
     void apply(const Waiting& waiting);
+    // Types the keys with Caps Lock off, and turns it on again unless `leave_off` (the repair
+    // inverted the case Caps Lock gave); whether it was left off.
+    bool type_keys(const std::vector<Key>& keys, std::uint8_t final_group, bool leave_off);
     // Puts `repair` back on `line`; `gone`: characters the user erased after it meanwhile.
     bool undo(TypedLine& line, const Repair& repair, std::size_t gone);
     // Whether the focus is still on the line's window, readable.
@@ -158,6 +164,7 @@ private:
     std::optional<std::string> lesson_;
     // The rest of a word whose start a key took away is being typed: it is left alone.
     bool broken_word_ = false;
+    bool caps_lock_ = false; // as the last key was read
     // How far left of the line's end the cursor is, moved with Left and Right.
     std::size_t cursor_back_ = 0;
     Keys keys_;

@@ -36,6 +36,8 @@ public:
     virtual void retype_return(std::uint32_t keycode, bool shifted) = 0;
     // Whether the key is down now.
     virtual bool key_down(std::uint32_t keycode) = 0;
+    // Caps Lock on or off (a repair is typed with it off, its keys worked out without it).
+    virtual void set_caps_lock(bool on) = 0;
 };
 
 } // namespace nimbra::typing

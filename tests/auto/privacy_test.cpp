@@ -32,6 +32,8 @@ TEST(ExclusionListTest, BuiltInClassesInAnyCaseEitherName) {
         {"xfreerdp\0xfreerdp\0"s, true},
         {"Vncviewer", true},
         {"steam_app_440", true},
+        {"nimbra\0NIMBRA\0"s, true}, // NIMBRA's own window
+        {"nimbra-settings", true},
         {"navigator\0firefox\0"s, false},
         {"xterm\0XTerm\0"s, false},
         {"gedit", false},

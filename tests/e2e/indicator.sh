@@ -3,7 +3,9 @@
 # (sni_panel.py) is the StatusNotifierWatcher, beside a real nimbra-auto in a real X server. The
 # item's tooltip follows the daemon (running, the layout, the last repair, paused, gone and back);
 # its menu, read and clicked over com.canonical.dbusmenu, pauses, resumes, undoes, opens the
-# settings window and quits. The icons of each state and the settings window's tabs are left as
+# settings window and quits. In that window the repair key is changed to F9 by the keyboard, and
+# the running daemon takes it at once: typed as physical keys in a Qt field and a GTK entry, F9
+# repairs the line and pressed again puts it back. The icons of each state and the settings window's tabs are left as
 # screenshots in the folder named.
 # Usage: indicator.sh NIMBRA_INDICATOR NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP SCREENSHOTS
 # Exit status 77 (skipped) when Xvfb, xdotool, setxkbmap, dbus-run-session, ImageMagick or
@@ -34,7 +36,7 @@ begin_test "indicator e2e"
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
     local pid
-    for pid in ${indicator_pid:-} ${auto_pid:-} ${field_pid:-} ${panel_pid:-}; do
+    for pid in ${indicator_pid:-} ${auto_pid:-} ${field_pid:-} ${gtk_pid:-} ${panel_pid:-}; do
         kill "$pid" 2>/dev/null
     done
 }
@@ -121,7 +123,7 @@ wait "$auto_pid" 2>/dev/null
 auto_pid=""
 wait_until 50 tooltip_says "not running"
 check "the daemon's end is seen" "yes" "$(tooltip_says "not running" && echo yes)"
-"$auto_bin" 2>>"$work/auto.log" &
+"$auto_bin" --verbose 2>>"$work/auto.log" &
 auto_pid=$!
 wait_until 100 tooltip_says "repairing as you type"
 check "and its coming back" "yes" "$(tooltip_says "repairing as you type" && echo yes)"
@@ -139,10 +141,59 @@ if [ -n "$settings" ]; then
     done
 fi
 
+# The repair key changed in the settings window, as a user does it: the Keys tab, the field, the
+# new key pressed. The daemon takes it at once: F9 repairs the line just typed in a Qt field and a
+# GTK entry, pressed again puts it back, and Shift+Pause is let go.
+fix_done() { ! pgrep -P "$auto_pid" -x nimbra-fix >/dev/null; }
+repair_key_case() { # name field-file
+    "$xkb_group_bin" 0 >/dev/null
+    "$typer_bin" 25 'ntcn' >/dev/null
+    wait_until 50 bash -c "[ \"\$(cat '$2' 2>/dev/null)\" == ntcn ]" || fail "$1: the keys did not come"
+    xdotool key F9
+    wait_until 100 bash -c "[ \"\$(cat '$2')\" == тест ]"
+    check "$1: the new repair key repairs the line" "тест" "$(cat "$2")"
+    wait_until 100 fix_done
+    xdotool key F9
+    wait_until 100 bash -c "[ \"\$(cat '$2')\" == ntcn ]"
+    check "$1: pressed again it puts it back" "ntcn" "$(cat "$2")"
+    wait_until 100 fix_done
+}
+if [ -n "$settings" ]; then
+    xdotool windowfocus --sync "$settings" key --clearmodifiers alt+k
+    sleep 0.3
+    xdotool key --clearmodifiers alt+r
+    sleep 0.3
+    xdotool key F9
+    wait_until 50 grep -qx 'repair-key=F9' "$XDG_CONFIG_HOME/nimbra/auto.conf"
+    check "the settings window writes the key" "repair-key=F9" \
+        "$(grep repair-key "$XDG_CONFIG_HOME/nimbra/auto.conf" 2>/dev/null)"
+    wait_until 100 grep -q "settings read again" "$work/auto.log"
+    check "and tells the daemon" "yes" "$(grep -q "settings read again" "$work/auto.log" && echo yes)"
+    import -window "$settings" "$shots/settings-keys-changed.png"
+    if /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
+        : >"$work/gtk.start"
+        /usr/bin/python3 "$here/fix_gtk_field.py" entry "$work/gtk" "$work/gtk.start" 2>"$work/gtk.log" &
+        gtk_pid=$!
+        await_window "$gtk_pid" 600 "the GTK entry" "$work/gtk.log"
+        xdotool windowfocus --sync "$window"
+        repair_key_case "GTK" "$work/gtk"
+    fi
+    rm -f "$work/field"
+    "$field_bin" "$work/field" 2>"$work/field.log" >/dev/null &
+    field_pid=$!
+    await_window "$field_pid" 600 "the Qt field" "$work/field.log"
+    xdotool windowfocus --sync "$window"
+    repair_key_case "Qt" "$work/field"
+    xdotool key shift+Pause
+    sleep 0.3
+    check "Shift+Pause is no longer taken" "ntcn" "$(cat "$work/field")"
+fi
+
 # Idle: a window of 20 s with nothing typed costs the indicator no processor time.
 read_ticks() { awk '{print $14 + $15}' "/proc/$indicator_pid/stat"; }
 if [ -n "${NIMBRA_INDICATOR_IDLE:-}" ]; then
     xdotool windowclose "$settings" 2>/dev/null
+    xdotool search --name "NIMBRA Settings" >/dev/null && kill "$(xdotool getwindowpid "$settings")" 2>/dev/null
     sleep 2
     before=$(read_ticks)
     sleep 20

@@ -83,8 +83,8 @@ stop_field() {
     fi
 }
 
-# A fresh field of the kind holding TEXT, the cursor at its end, focused: gtk4 (a GTK 4 entry)
-# or qt (the Qt text field, $qt_field).
+# A fresh field of the kind holding TEXT, the cursor at its end, focused: gtk4 (a GTK 4 entry),
+# password (a GTK 3 password entry) or qt (the Qt text field, $qt_field).
 start_field() { # kind text
     stop_field
     rm -f "$work/field"
@@ -92,6 +92,9 @@ start_field() { # kind text
     if [ "$1" = qt ]; then
         QT_QPA_PLATFORM=wayland XDG_CACHE_HOME=$work/cache "$qt_field" "$work/field" \
             "$work/start" >/dev/null 2>"$work/field.log" &
+    elif [ "$1" = password ]; then
+        NO_AT_BRIDGE=1 XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" password \
+            "$work/field" "$work/start" 2>"$work/field.log" &
     else
         GSK_RENDERER=cairo NO_AT_BRIDGE=1 XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" \
             gtk4-entry "$work/field" "$work/start" 2>"$work/field.log" &

@@ -43,6 +43,10 @@ std::string FakeDesktop::selection() {
     return own.empty() ? other_selection : own;
 }
 
+bool FakeDesktop::selection_in_focus() {
+    return !selected().empty() || other_selection.empty();
+}
+
 bool FakeDesktop::selection_shown(const std::string&) {
     return shown;
 }

@@ -36,6 +36,7 @@ public:
     std::optional<std::string> primary_offered;
 
     std::string selection() override;
+    bool selection_in_focus() override;
     bool selection_shown(const std::string& text) override;
     std::string select(const std::string& keys) override;
     std::optional<std::string> reselect(std::size_t steps, const std::string& expected) override;

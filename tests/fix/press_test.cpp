@@ -188,6 +188,19 @@ TEST_F(Press, PressedTwiceUndoesItsRepairAndLocksTheLayoutEachTime) {
     EXPECT_EQ(desktop.text(), "Так, привіт");
 }
 
+TEST_F(Press, NeverTakesAnotherWindowsSelection) {
+    FakeDesktop desktop("ghbdsn|");
+    desktop.other_selection = "S3cretTok";
+    EXPECT_EQ(press(options_, desktop, memory()).status, exit_ok);
+    EXPECT_EQ(desktop.text(), "привіт");
+
+    FakeDesktop terminal("$ ghbdsn|");
+    terminal.terminal = true;
+    terminal.other_selection = "S3cretTok";
+    EXPECT_EQ(press(options_, terminal, memory()).status, exit_failure);
+    EXPECT_EQ(terminal.primary_offered, std::nullopt);
+}
+
 // Text typed with Caps Lock on by mistake comes back with its case turned, and Caps Lock is
 // switched off; capitals meant stay, and Caps Lock with them.
 TEST_F(Press, SwitchesCapsLockOffAfterTurningTheCase) {

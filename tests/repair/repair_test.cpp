@@ -210,6 +210,7 @@ TEST_F(Repair, OnlyRetypesWholeWordsAndKeepsEverythingElse) {
         "привіт", "руддщ", "Ще", "ж", "і", "GHBDSN", "TCB", "--delete", "-f", "x86", "my_var",
         "%Zd", "https://example.com", "a@b.c", "/usr/bin", "12:30", "?", "...", "№5", "😀",
         "«ls»", ":)", "z;)", "\"lheu\"", "м'ясо", "мʼясо", "Ctrl+N", "v`zcj", "<fnmrj", "ґ", "Ґ", "\\",
+        "hELLO", "gHBDSN", "ДЕНЬ", "ghbвіт", "iOS",
         " ", " ", " ", "  ", "\t", "\n", "\r\n", "", "Й", "q", "{", "}", ":", ";", ">", "<",
     };
     std::mt19937 random(16);

@@ -42,7 +42,10 @@ public:
         text.erase(text.size() - std::min(characters, text.size()));
     }
     void type(const std::vector<Key>& keys, std::uint8_t final_group) override {
-        for (const Key& key : keys) {
+        for (Key key : keys) {
+            if (caps_lock && nimbra::repair::is_capital(layouts_.at(key.group, key.keycode, 1))) {
+                key.level ^= 1; // Caps Lock turns letters over
+            }
             windows[focused] += TypedLine::character(layouts_, key);
         }
         group = final_group;
@@ -55,6 +58,7 @@ public:
     }
     void retype_return(std::uint32_t, bool) override { windows[focused] += U'\n'; }
     bool key_down(std::uint32_t keycode) override { return keycode == down; }
+    void set_caps_lock(bool on) override { caps_lock = on; }
 
     std::uint32_t focused = chat;
     std::set<std::uint32_t> secret; // windows whose keys may not be read
@@ -62,6 +66,7 @@ public:
     std::uint8_t group = 0;
     int held_returns = 0;
     std::uint32_t down = 0;
+    bool caps_lock = false;
 
 private:
     const KeyboardLayouts& layouts_;
@@ -115,7 +120,11 @@ protected:
         if (keycode == backspace_key) {
             desktop_->erase(1);
         } else if ((modifiers & (modifier::control | modifier::alt | modifier::super)) == 0) {
-            const Key typed{keycode, static_cast<std::uint8_t>(modifiers & modifier::shift), group};
+            Key typed{keycode, static_cast<std::uint8_t>(modifiers & modifier::shift), group};
+            if ((modifiers & modifier::caps_lock) != 0 &&
+                nimbra::repair::is_capital(layouts_->at(group, keycode, 1))) {
+                typed.level ^= 1;
+            }
             if (const char32_t c = TypedLine::character(*layouts_, typed); c != 0) {
                 desktop_->windows[desktop_->focused] += c;
             }
@@ -239,6 +248,56 @@ TEST_F(DeciderTest, ACursorMovedInsideAWordAndBackKeepsItOrLeavesItAlone) {
     }
 }
 
+// Typed in capitals with Caps Lock on: the repair comes out in capitals too, and Caps Lock stays;
+// after a repair that turned the case Caps Lock gave, it is left off.
+TEST_F(DeciderTest, CapsLockStaysOnUnlessTheRepairTurnedTheCaseItGave) {
+    desktop_->caps_lock = true;
+    const auto keys = keys_for(*layouts_, us, U"ghbdsn ");
+    ASSERT_TRUE(keys);
+    for (const Key& key : *keys) {
+        press(key.keycode, modifier::caps_lock);
+    }
+    settle();
+    EXPECT_EQ(window(chat), U"ПРИВІТ ");
+    EXPECT_TRUE(desktop_->caps_lock);
+
+    // gHBDSN: Caps Lock on by mistake, Shift for the capital. The case is turned, and Caps Lock
+    // left off.
+    window(chat).clear();
+    decider_->forget();
+    bool first = true;
+    for (const Key& key : *keys) {
+        press(key.keycode, modifier::caps_lock | (first ? modifier::shift : 0));
+        first = false;
+    }
+    settle();
+    EXPECT_EQ(window(chat), U"Привіт ");
+    EXPECT_FALSE(desktop_->caps_lock);
+}
+
+// `ghb`, the group key, `dsn`: a word typed half on each layout is retyped whole from its keys.
+TEST_F(DeciderTest, AWordTypedHalfOnEachLayoutIsRepairedWhole) {
+    struct Case {
+        std::u32string first; // typed on the first layout
+        std::size_t layout;   // and the rest on the other
+        std::u32string second;
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {U"ghb", us, U"віт ", U"привіт "}, // the keys of «привіт», the group key after three
+        {U"при", ua, U"dsn ", U"привіт "}, // begun right, then the wrong layout
+        {U"hel", us, U"дщ ", U"hello "},   // an English word
+    };
+    for (const Case& c : cases) {
+        window(chat).clear();
+        decider_->forget();
+        type(c.first, c.layout);
+        type(c.second, c.layout == us ? ua : us);
+        settle();
+        EXPECT_EQ(window(chat), c.shown);
+    }
+}
+
 TEST_F(DeciderTest, AChordInsideAWordKeepsItOnlyWhenItMovesNothing) {
     constexpr std::uint32_t c_key = 54, s_key = 39, v_key = 55, z_key = 52;
     struct Case {
@@ -297,6 +356,10 @@ TEST_F(DeciderTest, NimbraFixsUndoAfterItsChordPutsTheRepairBack) {
     EXPECT_TRUE(decider_->undo_last());
     EXPECT_EQ(window(chat), U"ghbdsn ");
     EXPECT_FALSE(decider_->undo_last());
+    EXPECT_FALSE(exceptions_->contains("ghbdsn")) << "not before the user types on";
+    type(U"is ", us);
+    EXPECT_TRUE(exceptions_->contains("ghbdsn"));
+    EXPECT_EQ(window(chat), U"ghbdsn is ");
 }
 
 TEST_F(DeciderTest, ThePauseKeyIsToldAndNothingIsReadWhilePaused) {

@@ -107,24 +107,11 @@ TEST(Correction, TheWordAnUndoTeachesIsTheLastOneChanged) {
     }
 }
 
-// Caps Lock left on by mistake: the repair writes the letters in the other case than typed.
-TEST(Correction, ARepairInvertsTheCaseOnlyWhereALetterChangedItsCase) {
-    struct Case {
-        std::u32string as_typed, text;
-        bool inverted;
-    };
-    const Case cases[] = {
-        {U"gHBDSN", U"Привіт", true},
-        {U"hELLO", U"Hello", true},
-        {U"дОБРИЙ ДЕНЬ", U"Добрий день", true},
-        {U"GHBDSN", U"ПРИВІТ", false},
-        {U"ghbdsn", U"привіт", false},
-        {U"<fnmrj", U"Батько", false}, // a sign typed where the letter is: no case of its own
-        {U"Ntcn, ntcn", U"Тест, тест", false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(inverts_case(c.as_typed, c.text), c.inverted);
-    }
+// A repair never types a word half in each script.
+TEST(Correction, AWordMixingScriptsIsToldApart) {
+    EXPECT_TRUE(mixes_scripts(U"як ghbвіт справи"));
+    EXPECT_FALSE(mixes_scripts(U"привіт hello, світ"));
+    EXPECT_FALSE(mixes_scripts(U"Python-розробник")) << "a hyphen joins two words";
 }
 
 TEST(KeyStrokes, TypesEachCharacterOnTheLayoutAsAUserWould) {
