@@ -573,16 +573,18 @@ hostile_cases() {
     check "owner gone mid-transfer: the clipboard is empty" "1" "$?"
 
     # A runtime folder that does not exist: nimbra-fix keeps its lock and undo in a folder of its own
-    # (whose undo of this display an earlier run may have left)
+    # in the temporary folder, the test's own: never in one another run (or nimbra-auto running
+    # there) shares
     printf 'Ghbdsn' >"$work/start"
     start_field "$work/start"
-    rm -f "/tmp/nimbra-fix-$(id -u)/nimbra-fix-undo-$DISPLAY"
     xdotool key ctrl+a
     XDG_RUNTIME_DIR=/nonexistent run_fix
     expect 'Привіт'
     wait_for_field "$work/expected"
     check "no runtime folder: exit status 0" "0" "$status${errors:+ ($errors)}"
     check_file "no runtime folder: field repaired" "$work/expected" "$work/field"
+    check "no runtime folder: the undo kept in the test's temporary folder" "yes" \
+        "$([ -s "$TMPDIR/nimbra-fix-$(id -u)/nimbra-fix-undo-$DISPLAY" ] && echo yes || echo no)"
 
     # --- clipboard managers: one that takes every clipboard at once, and one that leaves a clipboard
     # marked as a secret alone

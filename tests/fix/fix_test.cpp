@@ -497,6 +497,11 @@ TEST_F(UndoMemoryTest, NeitherKeepsNorReadsMoreThanItsLimit) {
 // --- one run at a time
 
 TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
+    char folder[] = "/tmp/nimbra-fix-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_value = saved != nullptr ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", folder, 1);
     const std::string display = ":nimbra-test-" + std::to_string(getpid());
     auto other_process_takes = [&] {
         const pid_t child = fork();
@@ -513,7 +518,13 @@ TEST(RunLockTest, AnotherProcessCannotTakeItUntilItIsLetGo) {
         EXPECT_FALSE(other_process_takes());
     }
     EXPECT_TRUE(other_process_takes());
-    std::remove(RunLock::path(display).c_str());
+    EXPECT_EQ(RunLock::path(display).rfind(folder, 0), 0u);
+    std::filesystem::remove_all(folder);
+    if (saved != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 // --- nimbra-auto's last repair
