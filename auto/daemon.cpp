@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <malloc.h>
 #include <stdexcept>
 // xcb's XKB header names a member "explicit", which C++ keeps for itself.
 #define explicit explicit_
@@ -146,6 +147,9 @@ void Daemon::load_keymap() {
     }
     keys.modifiers = modifier_keys_;
     decider_.set_keyboard(std::move(keys), repairer_ ? &*repairer_ : nullptr);
+    // Opening the repair reads and builds far more than it keeps: what it let go goes back to
+    // the system, or a daemon would keep the peak of each keymap it met.
+    ::malloc_trim(0);
     log("layouts " + layouts_.joined());
 }
 

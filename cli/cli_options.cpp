@@ -185,6 +185,10 @@ layout               map text typed on the US-English layout to what the same ke
                      is left byte for byte ("Привіт, як справи? Lj,hbq ltym/" becomes
                      "Привіт, як справи? Добрий день."), between the keyboard layouts
                      of the X server's keymap, else of /etc/default/keyboard, else us,ua.
+                     A typo stays as typed ("ghkcnsh" becomes "прлстір"), a word typed
+                     half on each layout comes back whole ("ghbвіт" becomes "привіт"),
+                     and text typed with Caps Lock on by mistake comes back with its case
+                     turned ("hELLO WORLD" becomes "Hello world").
                      Needs Debian's hunspell dictionary of each layout (hunspell-en-us,
                      hunspell-uk, hunspell-ru, hunspell-be); the first run compiles them
                      into $XDG_CACHE_HOME/nimbra (~/.cache/nimbra), and later runs start

@@ -55,6 +55,18 @@ std::string mebibytes(std::size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
 }
 
+// A server time written by Pasted::when.
+std::optional<xcb_timestamp_t> parse_time(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const unsigned long long value = std::stoull(text);
+    if (value > 0xffffffffULL) {
+        return std::nullopt;
+    }
+    return static_cast<xcb_timestamp_t>(value);
+}
+
 std::string seconds(std::chrono::milliseconds time) {
     return std::to_string(time.count() / 1000) + " s";
 }
@@ -83,6 +95,32 @@ public:
     }
 
     std::string selection() override { return read_selection(); }
+
+    bool selection_in_focus() override {
+        const xcb_window_t owner = selection_owner(display_.atom("PRIMARY"));
+        const std::uint32_t client = focused_client();
+        if (owner == XCB_WINDOW_NONE || client == 0) {
+            return false;
+        }
+        // A toolkit often owns its selections through a hidden window of its own (Qt does),
+        // which lies in no top-level window: the same client counts as the same program.
+        if ((owner & display_.client_mask()) == client) {
+            return true;
+        }
+        xcb_window_t focused_top = XCB_WINDOW_NONE;
+        up_from_focus([&](xcb_window_t window) {
+            focused_top = window;
+            return false;
+        });
+        return focused_top != XCB_WINDOW_NONE && top_level_of(owner) == focused_top;
+    }
+
+    bool selected_since(const std::string& when) override {
+        const std::optional<xcb_timestamp_t> paste = parse_time(when);
+        const std::optional<xcb_timestamp_t> selected = selection_time(display_.atom("PRIMARY"));
+        // Server times wrap around after 49 days: the later one is less than half of that on.
+        return paste && selected && static_cast<std::int32_t>(*selected - *paste) > 0;
+    }
 
     Kept clipboard() override {
         const Clock::time_point limit = display_.limit();
@@ -234,7 +272,7 @@ public:
                 serve_for(taken_over_time);
                 display_.set_limit(limit);
                 note_paste_readers(client);
-                return {Pasted::Outcome::taken_over, {}};
+                return {Pasted::Outcome::taken_over, {}, std::to_string(time)};
             }
             Event event = display_.next_event(deadline);
             if (!event) {
@@ -251,7 +289,7 @@ public:
         // first, and may read again).
         serve_for(linger_time);
         note_paste_readers(client);
-        return {Pasted::Outcome::taken, {}};
+        return {Pasted::Outcome::taken, {}, std::to_string(time)};
     }
 
     void restore(const Kept& kept) override {
@@ -390,6 +428,23 @@ private:
                 xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
             window = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
         }
+    }
+
+    // The window just below the root that `window` lies in (itself when it is one).
+    xcb_window_t top_level_of(xcb_window_t window) {
+        xcb_connection_t* c = display_.connection();
+        for (int depth = 0; depth < 64 && window != XCB_WINDOW_NONE; ++depth) {
+            ReplyPtr<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            if (!tree) {
+                return XCB_WINDOW_NONE;
+            }
+            if (tree->parent == display_.root() || tree->parent == XCB_WINDOW_NONE) {
+                return window;
+            }
+            window = tree->parent;
+        }
+        return XCB_WINDOW_NONE;
     }
 
     bool primary_set(const xcb_generic_event_t& event) {

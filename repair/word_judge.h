@@ -50,10 +50,10 @@ struct Judgement {
     std::uint32_t kept_end = 0;
 };
 
-// How a word is one slip of the fingers from a word of a dictionary: by keys pressed wrong (two
-// swapped, one doubled or added, one beside its own), or by a key dropped, which may have been
-// any of them.
-enum class Slip { none, pressed, dropped };
+// How a word is one slip of the fingers from a word of a dictionary: by a key doubled, by other
+// keys pressed wrong (two swapped, one added, one beside its own), or by a key dropped, which may
+// have been any of them.
+enum class Slip { none, doubled, pressed, dropped };
 
 class WordJudge {
 public:

@@ -151,7 +151,7 @@ void Decider::type_key(const Press& key, bool fresh) {
         learn();
         if (!broken_word_ && std::find(keys_.returns.begin(), keys_.returns.end(), key.keycode) !=
                                  keys_.returns.end()) {
-            at_return_ = AutoRepair(*repairer_, layouts_, exceptions_).at_word_end(line_);
+            at_return_ = word_end_correction();
         }
         forget();
     } else if (ends_word(layouts_, typed.keycode, typed.level)) {
@@ -241,8 +241,7 @@ void Decider::on_word_end(const Key& key) {
         return;
     }
     exceptions_.reload_if_changed();
-    std::optional<Correction> correction =
-        AutoRepair(*repairer_, layouts_, exceptions_).at_word_end(line_);
+    std::optional<Correction> correction = word_end_correction();
     const std::size_t tail = line_.size();
     if (!line_.type(key)) {
         forget();
@@ -251,6 +250,44 @@ void Decider::on_word_end(const Key& key) {
     if (correction) {
         waiting_ = Waiting{std::move(*correction), tail};
     }
+}
+
+std::optional<Correction> Decider::word_end_correction() const {
+    const AutoRepair auto_repair(*repairer_, layouts_, exceptions_);
+    const std::size_t begin = line_.word_start();
+    bool hybrid = false;
+    for (std::size_t i = begin; i < line_.size(); ++i) {
+        if (!line_.shown_as_typed(i)) {
+            return auto_repair.at_word_end(line_); // a repair's: never retyped from its keys
+        }
+        hybrid = hybrid || line_.typed_key(i).group != line_.typed_key(begin).group;
+    }
+    if (!hybrid) {
+        return auto_repair.at_word_end(line_);
+    }
+    // Typed half on each layout (the group key in the middle of it): the word's keys as if all
+    // typed on the layout it began on, or on the one it ended on, judged alone; repaired only
+    // when that is sure, and never into half of each script.
+    for (const std::uint8_t group :
+         {line_.typed_key(begin).group, line_.typed_key(line_.size() - 1).group}) {
+        TypedLine retyped(layouts_);
+        for (std::size_t i = begin; i < line_.size(); ++i) {
+            Key key = line_.typed_key(i);
+            key.group = group;
+            if (!retyped.type(key)) {
+                break;
+            }
+        }
+        if (retyped.size() != line_.size() - begin) {
+            continue;
+        }
+        std::optional<Correction> correction = auto_repair.at_word_end(retyped);
+        if (correction && correction->erase == retyped.size() && !mixes_scripts(correction->text)) {
+            correction->as_typed = line_.text().substr(begin);
+            return correction;
+        }
+    }
+    return std::nullopt;
 }
 
 void Decider::held_return(std::uint32_t keycode, bool own, std::uint16_t modifiers) {

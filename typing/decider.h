@@ -129,6 +129,9 @@ private:
 
     void type_key(const Press& key, bool fresh);
     void on_word_end(const Key& key);
+    // The correction of the word before the cursor, if any: judged with the line, or, for a word
+    // typed half on each layout, retyped whole from its keys.
+    std::optional<Correction> word_end_correction() const;
     void type_return();
     void erase_one();
     // As forget(), for a key that may move the cursor or change the text: the rest of a word it

@@ -10,25 +10,39 @@ namespace {
 struct GFree {
     void operator()(void* memory) const noexcept { g_free(memory); }
 };
+struct ObjectUnref {
+    void operator()(gpointer object) const noexcept { g_object_unref(object); }
+};
 
 // The BackSpace key's X keycode.
 constexpr guint backspace_keycode = 22;
 
 } // namespace
 
-std::optional<std::u32string> EngineField::text_before_cursor() {
-    IBusText* text = nullptr;
+std::optional<std::u32string> EngineField::text_before_cursor(std::size_t at_most) {
+    IBusText* told = nullptr;
     guint cursor = 0;
     guint anchor = 0;
-    ibus_engine_get_surrounding_text(engine_, &text, &cursor, &anchor);
-    if (text == nullptr || cursor != anchor) {
+    ibus_engine_get_surrounding_text(engine_, &told, &cursor, &anchor);
+    // libibus gives a reference of its own with the text, whatever its header says: kept, every
+    // text a client ever offered would stay in memory.
+    const std::unique_ptr<IBusText, ObjectUnref> text(told);
+    if (!text || cursor != anchor) {
         return std::nullopt;
+    }
+    // Walked in place, never copied whole: the text may be megabytes long.
+    const gchar* start = ibus_text_get_text(text.get());
+    const gchar* end =
+        g_utf8_offset_to_pointer(start, std::min(cursor, ibus_text_get_length(text.get())));
+    const gchar* from = end;
+    for (std::size_t taken = 0; taken < at_most && from > start; ++taken) {
+        from = g_utf8_prev_char(from);
     }
     glong length = 0;
     const std::unique_ptr<gunichar, GFree> characters(
-        g_utf8_to_ucs4_fast(ibus_text_get_text(text), -1, &length));
-    const std::size_t before = std::min<std::size_t>(cursor, static_cast<std::size_t>(length));
-    return std::u32string(reinterpret_cast<const char32_t*>(characters.get()), before);
+        g_utf8_to_ucs4_fast(from, static_cast<glong>(end - from), &length));
+    return std::u32string(reinterpret_cast<const char32_t*>(characters.get()),
+                          static_cast<std::size_t>(length));
 }
 
 void EngineField::commit(std::u32string_view text) {

@@ -13,7 +13,7 @@ public:
     EngineField(IBusEngine* engine, guint keycode_offset)
         : engine_(engine), keycode_offset_(keycode_offset) {}
 
-    std::optional<std::u32string> text_before_cursor() override;
+    std::optional<std::u32string> text_before_cursor(std::size_t at_most) override;
     void commit(std::u32string_view text) override;
     void delete_before(std::size_t count) override;
     void retype_with_keys(std::size_t erase, std::u32string_view text) override;

@@ -13,9 +13,10 @@ class Field {
 public:
     virtual ~Field() = default;
 
-    // The text before the cursor as the client last told it (its surrounding text); none when it
-    // has told none, or text is selected.
-    virtual std::optional<std::u32string> text_before_cursor() = 0;
+    // The last `at_most` characters before the cursor (all of them where there are fewer) as the
+    // client last told its text (its surrounding text); none when it has told none, or text is
+    // selected. Only what the typing compares: a client may offer a text of any length.
+    virtual std::optional<std::u32string> text_before_cursor(std::size_t at_most) = 0;
     // Inserts the text at the cursor.
     virtual void commit(std::u32string_view text) = 0;
     // Erases the characters just before the cursor through the client's surrounding text.

@@ -1,5 +1,6 @@
 #include "auto/ibus/fix_socket.h"
 
+#include "auto/ibus/from_c.h"
 #include "report/report.h"
 
 #include <cerrno>
@@ -67,11 +68,7 @@ FixSocket::~FixSocket() {
 }
 
 gboolean FixSocket::readable(gint /*fd*/, GIOCondition /*condition*/, gpointer self) noexcept {
-    try {
-        static_cast<FixSocket*>(self)->serve();
-    } catch (const std::exception& e) {
-        report::say(std::string("the fix key's socket: ") + e.what());
-    }
+    from_c("the fix key's socket", [&] { static_cast<FixSocket*>(self)->serve(); });
     return G_SOURCE_CONTINUE;
 }
 

@@ -11,6 +11,10 @@ namespace nimbra::auto_ibus {
 
 namespace {
 
+// No chat line is longer; a client that sends keys without end gets no line without end, each
+// word end repairing all of it.
+constexpr std::size_t longest_line = 10000;
+
 // Whether a word can start after the character: a space, or a sign of ASCII ("(", "\"").
 bool is_word_break(char32_t c) {
     const bool ascii_letter_or_digit =
@@ -24,10 +28,13 @@ Answer Typist::press(const KeyPress& press, Field& field) {
     own_resets_ = 0;
     if (returning_) {
         returning_ = false;
-        const std::optional<std::u32string> before = field.text_before_cursor();
+        const std::optional<std::u32string> before = field.text_before_cursor(line_.size());
         if (!before || !before->ends_with(line_.text())) {
             forget();
         }
+    }
+    if (line_.size() >= longest_line) {
+        forget();
     }
     const repair::KeyboardLayouts& layouts = session_.layouts();
     const std::size_t layout = session_.layout();
@@ -142,8 +149,9 @@ bool Typist::on_screen(std::size_t begin, Field& field) const {
     if (!surrounding_text_) {
         return true; // nothing to tell otherwise
     }
-    const std::optional<std::u32string> before = field.text_before_cursor();
     const std::u32string& shown = line_.text();
+    // The line, and the character before it if there is one.
+    const std::optional<std::u32string> before = field.text_before_cursor(shown.size() + 1);
     if (!before || !before->ends_with(shown)) {
         return false;
     }

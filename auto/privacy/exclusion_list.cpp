@@ -78,6 +78,9 @@ constexpr std::string_view built_in[] = {
     "steam",
     "steam_app_*",
     "lutris",
+    // NIMBRA's own windows: VARNOLITE's source field holds the text the user is about to convert
+    "nimbra",
+    "nimbra-*",
 };
 
 std::string lower(std::string_view text) {

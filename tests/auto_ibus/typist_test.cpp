@@ -30,7 +30,10 @@ constexpr std::uint32_t left_key = 113;
 // A client's text field: what the engine's calls make of its text, and which calls it got.
 class ScreenField : public Field {
 public:
-    std::optional<std::u32string> text_before_cursor() override { return text_; }
+    std::optional<std::u32string> text_before_cursor(std::size_t at_most) override {
+        most_asked = std::max(most_asked, at_most);
+        return text_.substr(text_.size() - std::min(at_most, text_.size()));
+    }
     void commit(std::u32string_view text) override { text_ += text; }
     void delete_before(std::size_t count) override {
         ++deletes;
@@ -47,6 +50,7 @@ public:
     std::u32string text_;
     int deletes = 0;
     int retypes = 0;
+    std::size_t most_asked = 0; // the longest text before the cursor asked for
 
 private:
     void erase(std::size_t count) { text_.erase(text_.size() - std::min(count, text_.size())); }
@@ -317,6 +321,15 @@ TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWho
     field_.text_ += U"x"; // changed while the focus was away
     press(U"dsn ", us);
     EXPECT_EQ(field_.text_, U"ok ghbxdsn ");
+}
+
+TEST_P(SurroundingTextTypistTest, TakesOnlyTheLineOfAHugeText) {
+    // A client may offer megabytes before the cursor: the line and the character before it are
+    // all a repair compares.
+    field_.text_ = std::u32string(1000000, U'x') + U" ";
+    press(U"ghbdsn ", us);
+    EXPECT_TRUE(field_.text_.ends_with(U"x привіт "));
+    EXPECT_LE(field_.most_asked, 8U);
 }
 
 TEST(KeyLevel, CapsLockTurnsOverLettersOnly) {

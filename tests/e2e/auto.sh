@@ -10,7 +10,8 @@
 # the word is left alone from then on; with no repair to undo Shift+Pause repairs the line as
 # nimbra-fix does, and pressed again undoes that; an answer typed at a prompt that does not echo
 # it (read -s) is left alone.
-# Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP
+# NIMBRA's own window is left as typed.
+# Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP NIMBRA
 # Exit status 77 (skipped) when Xvfb, xdotool or setxkbmap is missing; the GTK and xterm parts are
 # skipped alone without their tools.
 set -uo pipefail
@@ -19,6 +20,7 @@ auto_bin=$1
 typer_bin=$2
 field_bin=$3
 xkb_group_bin=$4
+nimbra_bin=$5
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 require_tools Xvfb xdotool setxkbmap
@@ -29,6 +31,7 @@ stop_programs() {
     [ -n "${auto_pid:-}" ] && kill "$auto_pid" 2>/dev/null
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
     [ -n "${other_pid:-}" ] && kill "$other_pid" 2>/dev/null
+    [ -n "${nimbra_pid:-}" ] && kill "$nimbra_pid" 2>/dev/null
 }
 
 # shellcheck disable=SC2317 # called from lib.sh
@@ -129,6 +132,10 @@ undo_case() { # name: Shift+Pause right after the repair, then a word typed on a
 undo_case Qt
 next_line
 type_case "Qt: a learned word stays" 0 'ntcn ghbdsn ' 'ntcn привіт ' 1
+check "--learned lists the learned word" "ntcn" "$("$auto_bin" --learned)"
+"$auto_bin" --forget ntcn 2>/dev/null
+check "--forget takes it out" "" "$("$auto_bin" --learned)"
+type_case "Qt: a forgotten word is repaired again by the running daemon" 0 'ntcn ' 'ntcn привіт тест ' 1
 next_line
 type_case "Qt: the last word is repaired before Return" 0 $'ntcnedfkb\n' $'тестували' 1
 before=$(cat "$work/field")$'\n'
@@ -168,6 +175,11 @@ next_line
 "$typer_bin" "$delay" 'wea' >/dev/null
 xdotool key ctrl+c
 type_case "Qt: Ctrl+C inside a word typed on ua keeps it" 1 'ther ' 'weather ' 0
+next_line
+# Half of a word on each layout: `ghb`, the other group, `dsn`.
+"$xkb_group_bin" 0 >/dev/null
+"$typer_bin" "$delay" 'ghb' >/dev/null
+type_case "Qt: a word typed half on each layout is repaired whole" 1 'dsn ' 'привіт ' 1
 next_line
 "$typer_bin" "$delay" 'ghb' >/dev/null
 xdotool key ctrl+Left ctrl+Right
@@ -211,6 +223,31 @@ wait_until 50 grep -q 'світ' "$work/other"
 check "Qt: another window's focus forgets the line" " світ " "$(cat "$work/other" 2>/dev/null)"
 check "Qt: the first window keeps its text" "$first_text" "$(cat "$work/field")"
 kill "$other_pid" 2>/dev/null
+other_pid=
+# NIMBRA's own window: VARNOLITE's source field holds the text about to be converted. Once a word
+# typed after it in the field is repaired, every key typed into NIMBRA has been judged.
+if command -v xclip >/dev/null; then
+    "$nimbra_bin" >/dev/null 2>"$work/nimbra.log" &
+    nimbra_pid=$!
+    await_window "$nimbra_pid" 300 nimbra "$work/nimbra.log"
+    nimbra_window=$window
+    xdotool windowfocus --sync "$nimbra_window"
+    "$xkb_group_bin" 0 >/dev/null
+    "$typer_bin" "$delay" 'ghbdsn cdsn ' >/dev/null
+    xdotool windowfocus --sync "$first_field"
+    before=$(cat "$work/field")
+    type_case "Qt: after typing into NIMBRA" 0 ' ghbdsn ' ' привіт ' 1
+    xdotool windowfocus --sync "$nimbra_window"
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    wait_until 50 xclip -selection clipboard -o >/dev/null 2>&1
+    check "NIMBRA's own window is left as typed" "ghbdsn cdsn " \
+        "$(xclip -selection clipboard -o 2>/dev/null)"
+    kill "$nimbra_pid" 2>/dev/null
+    nimbra_pid=
+    next_line
+else
+    echo "SKIP  NIMBRA's window: xclip is not installed"
+fi
 xdotool windowfocus --sync "$first_field"
 # The server repeats a key held down, and the repeats come as no raw events: nimbra-auto forgets
 # the line once a key held that long is let go. (In a new field: the repeats go on past the line.)

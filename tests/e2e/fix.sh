@@ -430,6 +430,27 @@ CASES
     wait_for_field "$work/expected"
     check "twice: back to the start" "0" "$status"
     check_file "twice: field as at the start" "$work/expected" "$work/field"
+
+    # --- repaired, then the same garbled text typed again and selected anew: the field may go on
+    # offering the text the paste replaced, which is no selection, but this one was made after the
+    # paste: it is the user's, repaired at once (never taken for an undo, nor waited on as one)
+    printf 'Ghbdsn' >"$work/start"
+    start_field "$work/start"
+    xdotool key ctrl+a
+    run_fix
+    expect 'Привіт'
+    wait_for_field "$work/expected"
+    xdotool key ctrl+a
+    xdotool type 'ntcn Ghbdsn'
+    expect 'ntcn Ghbdsn'
+    wait_for_field "$work/expected"
+    xdotool key --repeat 6 shift+Left
+    run_fix
+    expect 'ntcn Привіт'
+    wait_for_field "$work/expected"
+    check "selected anew: exit status 0" "0" "$status${errors:+ ($errors)}"
+    check_file "selected anew: the selection repaired" "$work/expected" "$work/field"
+    echo "selected anew: from start to replaced text: $(change_ms) ms"
 }
 
 # shellcheck disable=SC2317 # called through wait_until
@@ -438,16 +459,17 @@ selection_owned() { # selection: some program answers for it
 }
 
 large_cases() {
-    # --- a selection larger than one request, which its owner hands over in pieces: it is read in
+    # --- a selection larger than one request, which the field hands over in pieces: it is read in
     # full and pasted in full (in pieces again), never taken for "nothing selected"
-    printf '' >"$work/start"
+    yes 'Ghbdsn cdsn' | head -c 600000 >"$work/start"
     start_field "$work/start"
-    yes 'Ghbdsn cdsn' | head -c 3000000 | xclip -i -selection primary
+    xdotool key ctrl+a
+    wait_until 100 selection_owned primary
     printf 'ghbdsn' | set_clipboard
     run_fix
-    yes 'Привіт світ' | head -n 250000 >"$work/expected"
+    yes 'Привіт світ' | head -n 50000 >"$work/expected"
     wait_until 600 field_holds "$work/expected"
-    check "large selection: exit status 0" "0" "$status"
+    check "large selection: exit status 0" "0" "$status${errors:+ ($errors)}"
     check "large selection: pasted in full" "$(md5sum <"$work/expected")" "$(md5sum <"$work/field")"
     xclip -o -selection clipboard >"$work/clipboard"
     check "large selection: clipboard text back" "ghbdsn" "$(cat "$work/clipboard")"
@@ -535,6 +557,8 @@ hostile_cases() {
         "$hostile_owner_bin" PRIMARY "$mode" Ghbdsn >"$work/owner.out" 2>"$work/owner.log" &
         owner_pid=$!
         wait_until 100 test -s "$work/owner.out" || fail_now "the owner did not take the selection"
+        # Its own selection, in the focused window: another program's is never read at all.
+        xdotool windowfocus --sync "$(cut -d ' ' -f 2 "$work/owner.out")"
         run_fix
         kill "$owner_pid" 2>/dev/null
         wait "$owner_pid" 2>/dev/null
@@ -570,16 +594,18 @@ hostile_cases() {
     check "owner gone mid-transfer: the clipboard is empty" "1" "$?"
 
     # A runtime folder that does not exist: nimbra-fix keeps its lock and undo in a folder of its own
-    # (whose undo of this display an earlier run may have left)
+    # in the temporary folder, the test's own: never in one another run (or nimbra-auto running
+    # there) shares
     printf 'Ghbdsn' >"$work/start"
     start_field "$work/start"
-    rm -f "/tmp/nimbra-fix-$(id -u)/nimbra-fix-undo-$DISPLAY"
     xdotool key ctrl+a
     XDG_RUNTIME_DIR=/nonexistent run_fix
     expect 'Привіт'
     wait_for_field "$work/expected"
     check "no runtime folder: exit status 0" "0" "$status${errors:+ ($errors)}"
     check_file "no runtime folder: field repaired" "$work/expected" "$work/field"
+    check "no runtime folder: the undo kept in the test's temporary folder" "yes" \
+        "$([ -s "$TMPDIR/nimbra-fix-$(id -u)/nimbra-fix-undo-$DISPLAY" ] && echo yes || echo no)"
 
     # --- clipboard managers: one that takes every clipboard at once, and one that leaves a clipboard
     # marked as a secret alone
@@ -593,6 +619,22 @@ hostile_cases() {
     # --- the keyboard's layout: locked to the layout the text was repaired into, read back through
     # XKB; left alone with --keep-layout
     check_layout_lock "Qt" start_field
+
+    # --- Caps Lock on by mistake, typed as keys: the case comes back turned and Caps Lock is
+    # switched off through XKB
+    : >"$work/start"
+    start_field "$work/start"
+    xdotool key Caps_Lock
+    xdotool type --delay 30 'Hello world'
+    expect 'hELLO WORLD'
+    wait_for_field "$work/expected"
+    check "Qt Caps Lock on: typed" "hELLO WORLD" "$(cat "$work/field")"
+    run_fix
+    expect 'Hello world'
+    wait_for_field "$work/expected"
+    check "Qt Caps Lock on: field" "Hello world" "$(cat "$work/field")"
+    check "Qt Caps Lock on: switched off" "off" \
+        "$(xset q | sed -n 's/.*Caps Lock: *\([a-z]*\).*/\1/p')"
 
     # --- notifications, on a private session bus with a stand-in notification service: run as a
     # shortcut runs it (standard error not a terminal), every outcome but a plain success is shown,

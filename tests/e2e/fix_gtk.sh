@@ -28,6 +28,7 @@ begin_test "fix GTK e2e"
 stop_programs() {
     [ -n "${manager_pid:-}" ] && kill "$manager_pid" 2>/dev/null
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+    [ -n "${xterm_pid:-}" ] && kill "$xterm_pid" 2>/dev/null
 }
 
 start_fix_session
@@ -135,6 +136,37 @@ selected_ghbdsn() {
     xdotool key ctrl+a
 }
 check_clip_managers "GTK" selected_ghbdsn
+
+# --- another program's selection is never pasted: with a token selected in an xterm by a double
+# click and nothing selected in the entry, the press repairs the line before the entry's cursor
+if command -v xterm >/dev/null; then
+    printf '' >"$work/start"
+    start_field entry "$work/start"
+    xdotool type 'ghbdsn'
+    expect 'ghbdsn'
+    wait_for_field "$work/expected" || fail_now "the entry did not take the typed text"
+    entry_window=$window
+    xterm -u8 -geometry 40x4+0+0 -fa Monospace -fs 10 -e sh -c 'printf S3cretTok; exec sleep 600' \
+        2>"$work/xterm.log" &
+    xterm_pid=$!
+    await_window "$xterm_pid" 600 xterm "$work/xterm.log"
+    printf 'S3cretTok' >"$work/token"
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$window" 12 10 click --repeat 2 --delay 60 1
+        wait_until 30 selection_holds primary UTF8_STRING "$work/token" && break
+    done
+    selection_holds primary UTF8_STRING "$work/token" || fail_now "xterm did not select the token"
+    xdotool windowfocus --sync "$entry_window"
+    set_clipboard <"$work/kept"
+    run_fix
+    expect 'привіт'
+    check_case "another program's selection"
+    kill "$xterm_pid" 2>/dev/null
+    wait "$xterm_pid" 2>/dev/null
+    xterm_pid=
+else
+    echo "SKIP  another program's selection: xterm is not installed"
+fi
 
 # --- a line the view wraps over many rows: the whole line is repaired, from its start, not only
 # its last row; on its own, and after another line

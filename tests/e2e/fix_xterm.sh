@@ -28,14 +28,26 @@ export LC_ALL=C.UTF-8
 # bash without start-up files; after each command it writes the command line to $work/line.
 cat >"$work/bashrc" <<RC
 PS1='$ '
+tty >"$work/tty"
 PROMPT_COMMAND='fc -ln -1 | sed "s/^[[:space:]]*//" >"$work/line.new" && mv "$work/line.new" "$work/line"'
 RC
-xterm -u8 -geometry 80x10 -e bash --noprofile --rcfile "$work/bashrc" -i 2>"$work/xterm.log" &
+# allowWindowOps lets the test have xterm select text of its own (see xterm_selects).
+xterm -u8 -geometry 80x10 -xrm 'XTerm*allowWindowOps: true' -e bash --noprofile --rcfile "$work/bashrc" -i 2>"$work/xterm.log" &
 xterm_pid=$!
 await_window "$xterm_pid" 600 xterm "$work/xterm.log"
 xdotool windowfocus --sync "$window"
 # bash writes the file at its first prompt too, once it reads keys.
 wait_until 100 test -f "$work/line" || fail_now "bash in xterm showed no prompt: $(cat "$work/xterm.log")"
+
+# xterm selects the text as its own, as a selection made with its mouse is: the text goes to its
+# screen as a request to set the primary selection (OSC 52), which xterm then owns. A selection
+# another program owns is never taken.
+xterm_selects() { # < text
+    cat >"$work/selected"
+    printf '\033]52;p;%s\a' "$(base64 -w 0 <"$work/selected")" >"$(cat "$work/tty")"
+    wait_until 100 selection_holds primary UTF8_STRING "$work/selected" ||
+        fail_now "xterm did not take the primary selection"
+}
 
 # Runs the command line and prints it as bash read it.
 command_line() {
@@ -45,13 +57,13 @@ command_line() {
     cat "$work/line" 2>/dev/null
 }
 
-# --- one line selected (the terminal's own selection stands in for one made with the mouse): the
+# --- one line selected (the terminal's own selection, as one made with the mouse is): the
 # result is the primary selection, the clipboard keeps its text, the command line keeps the text
 # beside which a paste would have landed, and Shift+Insert pastes the result
 printf 'mine' >"$work/kept"
 set_selection clipboard <"$work/kept"
 xdotool type ': Ghbdsn? cdsn!'
-printf 'Ghbdsn? cdsn!' | set_selection primary
+printf 'Ghbdsn? cdsn!' | xterm_selects
 run_fix
 check "selection: exit status 3" "3" "$status"
 check "selection: one line" \
@@ -69,7 +81,7 @@ check "selection: Shift+Insert pastes the result" ": Привіт, світ!" "$
 
 # --- several lines with emoji, selected: the same
 xdotool type ': x'
-printf -- '-Ghbdsn "lheu" 😀\nzr cghfdb?\n' | set_selection primary
+printf -- '-Ghbdsn "lheu" 😀\nzr cghfdb?\n' | xterm_selects
 run_fix
 check "several lines: exit status 3" "3" "$status"
 expect '-Привіт "друг" 😀\nяк справи,\n'

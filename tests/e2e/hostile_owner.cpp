@@ -1,7 +1,8 @@
 // Owns a selection and answers as a broken or hostile program may: with the text in units of 32
 // bits ("format32"), with an incremental transfer whose piece is itself typed INCR ("incr-incr"),
-// or with an incremental transfer it leaves halfway by ending ("incr-die"). It prints "owned"
-// once it owns the selection and runs until ended (or, for incr-die, until it has begun a
+// or with an incremental transfer it leaves halfway by ending ("incr-die"). Its window is mapped,
+// so that a test can give it the focus (a selection counts only in the focused program's own
+// window). It prints "owned" and the window's id once it owns the selection and runs until ended (or, for incr-die, until it has begun a
 // transfer).
 // Usage: hostile_owner PRIMARY|CLIPBOARD format32|incr-incr|incr-die TEXT
 
@@ -79,13 +80,14 @@ int main(int argc, char** argv) {
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c, window);
     const xcb_atom_t selection = atom(c, argv[1]);
     const xcb_atom_t targets = atom(c, "TARGETS");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     const xcb_atom_t incr = atom(c, "INCR");
     xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
     xcb_flush(c);
-    std::puts("owned");
+    std::printf("owned %u\n", window);
     std::fflush(stdout);
 
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {

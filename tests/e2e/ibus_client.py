@@ -9,8 +9,9 @@ engine after each key).
       as IBus numbers it (X's less 8) plus OFFSET (8: X's own, as IBus's Wayland bridge on KDE
       hands them), the engine set to its first layout first; prints the field's text.
   ibus_client.py flood CHARACTERS ROUNDS
-      offers a surrounding text of CHARACTERS characters, a new one each round, with a few keys
-      typed after each, as a hostile client may; prints nothing.
+      offers a surrounding text of up to CHARACTERS characters, a new one each round, with a few
+      keys typed after it, then types CHARACTERS / 20 keys without a word's end, as a hostile
+      client may; prints nothing.
 """
 import subprocess
 import sys
@@ -59,10 +60,10 @@ class Field:
         if offset < 0:
             self.text = self.text[: len(self.text) + offset] + self.text[len(self.text) + offset + count:]
 
-    def settle(self):
+    def settle(self, rounds=20):
         """Runs the loop until the engine's signals have come."""
         context = GLib.MainContext.default()
-        for _ in range(20):
+        for _ in range(rounds):
             while context.iteration(False):
                 pass
             GLib.usleep(2000)
@@ -71,12 +72,12 @@ class Field:
         self.context.set_surrounding_text(IBus.Text.new_from_string(self.text), len(self.text),
                                           len(self.text))
 
-    def key(self, keyval, keycode, shift):
+    def key(self, keyval, keycode, shift, settle=20):
         state = IBus.ModifierType.SHIFT_MASK if shift else 0
         if not self.context.process_key_event(keyval, keycode, state):
             self.text += character_of(keyval)  # as the program would
         self.context.process_key_event(keyval, keycode, state | IBus.ModifierType.RELEASE_MASK)
-        self.settle()
+        self.settle(settle)
         self.tell_text()
 
 
@@ -99,12 +100,26 @@ def main():
         size, rounds = int(sys.argv[2]), int(sys.argv[3])
         keys = x_keys()
         for round_ in range(rounds):
-            field.text = chr(ord("a") + round_ % 26) * size
-            field.tell_text()
+            # Sizes and alphabets that vary, so that no buffer of one round fits the next, and
+            # the cursor now at the end, now in the middle.
+            length = size // (1 + round_ % 3)
+            letter = chr((0x430 if round_ % 2 else 0x61) + round_ % 26)
+            field.text = letter * length
+            cursor = length if round_ % 4 else length // 2
+            field.context.set_surrounding_text(IBus.Text.new_from_string(field.text), cursor,
+                                               cursor)
             for character in "ghbdsn ":
                 keycode, shift, keyval = keys[character]
-                field.key(keyval, keycode - 8, shift)
-
+                field.key(keyval, keycode - 8, shift, settle=1)
+        # Then keys without end, no word ending among them, in a field of its text alone.
+        field.text = ""
+        field.tell_text()
+        keycode, shift, keyval = keys["f"]
+        for _ in range(size // 20):
+            if not field.context.process_key_event(keyval, keycode - 8, 0):
+                field.text += "f"
+            field.context.process_key_event(keyval, keycode - 8, IBus.ModifierType.RELEASE_MASK)
+        field.settle()
 
 if __name__ == "__main__":
     main()

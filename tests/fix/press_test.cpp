@@ -188,6 +188,37 @@ TEST_F(Press, PressedTwiceUndoesItsRepairAndLocksTheLayoutEachTime) {
     EXPECT_EQ(desktop.text(), "Так, привіт");
 }
 
+// Right after a repair of the selection, a field may go on offering the text it replaced: that is
+// no selection (the press looks for its paste to undo). The same text selected anew is one, and is
+// repaired at once, with no wait for an undo.
+TEST_F(Press, TakesTheReplacedTextSelectedAnewAsTheUsersSelection) {
+    memory().remember("Ghbdsn", "Привіт", "field", "5");
+    FakeDesktop anew("ntcn [Ghbdsn]");
+    anew.selected_at = 7;
+    EXPECT_EQ(press(options_, anew, memory()).status, exit_ok);
+    EXPECT_EQ(anew.text(), "ntcn Привіт");
+    EXPECT_EQ(anew.reselects, 0u);
+
+    memory().remember("Ghbdsn", "Привіт", "field", "5");
+    FakeDesktop offered_still("ntcn [Ghbdsn]");
+    offered_still.selected_at = 3;
+    press(options_, offered_still, memory());
+    EXPECT_GT(offered_still.reselects, 0u);
+}
+
+TEST_F(Press, NeverTakesAnotherWindowsSelection) {
+    FakeDesktop desktop("ghbdsn|");
+    desktop.other_selection = "S3cretTok";
+    EXPECT_EQ(press(options_, desktop, memory()).status, exit_ok);
+    EXPECT_EQ(desktop.text(), "привіт");
+
+    FakeDesktop terminal("$ ghbdsn|");
+    terminal.terminal = true;
+    terminal.other_selection = "S3cretTok";
+    EXPECT_EQ(press(options_, terminal, memory()).status, exit_failure);
+    EXPECT_EQ(terminal.primary_offered, std::nullopt);
+}
+
 // Text typed with Caps Lock on by mistake comes back with its case turned, and Caps Lock is
 // switched off; capitals meant stay, and Caps Lock with them.
 TEST_F(Press, SwitchesCapsLockOffAfterTurningTheCase) {

@@ -2,6 +2,7 @@
 // What the repair keeps whatever the text, checked by the property test and the fuzz target.
 
 #include "conversion/utf8.h"
+#include "repair/language.h"
 #include "repair/layout_pair.h"
 
 #include <cctype>
@@ -31,7 +32,8 @@ inline std::vector<std::string_view> pieces(std::string_view text) {
 }
 
 // Empty when `out` is a repair `text` may have: well-formed, every space and line break where it
-// was, and each word either left as it is or retyped from one layout, character for character,
+// was, and each word either left as it is or retyped from one layout (its case turned or not),
+// character for character,
 // some characters at its ends kept as typed; the ASCII signs at its end may have been typed on
 // the other layout (with the stretch of words around it). Otherwise what is wrong.
 inline std::string broken(const LayoutPair& pair, std::string_view text, std::string_view out) {
@@ -58,15 +60,22 @@ inline std::string broken(const LayoutPair& pair, std::string_view text, std::st
                !std::isalnum(static_cast<int>(was[signs - 1]))) {
             --signs;
         }
+        // Typed with Caps Lock on by mistake, the word may come back with its case turned too.
+        std::u32string turned = was;
+        for (char32_t& c : turned) {
+            c = is_capital(c) ? fold(c) : raise(c);
+        }
         bool from_one_layout = false;
-        for (const auto side : {LayoutPair::Side::first, LayoutPair::Side::second}) {
-            bool all = true;
-            for (std::size_t k = 0; k < was.size(); ++k) {
-                all = all && (is[k] == was[k] || is[k] == pair.retype(side, was[k]) ||
-                              (k >= signs && signs > 0 &&
-                               is[k] == pair.retype(LayoutPair::other(side), was[k])));
+        for (const std::u32string& typed : {was, turned}) {
+            for (const auto side : {LayoutPair::Side::first, LayoutPair::Side::second}) {
+                bool all = true;
+                for (std::size_t k = 0; k < typed.size(); ++k) {
+                    all = all && (is[k] == typed[k] || is[k] == pair.retype(side, typed[k]) ||
+                                  (k >= signs && signs > 0 &&
+                                   is[k] == pair.retype(LayoutPair::other(side), typed[k])));
+                }
+                from_one_layout = from_one_layout || all;
             }
-            from_one_layout = from_one_layout || all;
         }
         if (!from_one_layout) {
             return "a word is not retyped from one layout: " + change;

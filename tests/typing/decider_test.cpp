@@ -275,6 +275,29 @@ TEST_F(DeciderTest, CapsLockStaysOnUnlessTheRepairTurnedTheCaseItGave) {
     EXPECT_FALSE(desktop_->caps_lock);
 }
 
+// `ghb`, the group key, `dsn`: a word typed half on each layout is retyped whole from its keys.
+TEST_F(DeciderTest, AWordTypedHalfOnEachLayoutIsRepairedWhole) {
+    struct Case {
+        std::u32string first; // typed on the first layout
+        std::size_t layout;   // and the rest on the other
+        std::u32string second;
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {U"ghb", us, U"віт ", U"привіт "}, // the keys of «привіт», the group key after three
+        {U"при", ua, U"dsn ", U"привіт "}, // begun right, then the wrong layout
+        {U"hel", us, U"дщ ", U"hello "},   // an English word
+    };
+    for (const Case& c : cases) {
+        window(chat).clear();
+        decider_->forget();
+        type(c.first, c.layout);
+        type(c.second, c.layout == us ? ua : us);
+        settle();
+        EXPECT_EQ(window(chat), c.shown);
+    }
+}
+
 TEST_F(DeciderTest, AChordInsideAWordKeepsItOnlyWhenItMovesNothing) {
     constexpr std::uint32_t c_key = 54, s_key = 39, v_key = 55, z_key = 52;
     struct Case {
@@ -333,6 +356,10 @@ TEST_F(DeciderTest, NimbraFixsUndoAfterItsChordPutsTheRepairBack) {
     EXPECT_TRUE(decider_->undo_last());
     EXPECT_EQ(window(chat), U"ghbdsn ");
     EXPECT_FALSE(decider_->undo_last());
+    EXPECT_FALSE(exceptions_->contains("ghbdsn")) << "not before the user types on";
+    type(U"is ", us);
+    EXPECT_TRUE(exceptions_->contains("ghbdsn"));
+    EXPECT_EQ(window(chat), U"ghbdsn is ");
 }
 
 TEST_F(DeciderTest, ThePauseKeyIsToldAndNothingIsReadWhilePaused) {
