@@ -277,7 +277,7 @@ Said fix_on_display(const Options& options, const DesktopOpener& open) {
     }
     // Right after nimbra-auto repaired a word as it was typed, the shortcut takes that back.
     if (options.command == Command::layout && options.scope != Scope::clipboard &&
-        auto_repair_undone()) {
+        auto_repair_undone(variable("DISPLAY"))) {
         return {};
     }
     // Where the IBus engine serves the field, it does the fix in the field's own text.

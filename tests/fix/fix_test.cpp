@@ -540,8 +540,14 @@ public:
         ++asked;
         return std::exchange(undoable, false);
     }
+    nimbra::autotype::Status status() const override {
+        nimbra::autotype::Status status;
+        status.display = display;
+        return status;
+    }
     bool undoable = true;
     int asked = 0;
+    std::string display = ":5";
 };
 
 TEST(AutoRepairUndone, AsksTheRunningDaemonAndNoneCostsNothing) {
@@ -552,17 +558,23 @@ TEST(AutoRepairUndone, AsksTheRunningDaemonAndNoneCostsNothing) {
     ::setenv("XDG_RUNTIME_DIR", pattern, 1);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(auto_repair_undone()) << "no daemon";
+    EXPECT_FALSE(auto_repair_undone(":5")) << "no daemon";
     EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
     {
         UndoableDaemon daemon;
         nimbra::autotype::ControlServer server(nimbra::autotype::control_socket_path_made(),
                                                daemon);
         nimbra::autotype::test_support::ServingThread serving(server);
-        EXPECT_TRUE(auto_repair_undone());
-        EXPECT_FALSE(auto_repair_undone()) << "nothing left to undo";
+        // A daemon of another display (another session, another test run) is never asked.
+        EXPECT_FALSE(auto_repair_undone(":6"));
+        EXPECT_EQ(daemon.asked, 0);
+        EXPECT_TRUE(auto_repair_undone(":5"));
+        EXPECT_FALSE(auto_repair_undone(":5")) << "nothing left to undo";
+        daemon.display.clear(); // one that does not say
+        daemon.undoable = true;
+        EXPECT_TRUE(auto_repair_undone(":6"));
         serving.stop();
-        EXPECT_EQ(daemon.asked, 2);
+        EXPECT_EQ(daemon.asked, 3);
     }
     std::filesystem::remove_all(pattern);
     if (saved != nullptr) {
