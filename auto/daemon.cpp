@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <malloc.h>
 #include <stdexcept>
 // xcb's XKB header names a member "explicit", which C++ keeps for itself.
 #define explicit explicit_
@@ -146,6 +148,9 @@ void Daemon::load_keymap() {
     }
     keys.modifiers = modifier_keys_;
     decider_.set_keyboard(std::move(keys), repairer_ ? &*repairer_ : nullptr);
+    // Opening the repair reads and builds far more than it keeps: what it let go goes back to
+    // the system, or a daemon would keep the peak of each keymap it met.
+    ::malloc_trim(0);
     log("layouts " + layouts_.joined());
 }
 
@@ -413,6 +418,10 @@ Status Daemon::status() const {
     }
     status.before = decider_.last_before();
     status.after = decider_.last_after();
+    // The display it opened: nimbra-fix hands its undo only to the daemon of its own display.
+    if (const char* display = std::getenv("DISPLAY")) {
+        status.display = display;
+    }
     return status;
 }
 

@@ -40,7 +40,7 @@ public:
     static constexpr std::chrono::milliseconds late_key{400};
     // How long the checks of the focused window (its class, a password field, a terminal's
     // prompt) may take for a key before its window counts as private.
-    static constexpr std::chrono::milliseconds check_time{100};
+    static constexpr std::chrono::milliseconds check_time{200};
 
     struct Options {
         typing::AutoConfig keys; // the pause key and the repair key

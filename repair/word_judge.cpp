@@ -43,6 +43,8 @@ constexpr std::size_t min_slipped_letters = 4;
 constexpr std::size_t slipped_name_letters = 5;
 // And from this many by any slip: few names are that long.
 constexpr std::size_t slipped_long_letters = 7;
+// Words this long or shorter are one slip from words of every dictionary.
+constexpr std::size_t short_slip_letters = 4;
 constexpr std::size_t max_slipped_letters = 40;
 
 // A word typed half on each layout is read whole from this many letters.
@@ -740,7 +742,26 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     // letters alone, whose plausibility tells little between two real words: its neighbours
     // tell when they agree.
     const bool both = judgement.known_as_typed && judgement.known_retyped;
-    if (!both &&
+    // A word of three or four letters that neither dictionary knows is one slip from words of
+    // both ("rhe" is "the" slipped, and "кру" retyped), so its letters alone settle little: it
+    // goes with its neighbours when they agree. A Latin name of three letters is such a word
+    // only when, retyped, it is a word with a key pressed wrong and, as typed, none; a Cyrillic
+    // word only when it is one slip from a word as typed, for Latin names of three or four
+    // letters ("uid", "sed") are one slip from many an English word.
+    bool short_slip = false;
+    if (!judgement.known_as_typed && !judgement.known_retyped && length <= short_slip_letters &&
+        !other.empty()) {
+        const Slip typed_slip = near_known(typed, as_typed, 3);
+        const Slip retyped_slip = near_known(meant, other, 3);
+        if (latin_name) {
+            short_slip = as_typed.size() == 3 && typed_slip == Slip::none &&
+                         (retyped_slip == Slip::pressed || retyped_slip == Slip::doubled);
+        } else {
+            short_slip =
+                typed_slip != Slip::none || (retyped_slip != Slip::none && typed == Side::first);
+        }
+    }
+    if (!both && !short_slip &&
         (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name)) {
         judgement.kind = Judgement::Kind::strong;
         judgement.retype = gain > 0 && !latin_name;

@@ -30,7 +30,12 @@ std::string private_runtime_dir(const std::string& shared) {
         dir != nullptr && *dir == '/' && is_private_dir(dir)) {
         return dir;
     }
-    return make_private_dir(shared + "/nimbra-fix-" + std::to_string(::getuid()),
+    std::string folder = shared;
+    if (folder.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    }
+    return make_private_dir(folder + "/nimbra-fix-" + std::to_string(::getuid()),
                             " (and XDG_RUNTIME_DIR names none); nothing was changed");
 }
 

@@ -37,10 +37,13 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
+# On a shared machine another apt may hold the package lock: wait for it (up to ten minutes)
+# rather than fail at once.
+wait_lock=(-o DPkg::Lock::Timeout=600)
 start=$SECONDS
-if ! { "${sudo[@]}" apt-get update -qq &&
-       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-           "${missing[@]}"; } >"$log" 2>&1; then
+if ! { "${sudo[@]}" apt-get "${wait_lock[@]}" update -qq &&
+       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_lock[@]}" install -y -qq \
+           --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
     echo "failed"
     tail -n 30 "$log" >&2
     echo "ensure-deps.sh: installing the packages failed; the whole log is build/apt.log" >&2

@@ -2,6 +2,7 @@
 
 #include "control/control_protocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -84,15 +85,24 @@ void ControlServer::accept_waiting() {
         if (client.peer_uid() != ::getuid()) {
             continue;
         }
+        // What it sent already is answered at once: a flood of others cannot push it out first.
+        Client waiting{std::move(client), {}, Clock::now() + command_time};
+        if (!answer(waiting)) {
+            continue;
+        }
         if (clients_.size() >= max_clients) {
-            clients_.pop_front(); // the one that waited longest makes room
+            // The one that waited longest without a word makes room, else the one that waited
+            // longest.
+            const auto silent = std::find_if(clients_.begin(), clients_.end(),
+                                             [](const Client& c) { return c.received.empty(); });
+            clients_.erase(silent != clients_.end() ? silent : clients_.begin());
         }
         try {
-            watch_readable(ready_.fd(), client.fd());
+            watch_readable(ready_.fd(), waiting.socket.fd());
         } catch (const std::system_error&) {
             continue; // closed: the client is told nothing, as when the daemon is too busy
         }
-        clients_.push_back({std::move(client), {}, Clock::now() + command_time});
+        clients_.push_back(std::move(waiting));
     }
 }
 

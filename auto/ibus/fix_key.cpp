@@ -1,5 +1,6 @@
 #include "auto/ibus/fix_key.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace nimbra::auto_ibus {
@@ -13,8 +14,9 @@ struct ObjectUnref {
     void operator()(gpointer object) const noexcept { g_object_unref(object); }
 };
 
-constexpr guint chord_modifiers =
-    IBUS_SHIFT_MASK | IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MOD4_MASK;
+// How far before the selection or the cursor the fix looks: its line, or a selection just put in
+// for the undo, and never the whole of a text that may be megabytes long.
+constexpr guint context_characters = 10000;
 
 std::optional<Surrounding> surrounding_of(IBusEngine* engine) {
     if ((engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) == 0) {
@@ -24,18 +26,26 @@ std::optional<Surrounding> surrounding_of(IBusEngine* engine) {
     guint cursor = 0;
     guint anchor = 0;
     ibus_engine_get_surrounding_text(engine, &told, &cursor, &anchor);
-    // Given with a reference of libibus's own, whatever its header says.
+    // libibus gives a reference of its own with the text, whatever its header says.
     const std::unique_ptr<IBusText, ObjectUnref> text(told);
     if (!text) {
         return std::nullopt;
     }
-    glong length = 0;
+    const guint length = ibus_text_get_length(text.get());
+    cursor = std::min(cursor, length);
+    anchor = std::min(anchor, length);
+    const guint low = std::min(cursor, anchor);
+    const guint from = low > context_characters ? low - context_characters : 0;
+    const gchar* all = ibus_text_get_text(text.get());
+    const gchar* start = g_utf8_offset_to_pointer(all, from);
+    const gchar* end = g_utf8_offset_to_pointer(all, std::max(cursor, anchor));
+    glong taken = 0;
     const std::unique_ptr<gunichar, GFree> characters(
-        g_utf8_to_ucs4_fast(ibus_text_get_text(text.get()), -1, &length));
+        g_utf8_to_ucs4_fast(start, static_cast<glong>(end - start), &taken));
     static_assert(sizeof(gunichar) == sizeof(char32_t));
     return Surrounding{std::u32string(reinterpret_cast<const char32_t*>(characters.get()),
-                                      static_cast<std::size_t>(length)),
-                       cursor, anchor};
+                                      static_cast<std::size_t>(taken)),
+                       cursor - from, anchor - from};
 }
 
 void apply(IBusEngine* engine, const FieldEdit& edit) {

@@ -2,7 +2,9 @@
 
 #include "runtime/session_bus.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,14 @@ bool session_bus_known() {
     return !runtime::session_bus_address().empty();
 }
 
+// How long the focused program has to say what it focused, on each call; one that says nothing in
+// time (hung, or busy) is taken to have focused a password field, and is asked again at the next
+// key. The daemon's loop waits that
+// long at most, and the keys typed meanwhile are judged late.
+constexpr gint call_timeout_ms = 1000;
+// How often a program that did not answer is asked again, at the keys typed meanwhile.
+constexpr auto ask_again_after = std::chrono::seconds(1);
+
 bool attribute_is(GHashTable* attributes, const char* name,
                   std::initializer_list<std::string_view> values) {
     const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
@@ -36,9 +46,14 @@ bool attribute_is(GHashTable* attributes, const char* name,
 }
 
 // A text field whose purpose is a password or a PIN, where the toolkit says so (browsers give
-// the input's type, GTK 4 its input purpose).
-bool secret_purpose(AtspiAccessible* field) {
-    GHashTable* attributes = atspi_accessible_get_attributes(field, nullptr);
+// the input's type, GTK 4 its input purpose); none when the program did not answer in time.
+std::optional<bool> secret_purpose(AtspiAccessible* field) {
+    GError* error = nullptr;
+    GHashTable* attributes = atspi_accessible_get_attributes(field, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+        return std::nullopt;
+    }
     if (attributes == nullptr) {
         return false;
     }
@@ -48,8 +63,14 @@ bool secret_purpose(AtspiAccessible* field) {
     return secret;
 }
 
-bool is_secret(AtspiAccessible* object) {
-    switch (atspi_accessible_get_role(object, nullptr)) {
+std::optional<bool> is_secret(AtspiAccessible* object) {
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+        return std::nullopt;
+    }
+    switch (role) {
     case ATSPI_ROLE_PASSWORD_TEXT:
         return true;
     case ATSPI_ROLE_ENTRY:
@@ -66,6 +87,7 @@ PasswordFocus::PasswordFocus() {
     if (!session_bus_known() || atspi_init() > 1) {
         return;
     }
+    atspi_set_timeout(call_timeout_ms, call_timeout_ms);
     listener_ = atspi_event_listener_new(&PasswordFocus::on_focus, this, nullptr);
     if (!atspi_event_listener_register(listener_, focus_event, nullptr)) {
         g_object_unref(listener_);
@@ -84,7 +106,14 @@ PasswordFocus::~PasswordFocus() {
 }
 
 void PasswordFocus::on_focus(AtspiEvent* event, void* self) {
-    static_cast<PasswordFocus*>(self)->focus_changed(event->source, event->detail1 != 0);
+    auto& focus = *static_cast<PasswordFocus*>(self);
+    try {
+        focus.focus_changed(event->source, event->detail1 != 0);
+    } catch (...) {
+        // Nothing may pass through libatspi's C code; what failed is taken for a password.
+        focus.secret_ = true;
+        focus.unknown_ = true;
+    }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
@@ -96,12 +125,31 @@ void PasswordFocus::focus_changed(AtspiAccessible* source, bool gained) {
             g_object_unref(focused_);
         }
         focused_ = source;
-        secret_ = is_secret(source);
+        learn_secret(is_secret(source));
     } else if (source == focused_) {
         g_object_unref(focused_);
         focused_ = nullptr;
         secret_ = false;
+        unknown_ = false;
     }
+}
+
+void PasswordFocus::learn_secret(std::optional<bool> secret) const {
+    // No answer in time: a password field until the program says otherwise.
+    unknown_ = !secret;
+    secret_ = secret.value_or(true);
+    if (unknown_) {
+        asked_at_ = std::chrono::steady_clock::now();
+    }
+}
+
+bool PasswordFocus::password_focused() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (unknown_ && focused_ != nullptr && now - asked_at_ >= ask_again_after) {
+        asked_at_ = now;
+        learn_secret(is_secret(focused_));
+    }
+    return focused_ != nullptr && secret_;
 }
 
 } // namespace nimbra::autotype

@@ -8,7 +8,9 @@
 #include "auto/privacy/secret_focus.h"
 
 #include <atspi/atspi.h>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace nimbra::autotype {
 
@@ -21,18 +23,22 @@ public:
 
     // Whether the accessibility bus is up and the focus events come.
     bool listening() const { return listener_ != nullptr; }
-    // Whether the last object to take the focus was a password field that still has it.
-    bool password_focused() const override { return focused_ != nullptr && secret_; }
+    // Whether the last object to take the focus was a password field that still has it. One
+    // whose program did not answer in time counts as one, and is asked again.
+    bool password_focused() const override;
     // How many focus changes were seen, so that a change can be told from the last look.
     std::uint64_t changes() const override { return changes_; }
 
 private:
     static void on_focus(AtspiEvent* event, void* self);
     void focus_changed(AtspiAccessible* source, bool gained);
+    void learn_secret(std::optional<bool> secret) const;
 
     AtspiEventListener* listener_ = nullptr;
     AtspiAccessible* focused_ = nullptr;
-    bool secret_ = false;
+    mutable bool secret_ = false;
+    mutable bool unknown_ = false; // the program did not say in time what it focused
+    mutable std::chrono::steady_clock::time_point asked_at_{};
     std::uint64_t changes_ = 0;
 };
 

@@ -554,7 +554,11 @@ def missing_tools():
 def main():
     args = parse_arguments()
     if "xneur" in args.programs.split(",") and not shutil.which("xneur"):
-        # the peer is no test's: the benchmarks' own list installs it
+        if args.check:
+            # A test installs nothing: without the peer it is skipped.
+            print("SKIP: xneur missing (scripts/ensure-deps.sh bench installs it)")
+            sys.exit(77)
+        # the peer is no test's: the benchmarks' own list installs it when a user runs one
         repository = pathlib.Path(__file__).resolve().parents[2]
         subprocess.run([str(repository / "scripts/ensure-deps.sh"), "bench"], check=True)
     if args.check and missing_tools():

@@ -156,8 +156,9 @@ protected:
     std::string raw_reply(const std::string& bytes) {
         UnixSocket client = UnixSocket::connect_to(socket);
         EXPECT_TRUE(client.valid());
-        EXPECT_EQ(::send(client.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
+        // A long one may be cut off by the daemon's close before all of it is sent.
+        const ssize_t sent = ::send(client.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        EXPECT_TRUE(sent == static_cast<ssize_t>(bytes.size()) || bytes.size() > 4096) << sent;
         ::shutdown(client.fd(), SHUT_WR);
         std::string reply;
         char buffer[256];

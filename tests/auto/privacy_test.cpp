@@ -4,12 +4,16 @@
 #include "auto/privacy/exclusion_list.h"
 #include "auto/privacy/privacy_policy.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +118,31 @@ private:
     bool password = false;
     std::uint64_t change_count = 0;
 };
+
+// A user's file grown huge (1 GiB, sparse) is read as far as its first MiB: the classes there
+// count, one line says the rest was not read, and the file is left as it was.
+TEST(ExclusionListTest, AHugeUsersFileIsReadAsFarAsItsFirstMebibyte) {
+    const std::filesystem::path config =
+        std::filesystem::path(testing::TempDir()) / ("nimbra-exclude-" + std::to_string(getpid()));
+    std::filesystem::create_directories(config / "nimbra");
+    const std::filesystem::path file = config / "nimbra/auto-exclude";
+    std::ofstream(file) << "NimbraPrivate\n";
+    ASSERT_EQ(::truncate(file.c_str(), off_t{1} << 30), 0);
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string before = saved != nullptr ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    testing::internal::CaptureStderr();
+    const ExclusionList list = ExclusionList::load();
+    const std::string said = testing::internal::GetCapturedStderr();
+    saved != nullptr ? ::setenv("XDG_CONFIG_HOME", before.c_str(), 1)
+                     : ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(list.excludes("NimbraPrivate"));
+    EXPECT_TRUE(list.excludes("KeePassXC"));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("first 1 MiB"), std::string::npos) << said;
+    EXPECT_EQ(std::filesystem::file_size(file), std::uintmax_t{1} << 30);
+    std::filesystem::remove_all(config);
+}
 
 TEST(PrivacyPolicyTest, PasswordFocusHoldsInItsWindowAndExclusionEverywhere) {
     FakeFocus focus;

@@ -430,6 +430,27 @@ CASES
     wait_for_field "$work/expected"
     check "twice: back to the start" "0" "$status"
     check_file "twice: field as at the start" "$work/expected" "$work/field"
+
+    # --- repaired, then the same garbled text typed again and selected anew: the field may go on
+    # offering the text the paste replaced, which is no selection, but this one was made after the
+    # paste: it is the user's, repaired at once (never taken for an undo, nor waited on as one)
+    printf 'Ghbdsn' >"$work/start"
+    start_field "$work/start"
+    xdotool key ctrl+a
+    run_fix
+    expect 'Привіт'
+    wait_for_field "$work/expected"
+    xdotool key ctrl+a
+    xdotool type 'ntcn Ghbdsn'
+    expect 'ntcn Ghbdsn'
+    wait_for_field "$work/expected"
+    xdotool key --repeat 6 shift+Left
+    run_fix
+    expect 'ntcn Привіт'
+    wait_for_field "$work/expected"
+    check "selected anew: exit status 0" "0" "$status${errors:+ ($errors)}"
+    check_file "selected anew: the selection repaired" "$work/expected" "$work/field"
+    echo "selected anew: from start to replaced text: $(change_ms) ms"
 }
 
 # shellcheck disable=SC2317 # called through wait_until
@@ -573,16 +594,18 @@ hostile_cases() {
     check "owner gone mid-transfer: the clipboard is empty" "1" "$?"
 
     # A runtime folder that does not exist: nimbra-fix keeps its lock and undo in a folder of its own
-    # (whose undo of this display an earlier run may have left)
+    # in the temporary folder, the test's own: never in one another run (or nimbra-auto running
+    # there) shares
     printf 'Ghbdsn' >"$work/start"
     start_field "$work/start"
-    rm -f "/tmp/nimbra-fix-$(id -u)/nimbra-fix-undo-$DISPLAY"
     xdotool key ctrl+a
     XDG_RUNTIME_DIR=/nonexistent run_fix
     expect 'Привіт'
     wait_for_field "$work/expected"
     check "no runtime folder: exit status 0" "0" "$status${errors:+ ($errors)}"
     check_file "no runtime folder: field repaired" "$work/expected" "$work/field"
+    check "no runtime folder: the undo kept in the test's temporary folder" "yes" \
+        "$([ -s "$TMPDIR/nimbra-fix-$(id -u)/nimbra-fix-undo-$DISPLAY" ] && echo yes || echo no)"
 
     # --- clipboard managers: one that takes every clipboard at once, and one that leaves a clipboard
     # marked as a secret alone

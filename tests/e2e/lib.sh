@@ -43,10 +43,15 @@ require_tools() { # program...
     done
 }
 
-# Makes the scratch directory $work and the counters; NAME starts the closing line.
+# Makes the scratch directory $work and the counters; NAME starts the closing line. Every
+# run-time file of the test's programs stays in $work: its own private runtime folder, and its
+# own temporary folder, where nimbra-fix and nimbra-auto keep theirs without one (nimbra-fix-UID).
+# Two runs on one machine, or a user's own nimbra-fix and nimbra-auto, never meet.
 begin_test() { # name
     test_name=$1
     work=$(mktemp -d)
+    mkdir -m 700 "$work/xdg-runtime" "$work/tmp"
+    export XDG_RUNTIME_DIR=$work/xdg-runtime TMPDIR=$work/tmp
     passed=0
     failed=0
     trap cleanup EXIT

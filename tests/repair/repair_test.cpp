@@ -240,6 +240,12 @@ TEST_F(Repair, WordsWithASlip) {
         {"correct, a key doubled", "якщщо", "якщщо"},
         {"correct line", "Це некоректниий файл", "Це некоректниий файл"},
         {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
+        // A word of three or four letters with a slip is one slip from words of both
+        // dictionaries: the words around it tell.
+        {"short, correct among correct", "Якщо так, кщо параметр вимкнено",
+         "Якщо так, кщо параметр вимкнено"},
+        {"short, garbled among garbled", "ghbcnhsq o,j afqk", "пристрій щбо файл"},
+        {"short, garbled English", "Цурт ш щзут еру ашду", "Wehn i open the file"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;

@@ -34,6 +34,17 @@ TEST(PrivateRuntimeDir, IsThisUsersAloneOrRefused) {
     EXPECT_EQ(private_runtime_dir(shared), own);
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(private_runtime_dir(shared), own);
+    // Without a shared folder named, the temporary folder of the session (or of a test) is it,
+    // so that two sessions without a runtime folder never meet in /tmp.
+    const char* saved_tmp = std::getenv("TMPDIR");
+    const std::string saved_tmp_value = saved_tmp != nullptr ? saved_tmp : "";
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    EXPECT_EQ(private_runtime_dir(), own);
+    if (saved_tmp != nullptr) {
+        ::setenv("TMPDIR", saved_tmp_value.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
 
     chmod(own.c_str(), 0777); // planted open to all
     EXPECT_THROW(private_runtime_dir(shared), std::system_error);
