@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <malloc.h>
 #include <stdexcept>
 // xcb's XKB header names a member "explicit", which C++ keeps for itself.
@@ -417,6 +418,10 @@ Status Daemon::status() const {
     }
     status.before = decider_.last_before();
     status.after = decider_.last_after();
+    // The display it opened: nimbra-fix hands its undo only to the daemon of its own display.
+    if (const char* display = std::getenv("DISPLAY")) {
+        status.display = display;
+    }
     return status;
 }
 

@@ -84,6 +84,9 @@ std::string state_line(const Status& status) {
     field("layout", status.layout);
     field("before", status.before);
     field("after", status.after);
+    if (!status.display.empty()) {
+        field("display", status.display);
+    }
     return line;
 }
 
@@ -119,6 +122,8 @@ std::optional<Status> parse_state_line(std::string_view line) {
             status.before = value;
         } else if (name == "after") {
             status.after = value;
+        } else if (name == "display") {
+            status.display = value;
         }
     }
     return status;

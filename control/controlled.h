@@ -19,6 +19,8 @@ struct Status {
     // The last repair, before and after; both empty when there was none.
     std::string before;
     std::string after;
+    // The X display the daemon reads and types on (":0"); empty when it does not say.
+    std::string display{};
 
     bool operator==(const Status&) const = default;
 };

@@ -168,8 +168,9 @@ public:
 
     // Wayland tells no other program when a window took input: the selection is taken as it is.
     bool selection_shown(const std::string&) override { return true; }
-    // Nor which program set the primary selection: it is taken as it is.
+    // Nor which program set the primary selection, or when: it is taken as it is.
     bool selection_in_focus() override { return true; }
+    bool selected_since(const std::string&) override { return false; }
 
     std::string select(const std::string& keys) override {
         if (!keys_allowed()) {

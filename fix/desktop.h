@@ -37,6 +37,7 @@ struct Pasted {
     };
     Outcome outcome = Outcome::taken;
     std::string reason; // for no_typing: one line
+    std::string when{}; // the desktop's own time of the paste (an X server time), empty if none
 };
 
 // What the desktop refused or could not do; what() is one line, and nothing was changed unless
@@ -55,6 +56,9 @@ public:
     // top-level window, a window inside it, or another window of the same program. Anything
     // else (a terminal's token, a password shown in a manager) must never be pasted into it.
     virtual bool selection_in_focus() = 0;
+    // Whether the primary selection was made after `when` (a Pasted::when), as its owner tells;
+    // false when either time is unknown.
+    virtual bool selected_since(const std::string& when) = 0;
     // Whether `text`, the primary selection, is selected on screen. A window may go on offering
     // text it selected after that text was deleted: when the focused window offers it and took a
     // key or a click since, the selection's end is moved one character back and forth (Shift+Left,

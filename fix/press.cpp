@@ -171,8 +171,9 @@ std::optional<Change> choose_change(const Options& options, Desktop& desktop,
     std::string selection = options.scope == Scope::automatic && desktop.selection_in_focus()
                                 ? desktop.selection()
                                 : std::string();
-    // A field may go on offering the text it had selected after the paste replaced it.
-    if (last && selection == last->original) {
+    // A field may go on offering the text it had selected after the paste replaced it; the same
+    // text selected anew since the paste is the user's, and is repaired at once.
+    if (last && selection == last->original && !desktop.selected_since(last->when)) {
         selection.clear();
     }
     if (!selection.empty() && !terminal && !desktop.selection_shown(selection)) {
@@ -229,7 +230,7 @@ Said apply(const Options& options, Desktop& desktop, const UndoMemory& memory,
         // An undo is remembered too: pressed once more, the repair comes back. (After a paste
         // through a clipboard manager, the undo checks the text before putting anything back.)
         if (!change.text.empty()) {
-            memory.remember(change.text, result, window);
+            memory.remember(change.text, result, window, pasted.when);
         }
         if (options.command == Command::layout && !options.keep_layout) {
             if (const std::optional<std::string> layout = layout_of(options, change.text, result)) {
@@ -276,7 +277,7 @@ Said fix_on_display(const Options& options, const DesktopOpener& open) {
     }
     // Right after nimbra-auto repaired a word as it was typed, the shortcut takes that back.
     if (options.command == Command::layout && options.scope != Scope::clipboard &&
-        auto_repair_undone()) {
+        auto_repair_undone(variable("DISPLAY"))) {
         return {};
     }
     // Where the IBus engine serves the field, it does the fix in the field's own text.

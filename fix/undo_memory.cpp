@@ -14,7 +14,7 @@ namespace nimbra::fix {
 
 namespace {
 
-constexpr std::string_view header = "nimbra-fix undo 2\n";
+constexpr std::string_view header = "nimbra-fix undo 3\n";
 
 long long now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -87,8 +87,10 @@ std::optional<UndoMemory::Paste> UndoMemory::last(std::chrono::seconds within) c
     const auto window_size = take_number(rest);
     const auto original_size = take_number(rest);
     const auto pasted_size = take_number(rest);
-    if (!time || !window_size || !original_size || !pasted_size ||
-        rest.size() != static_cast<std::size_t>(*window_size + *original_size + *pasted_size)) {
+    const auto when_size = take_number(rest);
+    if (!time || !window_size || !original_size || !pasted_size || !when_size ||
+        rest.size() !=
+            static_cast<std::size_t>(*window_size + *original_size + *pasted_size + *when_size)) {
         return std::nullopt;
     }
     const long long age = now_seconds() - *time;
@@ -99,7 +101,9 @@ std::optional<UndoMemory::Paste> UndoMemory::last(std::chrono::seconds within) c
     paste.window = rest.substr(0, static_cast<std::size_t>(*window_size));
     rest.remove_prefix(static_cast<std::size_t>(*window_size));
     paste.original = rest.substr(0, static_cast<std::size_t>(*original_size));
-    paste.pasted = rest.substr(static_cast<std::size_t>(*original_size));
+    rest.remove_prefix(static_cast<std::size_t>(*original_size));
+    paste.pasted = rest.substr(0, static_cast<std::size_t>(*pasted_size));
+    paste.when = rest.substr(static_cast<std::size_t>(*pasted_size));
     return paste;
 }
 
@@ -119,11 +123,11 @@ void UndoMemory::forget() const {
 }
 
 void UndoMemory::remember(std::string_view original, std::string_view pasted,
-                          std::string_view window) const {
+                          std::string_view window, std::string_view when) const {
     if (path_.empty()) {
         return;
     }
-    if (original.size() + pasted.size() + window.size() + 256 > max_bytes) {
+    if (original.size() + pasted.size() + window.size() + when.size() + 256 > max_bytes) {
         forget(); // too large to be put back: the paste before it is not either
         return;
     }
@@ -137,10 +141,11 @@ void UndoMemory::remember(std::string_view original, std::string_view pasted,
     }
     const std::string head =
         std::string(header) + std::to_string(now_seconds()) + "\n" + std::to_string(window.size()) +
-        "\n" + std::to_string(original.size()) + "\n" + std::to_string(pasted.size()) + "\n";
+        "\n" + std::to_string(original.size()) + "\n" + std::to_string(pasted.size()) + "\n" +
+        std::to_string(when.size()) + "\n";
     const bool written = ::fchmod(fd, 0600) == 0 && report::write_all(fd, head) &&
                          report::write_all(fd, window) && report::write_all(fd, original) &&
-                         report::write_all(fd, pasted);
+                         report::write_all(fd, pasted) && report::write_all(fd, when);
     ::close(fd);
     if (!written || std::rename(partial.c_str(), path_.c_str()) != 0) {
         ::unlink(partial.c_str());

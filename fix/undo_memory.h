@@ -25,6 +25,7 @@ public:
         std::string original;
         std::string pasted;
         std::string window; // the window pasted into (Desktop::focus())
+        std::string when{}; // the desktop's time of the paste (Pasted::when)
     };
 
     // The last paste, no longer than `within` ago; nullopt when there is none (also when the
@@ -35,8 +36,8 @@ public:
     std::optional<std::string> original_of(std::string_view text,
                                            std::chrono::seconds within) const;
     // Keeps the paste in place of the one before. Failing to write it only loses the undo.
-    void remember(std::string_view original, std::string_view pasted,
-                  std::string_view window = {}) const;
+    void remember(std::string_view original, std::string_view pasted, std::string_view window = {},
+                  std::string_view when = {}) const;
     // Forgets the last paste.
     void forget() const;
 

@@ -55,6 +55,18 @@ std::string mebibytes(std::size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
 }
 
+// A server time written by Pasted::when.
+std::optional<xcb_timestamp_t> parse_time(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const unsigned long long value = std::stoull(text);
+    if (value > 0xffffffffULL) {
+        return std::nullopt;
+    }
+    return static_cast<xcb_timestamp_t>(value);
+}
+
 std::string seconds(std::chrono::milliseconds time) {
     return std::to_string(time.count() / 1000) + " s";
 }
@@ -101,6 +113,13 @@ public:
             return false;
         });
         return focused_top != XCB_WINDOW_NONE && top_level_of(owner) == focused_top;
+    }
+
+    bool selected_since(const std::string& when) override {
+        const std::optional<xcb_timestamp_t> paste = parse_time(when);
+        const std::optional<xcb_timestamp_t> selected = selection_time(display_.atom("PRIMARY"));
+        // Server times wrap around after 49 days: the later one is less than half of that on.
+        return paste && selected && static_cast<std::int32_t>(*selected - *paste) > 0;
     }
 
     Kept clipboard() override {
@@ -253,7 +272,7 @@ public:
                 serve_for(taken_over_time);
                 display_.set_limit(limit);
                 note_paste_readers(client);
-                return {Pasted::Outcome::taken_over, {}};
+                return {Pasted::Outcome::taken_over, {}, std::to_string(time)};
             }
             Event event = display_.next_event(deadline);
             if (!event) {
@@ -270,7 +289,7 @@ public:
         // first, and may read again).
         serve_for(linger_time);
         note_paste_readers(client);
-        return {Pasted::Outcome::taken, {}};
+        return {Pasted::Outcome::taken, {}, std::to_string(time)};
     }
 
     void restore(const Kept& kept) override {

@@ -430,6 +430,27 @@ CASES
     wait_for_field "$work/expected"
     check "twice: back to the start" "0" "$status"
     check_file "twice: field as at the start" "$work/expected" "$work/field"
+
+    # --- repaired, then the same garbled text typed again and selected anew: the field may go on
+    # offering the text the paste replaced, which is no selection, but this one was made after the
+    # paste: it is the user's, repaired at once (never taken for an undo, nor waited on as one)
+    printf 'Ghbdsn' >"$work/start"
+    start_field "$work/start"
+    xdotool key ctrl+a
+    run_fix
+    expect 'Привіт'
+    wait_for_field "$work/expected"
+    xdotool key ctrl+a
+    xdotool type 'ntcn Ghbdsn'
+    expect 'ntcn Ghbdsn'
+    wait_for_field "$work/expected"
+    xdotool key --repeat 6 shift+Left
+    run_fix
+    expect 'ntcn Привіт'
+    wait_for_field "$work/expected"
+    check "selected anew: exit status 0" "0" "$status${errors:+ ($errors)}"
+    check_file "selected anew: the selection repaired" "$work/expected" "$work/field"
+    echo "selected anew: from start to replaced text: $(change_ms) ms"
 }
 
 # shellcheck disable=SC2317 # called through wait_until

@@ -47,6 +47,10 @@ bool FakeDesktop::selection_in_focus() {
     return !selected().empty() || other_selection.empty();
 }
 
+bool FakeDesktop::selected_since(const std::string& when) {
+    return !when.empty() && selected_at > std::stol(when);
+}
+
 bool FakeDesktop::selection_shown(const std::string&) {
     return shown;
 }
@@ -97,7 +101,7 @@ Pasted FakeDesktop::paste(const std::string& text, const std::string&) {
     }
     text_.insert(from, text);
     cursor_ = from + text.size();
-    return {outcome, {}};
+    return {outcome, {}, std::to_string(now)};
 }
 
 void FakeDesktop::leave(const std::string& text) {

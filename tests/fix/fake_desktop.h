@@ -27,7 +27,9 @@ public:
     bool terminal = false;       // the field is a terminal's
     bool shown = true;           // what selection_shown() answers
     Pasted::Outcome outcome = Pasted::Outcome::taken;
-    Kept held; // the clipboard
+    Kept held;            // the clipboard
+    long now = 10;        // the desktop's clock at the paste
+    long selected_at = 0; // when the field's selection was made
 
     // What the press did.
     std::size_t reselects = 0;         // calls of reselect(), each a wait for the field
@@ -37,6 +39,7 @@ public:
 
     std::string selection() override;
     bool selection_in_focus() override;
+    bool selected_since(const std::string& when) override;
     bool selection_shown(const std::string& text) override;
     std::string select(const std::string& keys) override;
     std::optional<std::string> reselect(std::size_t steps, const std::string& expected) override;

@@ -451,7 +451,7 @@ TEST_F(UndoMemoryTest, GivesTheOriginalOnlyForExactlyWhatWasPasted) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // Replaced on every paste: only the last pair is kept, with the window it went into.
-    memory.remember("a", "b", "4194313");
+    memory.remember("a", "b", "4194313", "81234");
     EXPECT_EQ(memory.original_of(pasted, 300s), std::nullopt);
     EXPECT_EQ(memory.original_of("b", 300s), "a");
     const std::optional<UndoMemory::Paste> last = memory.last(300s);
@@ -459,19 +459,20 @@ TEST_F(UndoMemoryTest, GivesTheOriginalOnlyForExactlyWhatWasPasted) {
     EXPECT_EQ(last->original, "a");
     EXPECT_EQ(last->pasted, "b");
     EXPECT_EQ(last->window, "4194313");
+    EXPECT_EQ(last->when, "81234");
     memory.forget();
     EXPECT_FALSE(memory.last(300s));
 }
 
 TEST_F(UndoMemoryTest, ForgetsOldDamagedAndSharedFiles) {
     const UndoMemory memory(path_);
-    write_file("nimbra-fix undo 2\n1000\n0\n1\n1\nab"); // long ago
+    write_file("nimbra-fix undo 3\n1000\n0\n1\n1\n0\nab"); // long ago
     EXPECT_EQ(memory.original_of("b", 300s), std::nullopt);
     EXPECT_EQ(memory.original_of("b", std::chrono::seconds(1LL << 40)), "a");
     for (const char* damaged :
-         {"nimbra-fix undo 2\n", "nimbra-fix undo 2\nx\n0\n1\n1\nab",
-          "nimbra-fix undo 1\n1\n1\n1\nab", "nimbra-fix undo 2\n1\n0\n5\n1\nab",
-          "nimbra-fix undo 2\n1\n3\n1\n1\nab"}) {
+         {"nimbra-fix undo 3\n", "nimbra-fix undo 3\nx\n0\n1\n1\n0\nab",
+          "nimbra-fix undo 2\n1\n0\n1\n1\nab", "nimbra-fix undo 3\n1\n0\n5\n1\n0\nab",
+          "nimbra-fix undo 3\n1\n3\n1\n1\n0\nab", "nimbra-fix undo 3\n1\n0\n1\n1\nab"}) {
         write_file(damaged);
         EXPECT_EQ(memory.original_of("b", std::chrono::seconds(1LL << 40)), std::nullopt)
             << damaged;
@@ -488,8 +489,8 @@ TEST_F(UndoMemoryTest, NeitherKeepsNorReadsMoreThanItsLimit) {
     memory.remember(std::string(UndoMemory::max_bytes, 'x'), "b");
     EXPECT_FALSE(memory.last(300s)); // not kept, and the paste before it not either
     // A file grown past the limit is not read at all.
-    write_file("nimbra-fix undo 2\n" + std::to_string(std::time(nullptr)) + "\n0\n1\n" +
-               std::to_string(UndoMemory::max_bytes) + "\na" +
+    write_file("nimbra-fix undo 3\n" + std::to_string(std::time(nullptr)) + "\n0\n1\n" +
+               std::to_string(UndoMemory::max_bytes) + "\n0\na" +
                std::string(UndoMemory::max_bytes, 'b'));
     EXPECT_FALSE(memory.last(300s));
 }
@@ -539,8 +540,14 @@ public:
         ++asked;
         return std::exchange(undoable, false);
     }
+    nimbra::autotype::Status status() const override {
+        nimbra::autotype::Status status;
+        status.display = display;
+        return status;
+    }
     bool undoable = true;
     int asked = 0;
+    std::string display = ":5";
 };
 
 TEST(AutoRepairUndone, AsksTheRunningDaemonAndNoneCostsNothing) {
@@ -551,17 +558,23 @@ TEST(AutoRepairUndone, AsksTheRunningDaemonAndNoneCostsNothing) {
     ::setenv("XDG_RUNTIME_DIR", pattern, 1);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(auto_repair_undone()) << "no daemon";
+    EXPECT_FALSE(auto_repair_undone(":5")) << "no daemon";
     EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
     {
         UndoableDaemon daemon;
         nimbra::autotype::ControlServer server(nimbra::autotype::control_socket_path_made(),
                                                daemon);
         nimbra::autotype::test_support::ServingThread serving(server);
-        EXPECT_TRUE(auto_repair_undone());
-        EXPECT_FALSE(auto_repair_undone()) << "nothing left to undo";
+        // A daemon of another display (another session, another test run) is never asked.
+        EXPECT_FALSE(auto_repair_undone(":6"));
+        EXPECT_EQ(daemon.asked, 0);
+        EXPECT_TRUE(auto_repair_undone(":5"));
+        EXPECT_FALSE(auto_repair_undone(":5")) << "nothing left to undo";
+        daemon.display.clear(); // one that does not say
+        daemon.undoable = true;
+        EXPECT_TRUE(auto_repair_undone(":6"));
         serving.stop();
-        EXPECT_EQ(daemon.asked, 2);
+        EXPECT_EQ(daemon.asked, 3);
     }
     std::filesystem::remove_all(pattern);
     if (saved != nullptr) {

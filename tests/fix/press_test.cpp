@@ -188,6 +188,24 @@ TEST_F(Press, PressedTwiceUndoesItsRepairAndLocksTheLayoutEachTime) {
     EXPECT_EQ(desktop.text(), "Так, привіт");
 }
 
+// Right after a repair of the selection, a field may go on offering the text it replaced: that is
+// no selection (the press looks for its paste to undo). The same text selected anew is one, and is
+// repaired at once, with no wait for an undo.
+TEST_F(Press, TakesTheReplacedTextSelectedAnewAsTheUsersSelection) {
+    memory().remember("Ghbdsn", "Привіт", "field", "5");
+    FakeDesktop anew("ntcn [Ghbdsn]");
+    anew.selected_at = 7;
+    EXPECT_EQ(press(options_, anew, memory()).status, exit_ok);
+    EXPECT_EQ(anew.text(), "ntcn Привіт");
+    EXPECT_EQ(anew.reselects, 0u);
+
+    memory().remember("Ghbdsn", "Привіт", "field", "5");
+    FakeDesktop offered_still("ntcn [Ghbdsn]");
+    offered_still.selected_at = 3;
+    press(options_, offered_still, memory());
+    EXPECT_GT(offered_still.reselects, 0u);
+}
+
 TEST_F(Press, NeverTakesAnotherWindowsSelection) {
     FakeDesktop desktop("ghbdsn|");
     desktop.other_selection = "S3cretTok";
