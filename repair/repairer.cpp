@@ -346,7 +346,9 @@ void Repairer::settle(std::vector<Word>& words) {
         const Word* right = near_strong.right[i];
         bool retype = words[i].judgement.retype;
         const bool may_join = retype && !words[i].judgement.known_as_typed;
-        if (left != nullptr || right != nullptr) {
+        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr)) {
+            // Its own reading stands unless both sides outweigh it.
+        } else if (left != nullptr || right != nullptr) {
             bool from_left = left != nullptr ? *left->retype : *right->retype;
             bool from_right = right != nullptr ? *right->retype : from_left;
             if (may_join && stretch_nearer(left, near_strong.across_left[i], i)) {
@@ -396,8 +398,14 @@ void Repairer::settle(std::vector<Word>& words) {
             !word.judgement.dotted && !word.judgement.capital_keys &&
             word.judgement.typed == Side::first) {
             // "N", "xz": Latin letters name things in any language, and these are no word of
-            // the other one.
-            word.retype = false;
+            // the other one; unless their two letters swapped are, and the words right before
+            // and after it are retyped: a word of the other layout with a slip ("fy" is "ан",
+            // "на" slipped).
+            const Word* left = near_decided.left[i];
+            const Word* right = near_decided.right[i];
+            word.retype = word.judgement.swapped_retyped && left != nullptr && right != nullptr &&
+                          *left->retype && *right->retype && left == &words[i - 1] &&
+                          right == &words[i + 1];
             continue;
         }
         const Word* left = near_decided.left[i];
