@@ -50,6 +50,11 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    // Debian 12's Qt opens its windows through XWayland on GNOME: the window is native on every
+    // Wayland desktop, X11 its fallback where Qt's Wayland plug-in is missing.
+    if (!set("QT_QPA_PLATFORM") && set("WAYLAND_DISPLAY")) {
+        ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+    }
     nimbra::DisplayProbe probe = nimbra::probe_display();
     if (!probe.usable) {
         std::fprintf(stderr, "nimbra: %s\n", nimbra::problem_of(probe).c_str());

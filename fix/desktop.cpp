@@ -138,32 +138,10 @@ public:
         return primary ? std::move(primary->data) : std::string();
     }
 
-    // In Wayland's clipboard every type is offered by name, so one list tells them all; wl-copy
-    // gives back one of them, and the others are named as lost.
+    // Kept too for a refusal after the clipboard was borrowed.
     Kept clipboard() override {
-        Kept clipboard;
-        const std::vector<std::string> types = list_types({"wl-paste", "--list-types"});
-        const std::optional<std::string> kept = kept_type(types);
-        if (!kept) {
-            kept_ = clipboard;
-            return clipboard;
-        }
-        std::optional<std::string> data = read_tool({"wl-paste", "--no-newline", "--type", *kept});
-        if (!data) {
-            clipboard.lost = types;
-            kept_ = clipboard;
-            return clipboard;
-        }
-        const bool text = text_type({*kept}).has_value();
-        clipboard.offers.push_back({*kept, *kept, 8, std::move(*data)});
-        for (const std::string& type : types) {
-            // wl-copy offers text under its usual other names of its own accord.
-            if (type != *kept && !(text && text_alias(type))) {
-                clipboard.lost.push_back(type);
-            }
-        }
-        kept_ = clipboard;
-        return clipboard;
+        kept_ = read_clipboard();
+        return kept_;
     }
 
     // Wayland tells no other program when a window took input: the selection is taken as it is.
@@ -260,6 +238,31 @@ public:
     }
 
 private:
+    // In Wayland's clipboard every type is offered by name, so one list tells them all; wl-copy
+    // gives back one of them, and the others are named as lost.
+    static Kept read_clipboard() {
+        Kept clipboard;
+        const std::vector<std::string> types = list_types({"wl-paste", "--list-types"});
+        const std::optional<std::string> kept = kept_type(types);
+        if (!kept) {
+            return clipboard;
+        }
+        std::optional<std::string> data = read_tool({"wl-paste", "--no-newline", "--type", *kept});
+        if (!data) {
+            clipboard.lost = types;
+            return clipboard;
+        }
+        const bool text = text_type({*kept}).has_value();
+        clipboard.offers.push_back({*kept, *kept, 8, std::move(*data)});
+        for (const std::string& type : types) {
+            // wl-copy offers text under its usual other names of its own accord.
+            if (type != *kept && !(text && text_alias(type))) {
+                clipboard.lost.push_back(type);
+            }
+        }
+        return clipboard;
+    }
+
     // The result offered for one paste only, so that wl-copy ends once the focused window has read
     // it: a success is said only then.
     Pasted paste_once(const std::string& text, const std::string& keys) {

@@ -17,6 +17,8 @@ const QColor learned_colour(0x2a, 0x5d, 0xb0);
 CountsChart::CountsChart(QWidget* parent) : QWidget(parent) {
     setMinimumSize(320, 140);
     setAccessibleName(QStringLiteral("Words each day"));
+    // Focus lands on it when its tab is shown, so that a screen reader reads its counts.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void CountsChart::set_counts(const std::vector<typing::DayCount>& counts,

@@ -67,7 +67,7 @@ SettingsWindow::SettingsWindow(Ask ask, QString auto_program, QWidget* parent)
     tabs_->addTab(typing_page(), QStringLiteral("&Typing"));
     tabs_->addTab(keys_page(), QStringLiteral("&Keys"));
     tabs_->addTab(excluded_page(), QStringLiteral("&Programs"));
-    tabs_->addTab(learned_page(), QStringLiteral("&Learned words"));
+    tabs_->addTab(learned_page(), QStringLiteral("Learned &words"));
     tabs_->addTab(activity_page(), QStringLiteral("&Activity"));
     status_->setAccessibleName(QStringLiteral("Status"));
     status_->setWordWrap(true);
@@ -138,6 +138,9 @@ QWidget* SettingsWindow::keys_page() {
     const auto key_row = [this, page, form](const QString& text, const char* setting) {
         auto* edit = new QKeySequenceEdit(page);
         edit->setAccessibleName(QString(text).remove('&'));
+        // A key field records whatever key reaches it: Tab passes it by, so that walking the
+        // page changes nothing; a click or its label's letter puts the focus there on purpose.
+        edit->setFocusPolicy(Qt::ClickFocus);
         auto* none = button(QStringLiteral("None"), page);
         none->setAccessibleName(QString(text).remove('&') + QStringLiteral(": none"));
         connect(edit, &QKeySequenceEdit::editingFinished, this,
@@ -155,12 +158,13 @@ QWidget* SettingsWindow::keys_page() {
         return edit;
     };
     repair_key_ = key_row(QStringLiteral("&Repair key:"), "repair-key");
-    pause_key_ = key_row(QStringLiteral("&Pause key:"), "pause-key");
+    pause_key_ = key_row(QStringLiteral("Pa&use key:"), "pause-key");
     auto* help = new QLabel(
         QStringLiteral("On X11 nimbra-auto takes these keys itself, in every program. The repair "
                        "key repairs the selection or the line just typed, and pressed again puts "
-                       "it back; the pause key pauses and resumes. Focus a field and press the "
-                       "new key. They are kept in ~/.config/nimbra/auto.conf."),
+                       "it back; the pause key pauses and resumes. To change one, click its field "
+                       "or press Alt and the label's underlined letter, then the new key. They "
+                       "are kept in ~/.config/nimbra/auto.conf."),
         page);
     help->setWordWrap(true);
     form->addRow(help);
@@ -179,7 +183,7 @@ QWidget* SettingsWindow::excluded_page() {
     excluded_entry_->setAccessibleName(QStringLiteral("Window class to exclude"));
     auto* add = button(QStringLiteral("A&dd"), page);
     auto* remove = button(QStringLiteral("Re&move"), page);
-    pick_ = button(QStringLiteral("Pick a &window…"), page);
+    pick_ = button(QStringLiteral("Pick a wi&ndow…"), page);
     pick_->setToolTip(QStringLiteral("Then click a window of the program (Escape gives up)"));
     connect(add, &QPushButton::clicked, this, [this] { add_excluded(excluded_entry_->text()); });
     connect(excluded_entry_, &QLineEdit::returnPressed, this,
@@ -287,6 +291,7 @@ void SettingsWindow::read_layouts() {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool on = std::find(chosen.begin(), chosen.end(), known.name) != chosen.end();
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        say_chosen(item);
     }
     // The chosen ones first, in their order, so they are seen without scrolling.
     for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
@@ -321,10 +326,21 @@ void SettingsWindow::read_learned() {
     filter_learned(learned_search_->text());
 }
 
-void SettingsWindow::on_layout_toggled() {
+// Qt 6.4 tells assistive technology nothing of a list item's check box: its state is in the
+// name a screen reader reads.
+void SettingsWindow::say_chosen(QListWidgetItem* item) {
+    item->setData(Qt::AccessibleTextRole, item->text() + (item->checkState() == Qt::Checked
+                                                              ? QStringLiteral(", chosen")
+                                                              : QStringLiteral(", not chosen")));
+}
+
+void SettingsWindow::on_layout_toggled(QListWidgetItem* item) {
     if (reading_) {
         return;
     }
+    reading_ = true; // the name's change is no change of the choice
+    say_chosen(item);
+    reading_ = false;
     QStringList chosen;
     for (int i = 0; i < layouts_->count(); ++i) {
         if (layouts_->item(i)->checkState() == Qt::Checked) {

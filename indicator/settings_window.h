@@ -15,6 +15,7 @@ class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
 
@@ -69,7 +70,8 @@ private:
     void read_keys();
     void read_excluded();
     void read_learned();
-    void on_layout_toggled();
+    void on_layout_toggled(QListWidgetItem* item);
+    static void say_chosen(QListWidgetItem* item);
     void on_autostart_toggled(bool on);
     void on_notifications_toggled(bool on);
     void on_key_edited(QKeySequenceEdit* edit, const char* setting);

@@ -346,7 +346,9 @@ void Repairer::settle(std::vector<Word>& words) {
         const Word* right = near_strong.right[i];
         bool retype = words[i].judgement.retype;
         const bool may_join = retype && !words[i].judgement.known_as_typed;
-        if (left != nullptr || right != nullptr) {
+        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr)) {
+            // Its own reading stands unless both sides outweigh it.
+        } else if (left != nullptr || right != nullptr) {
             bool from_left = left != nullptr ? *left->retype : *right->retype;
             bool from_right = right != nullptr ? *right->retype : from_left;
             if (may_join && stretch_nearer(left, near_strong.across_left[i], i)) {

@@ -690,6 +690,18 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     if (judgement.known_as_typed != judgement.known_retyped) {
         judgement.kind = Judgement::Kind::strong;
         judgement.retype = judgement.known_retyped;
+        // Three letters are a dictionary's word one way and one key pressed wrong from a word
+        // the other way ("rhe" is "кру", and "the" slipped): the dictionary tells, unless the
+        // words on both sides say otherwise. A Latin word of three letters known as typed is a
+        // name or a command as often ("tar" is "ефк", one slip from a word), and stays so.
+        if (length <= 3 && !other.empty() && (judgement.known_retyped || typed == Side::second)) {
+            const Slip slip = judgement.known_retyped ? near_known(typed, as_typed, 3)
+                                                      : near_known(meant, other, 3);
+            if (slip == Slip::pressed) {
+                judgement.kind = Judgement::Kind::weak;
+                judgement.either_slip = true;
+            }
+        }
         return judgement;
     }
     // Known both ways or neither: the letters tell.

@@ -31,6 +31,9 @@ struct Judgement {
     // dictionary of the layout it was typed on, or of the other one once retyped.
     bool near_as_typed = false;
     bool near_retyped = false;
+    // A weak word that a slip may have made of either reading: only settled words on both sides
+    // that agree outweigh its own reading.
+    bool either_slip = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
     // Signs whose keys are capital letters on the other layout ("U<" is "ГБ"): no Latin name.
     bool capital_keys = false;

@@ -10,8 +10,9 @@
 # the word is left alone from then on; with no repair to undo Shift+Pause repairs the line as
 # nimbra-fix does, and pressed again undoes that; an answer typed at a prompt that does not echo
 # it (read -s) is left alone.
-# NIMBRA's own window is left as typed.
-# Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP NIMBRA
+# NIMBRA's own window is left as typed. With Shift+Pause held by another program, nimbra-auto says
+# so in one line and repairs as before.
+# Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP NIMBRA KEY_GRABBER
 # Exit status 77 (skipped) when Xvfb, xdotool or setxkbmap is missing; the GTK and xterm parts are
 # skipped alone without their tools.
 set -uo pipefail
@@ -21,6 +22,7 @@ typer_bin=$2
 field_bin=$3
 xkb_group_bin=$4
 nimbra_bin=$5
+grabber_bin=$6
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 require_tools Xvfb xdotool setxkbmap
@@ -32,6 +34,7 @@ stop_programs() {
     [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
     [ -n "${other_pid:-}" ] && kill "$other_pid" 2>/dev/null
     [ -n "${nimbra_pid:-}" ] && kill "$nimbra_pid" 2>/dev/null
+    [ -n "${grabber_pid:-}" ] && kill "$grabber_pid" 2>/dev/null
 }
 
 # shellcheck disable=SC2317 # called from lib.sh
@@ -334,4 +337,21 @@ kill -0 "$auto_pid" 2>/dev/null || fail "nimbra-auto kept running"
 check "nimbra-auto said only what --verbose asks for" "" \
     "$(grep -v -E '^nimbra-auto: (layouts|repaired|undone|learned|a key read late|the focus moved)' "$work/auto.log")"
 [ "$failed" -eq 0 ] || explain_failure
+
+# Another program holds Shift+Pause: the daemon starts all the same, says so once, and repairs.
+kill "$auto_pid" 2>/dev/null
+wait "$auto_pid" 2>/dev/null
+"$grabber_bin" 0xff13 >"$work/grabber.out" 2>&1 &
+grabber_pid=$!
+wait_until 50 grep -q grabbed "$work/grabber.out" || fail_now "key_grabber took no key"
+start_field "$field_bin" "$work/field"
+"$auto_bin" --verbose 2>"$work/auto2.log" &
+auto_pid=$!
+wait_until 100 grep -q "layouts us,ua" "$work/auto2.log" || fail_now "nimbra-auto did not start again"
+before=""
+type_case "a repair with the repair key held by another program" 0 'ghbdsn ' 'привіт ' 1
+check "one line says the repair key is another program's" 1 \
+    "$(grep -c 'another program holds Shift+Pause' "$work/auto2.log")"
+check "and nothing else is said" "" \
+    "$(grep -v -E '^nimbra-auto: (layouts|repaired|another program holds Shift\+Pause)' "$work/auto2.log")"
 finish

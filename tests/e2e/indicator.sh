@@ -84,6 +84,7 @@ check "without a daemon only Settings and Quit work" \
     "Pause disabled;Undo the last repair disabled;Settings… enabled;Quit enabled;" "$(menu)"
 snap_icon none
 
+# shellcheck disable=SC2317 # called through wait_until
 field_is() { [ "$(cat "$work/field" 2>/dev/null)" == "$1" ]; }
 "$field_bin" "$work/field" 2>"$work/field.log" >/dev/null &
 field_pid=$!
@@ -144,6 +145,7 @@ fi
 # The repair key changed in the settings window, as a user does it: the Keys tab, the field, the
 # new key pressed. The daemon takes it at once: F9 repairs the line just typed in a Qt field and a
 # GTK entry, pressed again puts it back, and Shift+Pause is let go.
+# shellcheck disable=SC2317 # called through wait_until
 fix_done() { ! pgrep -P "$auto_pid" -x nimbra-fix >/dev/null; }
 repair_key_case() { # name field-file
     "$xkb_group_bin" 0 >/dev/null

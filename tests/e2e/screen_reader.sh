@@ -3,10 +3,13 @@
 # captured. In a private X server and D-Bus session: the accessibility bus, speech-dispatcher with
 # one output module that writes each utterance to a file instead of a sound card, Orca with a debug
 # log, and the program. screen_reader_walk.py presses the keys and checks what was said.
-# Usage: screen_reader.sh NIMBRA_BINARY
+# Usage: screen_reader.sh PROGRAM [WALK]: WALK is the script that walks PROGRAM
+# (screen_reader_walk.py, the window's, when none is named; settings_reader_walk.py for
+# nimbra-settings).
 set -uo pipefail
 
 nimbra_bin=$1
+walk=${2:-screen_reader_walk.py}
 here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$here/lib.sh"
@@ -55,7 +58,7 @@ EOF
 
 start_x 540 600
 start_accessibility_bus
-"$python" "$here/screen_reader_walk.py" "$nimbra_bin" "$work" 2>>"$work/bus.log"
+"$python" "$here/$walk" "$nimbra_bin" "$work" 2>>"$work/bus.log"
 status=$?
 [ "$status" -eq 0 ] || show_bus_log 20
 exit "$status"

@@ -11,6 +11,7 @@ and in Orca's own record of what it sent (its debug log's SPEECH OUTPUT lines, a
 written them out).
 
 Usage: screen_reader_walk.py NIMBRA_BINARY WORK_DIR
+Another program's walk imports this and calls run() with its own first words and steps.
 """
 
 import os
@@ -151,7 +152,9 @@ def window_of(pid):
     return found[0] if found else None
 
 
-def main():
+def main(first_heard=r"text to convert", steps=None):
+    """Starts speech-dispatcher, the program and Orca, waits until Orca says `first_heard`, then
+    walks `steps` (the window's own walk when none is given)."""
     start(["speech-dispatcher", "-s", "-t", "0"], "speech-dispatcher.log")
     socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
     if not wait_until(lambda: os.path.exists(socket), seconds=30):
@@ -170,9 +173,9 @@ def main():
 
     # Orca reads the focused field once it has started.
     step("Orca starts and reads the window", lambda: start(
-        ["orca", "--debug-file=" + ORCA_LOG], "orca.log"), r"text to convert")
+        ["orca", "--debug-file=" + ORCA_LOG], "orca.log"), first_heard)
 
-    walk()
+    (steps or walk)()
 
     # Cross-checks that count, not fail: the lines Qt printed while Orca was slow to answer keys,
     # and text positions Qt asked for beyond a text's end.
@@ -261,9 +264,10 @@ def walk():
     step("explainer: Ctrl+Enter says the explained text", "ctrl+Return", r"fine")
 
 
-if __name__ == "__main__":
+def run(first_heard=r"text to convert", steps=None):
+    """main(), then the programs ended and the closing line."""
     try:
-        main()
+        main(first_heard, steps)
     finally:
         for process in reversed(processes):
             process.terminate()
@@ -273,3 +277,7 @@ if __name__ == "__main__":
             except subprocess.TimeoutExpired:
                 process.kill()
     report_and_exit()
+
+
+if __name__ == "__main__":
+    run()

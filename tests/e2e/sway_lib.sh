@@ -17,7 +17,16 @@ run_unprivileged() { # the script's arguments
     id -u "$sway_user" >/dev/null 2>&1 ||
         useradd --system --no-create-home --shell /usr/sbin/nologin "$sway_user" ||
         { echo "SKIP: no user to run sway as"; exit 77; }
-    exec setpriv --reuid="$sway_user" --regid="$sway_user" --init-groups bash "$0" "$@"
+    local as_user=(setpriv --reuid="$sway_user" --regid="$sway_user" --init-groups)
+    # A build tree under a private home folder is out of the user's reach: skipped, not failed.
+    local path
+    for path in "$0" "$@" ${XDG_CACHE_HOME:+"$XDG_CACHE_HOME"}; do
+        if [ -e "$path" ] && ! "${as_user[@]}" test -r "$path"; then
+            echo "SKIP: $sway_user cannot read $path"
+            exit 77
+        fi
+    done
+    exec "${as_user[@]}" bash "$0" "$@"
 }
 
 sway_answers() {

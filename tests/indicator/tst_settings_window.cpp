@@ -5,6 +5,8 @@
 #include "indicator/settings_window.h"
 #include "typing/exceptions.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +85,11 @@ private slots:
         QCOMPARE(w->layouts()->item(1)->data(Qt::UserRole).toString(), QStringLiteral("ua"));
         QCOMPARE(w->layouts()->item(1)->checkState(), Qt::Checked);
         QCOMPARE(w->layouts()->item(2)->checkState(), Qt::Unchecked);
+        // A screen reader hears the state in the name: Qt tells it nothing of the check box.
+        QVERIFY(
+            w->layouts()->item(1)->data(Qt::AccessibleTextRole).toString().endsWith(", chosen"));
+        QVERIFY(
+            w->layouts()->item(2)->data(Qt::AccessibleTextRole).toString().endsWith("not chosen"));
         QVERIFY(w->layouts()->count() > 100); // xkeyboard-config's, through libxkbregistry
         QCOMPARE(w->repair_key()->keySequence(), QKeySequence("Ctrl+Alt+F12"));
         QVERIFY(w->pause_key()->keySequence().isEmpty());
@@ -100,6 +108,10 @@ private slots:
         const auto w = window();
         layout(w->layouts(), "ru")->setCheckState(Qt::Checked);
         QCOMPARE(read(config("auto.conf")), QByteArray("# mine\nlayouts=us,ua,ru\n"));
+        QVERIFY(layout(w->layouts(), "ru")
+                    ->data(Qt::AccessibleTextRole)
+                    .toString()
+                    .endsWith(", chosen"));
         QCOMPARE(told_, std::vector<std::string>{"reload"});
         layout(w->layouts(), "by")->setCheckState(Qt::Checked);
         QCOMPARE(read(config("auto.conf")), QByteArray("# mine\nlayouts=us,ua,ru\n"));
@@ -139,6 +151,26 @@ private slots:
             QCOMPARE(nimbra::indicator::hotkey_text(c.sequence), c.text);
             QCOMPARE(nimbra::indicator::key_sequence_of(c.text), c.sequence);
         }
+    }
+
+    // Reaching the Keys tab by the keyboard changes no key: Tab does not stop in a key's field
+    // (its label's letter does, to press the new key there), and Tab leaves it unchanged.
+    void theKeyboardReachesTheKeysWithoutChangingThem() {
+        write(config("auto.conf"), "repair-key=Shift+Pause\n");
+        const auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->tabs()->setCurrentIndex(1);
+        auto* bar = w->tabs()->findChild<QTabBar*>();
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != bar);
+        QVERIFY(QApplication::focusWidget() != w->repair_key());
+        w->repair_key()->setFocus(Qt::ShortcutFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != w->repair_key());
+        QTest::qWait(1200); // a key field ends its recording a second after the last key
+        QCOMPARE(read(config("auto.conf")), QByteArray("repair-key=Shift+Pause\n"));
     }
 
     void excludedProgramsAndLearnedWordsComeAndGo() {
@@ -221,8 +253,43 @@ private slots:
             }
             QVERIFY2(named, widget->metaObject()->className());
         }
-        for (int i = 0; i < w->tabs()->count(); ++i) {
-            QVERIFY(w->tabs()->tabText(i).contains('&'));
+    }
+
+    // Alt and a letter reaches each tab and, on the tab shown, each field: no letter is taken
+    // twice among what is visible together (the tabs, the page, the window's foot).
+    void eachAltLetterReachesOneThing() {
+        const auto w = window();
+        const auto letter = [](const QString& text) {
+            const qsizetype at = text.indexOf('&');
+            return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+        };
+        for (int page = 0; page < w->tabs()->count(); ++page) {
+            QStringList taken;
+            const auto take = [&](const QString& text) {
+                const QChar c = letter(text);
+                if (c.isNull()) {
+                    return;
+                }
+                QVERIFY2(!taken.contains(c), qPrintable(w->tabs()->tabText(page) + ": " + text));
+                taken << c;
+            };
+            for (int tab = 0; tab < w->tabs()->count(); ++tab) {
+                QVERIFY(!letter(w->tabs()->tabText(tab)).isNull());
+                take(w->tabs()->tabText(tab));
+            }
+            QWidget* shown = w->tabs()->widget(page);
+            for (QWidget* widget : w->findChildren<QWidget*>()) {
+                const bool on_page = shown->isAncestorOf(widget);
+                const bool in_foot = !w->tabs()->isAncestorOf(widget);
+                if (!on_page && !in_foot) {
+                    continue;
+                }
+                if (const auto* label = qobject_cast<QLabel*>(widget)) {
+                    take(label->text());
+                } else if (const auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                    take(button->text());
+                }
+            }
         }
     }
 };

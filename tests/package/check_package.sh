@@ -89,7 +89,7 @@ check_ok "desktop-file-validate, settings" desktop-file-validate \
     "$share/applications/io.github.nimbra.Settings.desktop"
 check_ok "desktop-file-validate, indicator's autostart entry" desktop-file-validate \
     "$root/etc/xdg/autostart/nimbra-indicator.desktop"
-check "desktop file starts nimbra with its icon" "env \"QT_QPA_PLATFORM=wayland;xcb\" nimbra $id" \
+check "desktop file starts nimbra with its icon" "nimbra $id" \
     "$(sed -n 's/^Exec=//p' "$share/applications/$id.desktop") $(sed -n 's/^Icon=//p' "$share/applications/$id.desktop")"
 for page in nimbra nimbra-auto nimbra-indicator nimbra-settings; do
     check_ok "manual page $page(1) formats without warnings" \

@@ -246,6 +246,14 @@ TEST_F(Repair, WordsWithASlip) {
          "Якщо так, кщо параметр вимкнено"},
         {"short, garbled among garbled", "ghbcnhsq o,j afqk", "пристрій щбо файл"},
         {"short, garbled English", "Цурт ш щзут еру ашду", "Wehn i open the file"},
+        // Three letters a slip of a word of one dictionary and a word of the other ("rhe" is
+        // "кру", "nto" is "тещ"): the words on both sides tell.
+        {"a word of the other dictionary retyped, correct", "Open rhe file and read it",
+         "Open rhe file and read it"},
+        {"between correct words", "Now I do nto know", "Now I do nto know"},
+        {"a word of the other dictionary as typed, garbled", "Щзут кру ашду фтв куфв ше",
+         "Open rhe file and read it"},
+        {"garbled, among garbled", "Црут фук нщг рщьу", "When aer you home"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
