@@ -684,6 +684,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         return judgement;
     }
     if (length <= 2) {
+        if (as_typed.size() == 2 && other.size() == 2 && !judgement.known_retyped) {
+            const std::u32string swapped{other[1], other[0]};
+            judgement.swapped_retyped = known(meant, swapped, false);
+        }
         judgement.kind = Judgement::Kind::short_word;
         return judgement;
     }

@@ -34,6 +34,8 @@ struct Judgement {
     // A weak word that a slip may have made of either reading: only settled words on both sides
     // that agree outweigh its own reading.
     bool either_slip = false;
+    // For a pair of letters no dictionary knows: its letters swapped, once retyped, are a word.
+    bool swapped_retyped = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
     // Signs whose keys are capital letters on the other layout ("U<" is "ГБ"): no Latin name.
     bool capital_keys = false;

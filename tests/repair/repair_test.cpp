@@ -254,6 +254,12 @@ TEST_F(Repair, WordsWithASlip) {
         {"a word of the other dictionary as typed, garbled", "Щзут кру ашду фтв куфв ше",
          "Open rhe file and read it"},
         {"garbled, among garbled", "Црут фук нщг рщьу", "When aer you home"},
+        // Two Latin letters that are no word either way, but swapped and retyped are one
+        // ("fy" is "ан", "на" slipped), go with the garbled words right around them; a name
+        // stays.
+        {"a pair swapped between garbled words", "Ghjuhfvf fy lbcre", "Програма ан диску"},
+        {"a pair swapped at the end", "afqk fy", "файл fy"},
+        {"a name between garbled words", "Fhsd xz afqk", "Арів xz файл"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
