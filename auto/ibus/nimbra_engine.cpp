@@ -12,6 +12,7 @@
 #include "typing/auto_config.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,8 @@ struct NimbraEngine {
     Typist* typist;
     LayoutMenu* menu;
     FieldFix* fix;
+    // The last key erased text, so the client's reset that follows it is not a click's.
+    bool erased;
     // Each client's front end numbers its keys its own way (an X11 program's IBus module, IBus's
     // Wayland bridge on KDE).
     KeycodeReader* keys;
@@ -159,6 +162,7 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
     }
+    shared_session->set_not_reading(is_secret(self->purpose));
     // The repair key: right after a repair as typed it puts the word back, else it repairs the
     // selection or the line before the cursor.
     if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
@@ -169,9 +173,13 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         }
         return fix_in(self, FixScope::line) ? TRUE : FALSE;
     }
-    // Any other key: what the fix put in is typed on, or the cursor moved.
-    self->fix->forget();
-    note_selecting(self, keyval, state);
+    if (!is_modifier_key(keyval)) {
+        // Any other key: what the fix put in is typed on, or the cursor moved. (The repair key's
+        // own Shift comes first, and must leave the undo in place.)
+        self->fix->forget();
+        note_selecting(self, keyval, state);
+        self->erased = keyval == IBUS_KEY_BackSpace || keyval == IBUS_KEY_Delete;
+    }
     // The group keys are ISO lock keys too: they come before the modifiers.
     if (is_group_switch(keyval)) {
         switch_group(keyval);
@@ -220,6 +228,7 @@ gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guin
     return from_c("a key", FALSE, [&] {
         const gboolean handled = handle_key(engine, keyval, keycode, state);
         show_layout(engine);
+        shared_session->changed(); // the indicator follows the layout and the field
         return handled;
     });
 }
@@ -231,6 +240,7 @@ void property_activate(IBusEngine* engine, const gchar* property, guint state) {
             shared_session->set_layout(*layout);
         }
         show_layout(engine);
+        shared_session->changed();
     });
 }
 
@@ -269,9 +279,13 @@ void disable(IBusEngine* engine) {
 
 void reset(IBusEngine* engine) {
     from_c("a reset", [&] {
-        nimbra_of(engine)->typist->reset();
-        // A client resets on a click, which may begin a selection.
-        nimbra_of(engine)->fix->may_select();
+        NimbraEngine* self = nimbra_of(engine);
+        self->typist->reset();
+        // A client resets on a click, which may begin a selection; GTK also resets after each
+        // key that erases, which selects nothing.
+        if (!std::exchange(self->erased, false)) {
+            self->fix->may_select();
+        }
     });
 }
 
@@ -301,6 +315,7 @@ static void nimbra_engine_init(NimbraEngine* self) {
     self->typist = nullptr;
     self->menu = nullptr;
     self->fix = nullptr;
+    self->erased = false;
     self->keys = nullptr;
     // GObject cannot fail an instance: without its parts it ends the program, as GLib does when
     // memory runs out.

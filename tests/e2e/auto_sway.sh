@@ -73,20 +73,22 @@ keys() { # step...
 sleep 0.2
 
 # The field's input context is the engine's once a key typed on ua comes out Ukrainian.
-engine_types() {
+engine_types() { # text the field holds
     keys key:shift+ISO_First_Group type:f
-    wait_until 10 field_holds "а" && return 0
+    wait_until 10 field_holds "$1а" && return 0
     keys key:BackSpace
     return 1
 }
 
-# A fresh, empty field of the kind whose keys reach the engine, on the us layout.
-start_engine_field() { # kind
-    start_field "$1" ""
+# A fresh field of the kind holding TEXT (none when not given), the cursor at its end, whose keys
+# reach the engine, on the us layout.
+start_engine_field() { # kind [text]
+    start_field "$1" "${2:-}"
     if [ "$1" != password ]; then
-        wait_until 150 engine_types || fail_now "the $1 field's keys never reached the engine"
+        wait_until 150 engine_types "${2:-}" ||
+            fail_now "the $1 field's keys never reached the engine"
         keys key:BackSpace
-        wait_until 50 field_holds "" || fail_now "BackSpace did not reach the $1 field"
+        wait_until 50 field_holds "${2:-}" || fail_now "BackSpace did not reach the $1 field"
     fi
     keys key:ISO_First_Group
 }
@@ -128,6 +130,14 @@ for kind in gtk4 qt; do
     check "$kind: nimbra-fix through the engine: exit status" "0" "$?"
     expect_field "$kind: nimbra-fix through the engine: repaired" "привіт"
     check "$kind: nimbra-fix through the engine: nothing said" "" "$(cat "$work/errors")"
+
+    # a line typed before the engine was on: pressed again, the text as it was, not the repaired
+    # line's last word retyped
+    start_engine_field "$kind" "Ghbdsn? cdsn!"
+    keys key:shift+Pause
+    expect_field "$kind: a whole line repaired by the key" "Привіт, світ!"
+    keys key:shift+Pause
+    expect_field "$kind: pressed again, the whole line as it was" "Ghbdsn? cdsn!"
 done
 
 start_engine_field qt
