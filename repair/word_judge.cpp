@@ -711,6 +711,13 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
                 judgement.either_slip = true;
             }
         }
+        // Known retyped only once a key that is no letter there is left out ("бдуе" is ",let"),
+        // and a key pressed wrong from a word as typed ("буде"): the words on both sides tell.
+        if (judgement.known_retyped && other.size() < as_typed.size() &&
+            near_known(typed, as_typed) == Slip::pressed) {
+            judgement.kind = Judgement::Kind::weak;
+            judgement.either_slip = true;
+        }
         return judgement;
     }
     // Known both ways or neither: the letters tell.
