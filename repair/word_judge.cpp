@@ -209,6 +209,11 @@ Slip WordJudge::near_known(Side side, std::u32string_view core, std::size_t min_
         if ((n > min_slipped_letters || doubled) && holds()) {
             return doubled ? Slip::doubled : Slip::pressed;
         }
+        // A key doubled in three letters leaves a pair a dictionary may hold ("ддо" is "до"
+        // with a key doubled); a pair left by a key typed extra could be anything.
+        if (doubled && candidate.size() == 2 && known(side, candidate, false)) {
+            return Slip::doubled;
+        }
         for (const char32_t c : pair_.beside(side, folded[i])) {
             candidate = folded;
             candidate[i] = c;
