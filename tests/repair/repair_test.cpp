@@ -246,6 +246,8 @@ TEST_F(Repair, WordsWithASlip) {
          "Якщо так, кщо параметр вимкнено"},
         {"short, garbled among garbled", "ghbcnhsq o,j afqk", "пристрій щбо файл"},
         {"short, garbled English", "Цурт ш щзут еру ашду", "Wehn i open the file"},
+        {"short, garbled, a key dropped", "Ntgth roj afqk yt pyfqltyj",
+         "Тепер кщо файл не знайдено"},
         // Three letters a slip of a word of one dictionary and a word of the other ("rhe" is
         // "кру", "nto" is "тещ"): the words on both sides tell.
         {"a word of the other dictionary retyped, correct", "Open rhe file and read it",
