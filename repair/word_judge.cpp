@@ -209,6 +209,11 @@ Slip WordJudge::near_known(Side side, std::u32string_view core, std::size_t min_
         if ((n > min_slipped_letters || doubled) && holds()) {
             return doubled ? Slip::doubled : Slip::pressed;
         }
+        // A key doubled in three letters leaves a pair a dictionary may hold ("ддо" is "до"
+        // with a key doubled); a pair left by a key typed extra could be anything.
+        if (doubled && candidate.size() == 2 && known(side, candidate, false)) {
+            return Slip::doubled;
+        }
         for (const char32_t c : pair_.beside(side, folded[i])) {
             candidate = folded;
             candidate[i] = c;
@@ -705,6 +710,13 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
                 judgement.kind = Judgement::Kind::weak;
                 judgement.either_slip = true;
             }
+        }
+        // Known retyped only once a key that is no letter there is left out ("бдуе" is ",let"),
+        // and a key pressed wrong from a word as typed ("буде"): the words on both sides tell.
+        if (judgement.known_retyped && other.size() < as_typed.size() &&
+            near_known(typed, as_typed) == Slip::pressed) {
+            judgement.kind = Judgement::Kind::weak;
+            judgement.either_slip = true;
         }
         return judgement;
     }

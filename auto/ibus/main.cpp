@@ -3,7 +3,11 @@
 // user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
 // as soon as it ends.
 
+#include "auto/control/control_server.h"
+#include "auto/control/instance_lock.h"
+#include "auto/ibus/engine_control.h"
 #include "auto/ibus/fix_socket.h"
+#include "auto/ibus/from_c.h"
 #include "auto/ibus/ibus_options.h"
 #include "auto/ibus/nimbra_engine.h"
 #include "auto/ibus/session.h"
@@ -114,6 +118,24 @@ std::unique_ptr<auto_ibus::FixSocket> open_fix_socket() {
     }
 }
 
+std::unique_ptr<autotype::ControlServer> open_control_server(auto_ibus::EngineControl& control) {
+    try {
+        return std::make_unique<autotype::ControlServer>(autotype::control_socket_path_made(),
+                                                         control);
+    } catch (const autotype::AlreadyRunning&) {
+        return nullptr; // the X11 daemon answers there
+    } catch (const std::system_error& e) {
+        report::say(std::string(e.what()) + "; the indicator cannot follow the engine");
+        return nullptr;
+    }
+}
+
+gboolean serve_control(gint, GIOCondition, gpointer server) {
+    auto_ibus::from_c("the control socket",
+                      [&] { static_cast<autotype::ControlServer*>(server)->serve(); });
+    return G_SOURCE_CONTINUE;
+}
+
 int run(const auto_ibus::Options& options) {
     repair::KeyboardLayouts layouts = user_layouts(options.layouts);
     std::optional<repair::Repairer> repairer = open_repairer(layouts);
@@ -134,6 +156,14 @@ int run(const auto_ibus::Options& options) {
     g_unix_signal_add(SIGTERM, quit_on_signal, loop);
     g_unix_signal_add(SIGINT, quit_on_signal, loop);
     const std::unique_ptr<auto_ibus::FixSocket> fix_socket = open_fix_socket();
+    // nimbra-auto's control socket, where no X11 daemon holds it: the indicator and
+    // nimbra-auto --pause reach the engine there.
+    auto_ibus::EngineControl control(session);
+    const std::unique_ptr<autotype::ControlServer> control_server = open_control_server(control);
+    if (control_server) {
+        g_unix_fd_add(control_server->fd(), G_IO_IN, serve_control, control_server.get());
+        session.on_change([&control_server] { control_server->publish(); });
+    }
     IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
     ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session));
     if (options.ibus) {

@@ -162,6 +162,7 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
     }
+    shared_session->set_not_reading(is_secret(self->purpose));
     // The repair key: right after a repair as typed it puts the word back, else it repairs the
     // selection or the line before the cursor.
     if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
@@ -227,6 +228,7 @@ gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guin
     return from_c("a key", FALSE, [&] {
         const gboolean handled = handle_key(engine, keyval, keycode, state);
         show_layout(engine);
+        shared_session->changed(); // the indicator follows the layout and the field
         return handled;
     });
 }
@@ -238,6 +240,7 @@ void property_activate(IBusEngine* engine, const gchar* property, guint state) {
             shared_session->set_layout(*layout);
         }
         show_layout(engine);
+        shared_session->changed();
     });
 }
 

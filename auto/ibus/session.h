@@ -9,6 +9,7 @@
 #include "typing/exceptions.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace nimbra::auto_ibus {
@@ -26,9 +27,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     const repair::KeyboardLayouts& layouts() const noexcept { return layouts_; }
-    // None without a repairer.
+    // None without a repairer, and while paused: the keys are still typed on the engine's layout.
     const typing::AutoRepair* auto_repair() const noexcept {
-        return auto_repair_ ? &*auto_repair_ : nullptr;
+        return auto_repair_ && !paused_ ? &*auto_repair_ : nullptr;
     }
     // None without the dictionaries.
     const repair::Repairer* repairer() const noexcept { return repairer_ ? &*repairer_ : nullptr; }
@@ -40,6 +41,20 @@ public:
     // Out of range: left as it is.
     void set_layout(std::size_t layout) noexcept;
 
+    // Paused (nimbra-auto --pause, the indicator's menu): nothing is repaired as it is typed.
+    bool paused() const noexcept { return paused_; }
+    void set_paused(bool paused) noexcept { paused_ = paused; }
+    // Whether the focused field is one the engine reads nothing of (a password or a PIN).
+    bool not_reading() const noexcept { return not_reading_; }
+    void set_not_reading(bool not_reading) noexcept { not_reading_ = not_reading; }
+    // Called once a key, a choice or a command may have changed what the indicator shows.
+    void on_change(std::function<void()> changed) { changed_ = std::move(changed); }
+    void changed() const {
+        if (changed_) {
+            changed_();
+        }
+    }
+
 private:
     repair::KeyboardLayouts layouts_;
     std::optional<repair::Repairer> repairer_;
@@ -47,6 +62,9 @@ private:
     std::optional<typing::AutoRepair> auto_repair_;
     bool erase_with_keys_;
     std::size_t layout_ = 0;
+    bool paused_ = false;
+    bool not_reading_ = false;
+    std::function<void()> changed_;
 };
 
 } // namespace nimbra::auto_ibus

@@ -2,6 +2,7 @@
 // pressed one by one, into a field that keeps its text as a client does, erased either through
 // the surrounding text or with BackSpace keys.
 
+#include "auto/ibus/engine_control.h"
 #include "auto/ibus/key_level.h"
 #include "auto/ibus/typist.h"
 #include "conversion/utf8.h"
@@ -141,6 +142,27 @@ TEST_P(TypistTest, RepairsGarbledWordsInPlaceAndTypesOnInTheirLayout) {
     const bool keys = GetParam() == Erasing::keys;
     EXPECT_EQ(field_.deletes > 0, !keys);
     EXPECT_EQ(field_.retypes > 0, keys);
+}
+
+// Paused over the control socket (nimbra-auto --pause, the indicator): the keys are still typed
+// on the engine's layout, nothing is repaired; the indicator reads the state and the layout.
+TEST_P(TypistTest, PausedOverTheControlSocketTypesOnAndRepairsNothing) {
+    nimbra::auto_ibus::EngineControl control(*session_);
+    using State = nimbra::autotype::Status::State;
+    EXPECT_EQ(control.status(), (nimbra::autotype::Status{State::running, "us", "", ""}));
+    control.pause();
+    EXPECT_EQ(control.status().state, State::paused);
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"ghbdsn ");
+    session_->set_layout(ua);
+    press(U"привіт ", ua);
+    EXPECT_EQ(field_.text_, U"ghbdsn привіт ") << "typed on the engine's layout still";
+    EXPECT_EQ(control.status().layout, "ua");
+    control.resume();
+    start_afresh();
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"привіт ");
+    EXPECT_FALSE(control.undo_last()) << "no field to undo in over the socket";
 }
 
 TEST_P(TypistTest, LeavesCorrectLinesByteForByte) {

@@ -146,6 +146,18 @@ start_field password
 type_keys 'ghbdsn '
 expect_field "a password entry gets its keys untouched" "ghbdsn "
 
+# The indicator's view of the engine, on nimbra-auto's control socket: the layout it types on,
+# and a pause that leaves the typing on its layout with nothing repaired.
+start_field entry
+type_keys 'ghbdsn '
+wait_until 50 field_holds "привіт " || fail_now "no repair: $(cat "$work/field")"
+check "the control socket tells the layout the engine types on" "running layout=ua" "$(control state)"
+check "it pauses the engine" "paused" "$(control pause)"
+check "paused, the socket says so" "paused layout=ua" "$(control state)"
+type_keys 'hello '
+expect_field "paused, keys are typed on its layout and nothing is repaired" "привіт руддщ "
+check "and resumes it" "running" "$(control resume)"
+
 start_field entry
 type_keys 'ghbdsn '
 wait_until 50 field_holds "привіт " || fail_now "no repair to undo: $(cat "$work/field")"

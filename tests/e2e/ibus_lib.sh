@@ -46,7 +46,23 @@ start_ibus_session() {
         fail_now "setxkbmap cannot set the group keys"
     export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory
     export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus NO_AT_BRIDGE=1 GTK_A11Y=none
+    # The engine's sockets (nimbra-fix's, nimbra-auto's control) in a run-time folder of its own.
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     unset WAYLAND_DISPLAY
+}
+
+# The engine's answer to a command on nimbra-auto's control socket, which it holds where no X11
+# daemon does: the state line's first two fields ("running layout=us").
+control() { # command
+    /usr/bin/python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.settimeout(2)
+s.connect(sys.argv[1])
+s.sendall(sys.argv[2].encode() + b"\n")
+print(" ".join(s.makefile(encoding="utf-8").readline().rstrip("\n").split("\t")[:2]))
+' "$XDG_RUNTIME_DIR/nimbra/auto.socket" "$1" 2>/dev/null
 }
 
 daemon_answers() {
