@@ -398,14 +398,14 @@ void Repairer::settle(std::vector<Word>& words) {
             !word.judgement.dotted && !word.judgement.capital_keys &&
             word.judgement.typed == Side::first) {
             // "N", "xz": Latin letters name things in any language, and these are no word of
-            // the other one; unless their two letters swapped are, and the words right before
-            // and after it are retyped: a word of the other layout with a slip ("fy" is "ан",
-            // "на" slipped).
+            // the other one; unless their two letters swapped are, and the nearest words that
+            // tell, no more than two away on each side, are retyped: a word of the other layout
+            // with a slip ("fy" is "ан", "на" slipped).
             const Word* left = near_decided.left[i];
             const Word* right = near_decided.right[i];
             word.retype = word.judgement.swapped_retyped && left != nullptr && right != nullptr &&
-                          *left->retype && *right->retype && left == &words[i - 1] &&
-                          right == &words[i + 1];
+                          *left->retype && *right->retype && distance(left, i) <= 2 &&
+                          distance(right, i) <= 2;
             continue;
         }
         const Word* left = near_decided.left[i];

@@ -445,6 +445,9 @@ CASES
     expect 'ntcn Ghbdsn'
     wait_for_field "$work/expected"
     xdotool key --repeat 6 shift+Left
+    printf 'Ghbdsn' >"$work/selected"
+    wait_until 100 selection_holds primary UTF8_STRING "$work/selected" ||
+        fail_now "the field did not select the word"
     run_fix
     expect 'ntcn Привіт'
     wait_for_field "$work/expected"
