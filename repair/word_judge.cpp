@@ -711,6 +711,13 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
                 judgement.either_slip = true;
             }
         }
+        // Known retyped only once a key that is no letter there is left out ("бдуе" is ",let"),
+        // and a key pressed wrong from a word as typed ("буде"): the words on both sides tell.
+        if (judgement.known_retyped && other.size() < as_typed.size() &&
+            near_known(typed, as_typed) == Slip::pressed) {
+            judgement.kind = Judgement::Kind::weak;
+            judgement.either_slip = true;
+        }
         return judgement;
     }
     // Known both ways or neither: the letters tell.
@@ -763,10 +770,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     // letters alone, whose plausibility tells little between two real words: its neighbours
     // tell when they agree.
     const bool both = judgement.known_as_typed && judgement.known_retyped;
-    // A word of three or four letters that neither dictionary knows is one slip from words of
-    // both ("rhe" is "the" slipped, and "кру" retyped), so its letters alone settle little: it
-    // goes with its neighbours when they agree. A Latin name of three letters is such a word
-    // only when, retyped, it is a word with a key pressed wrong and, as typed, none; a Cyrillic
+    // A word of three or four letters that neither dictionary knows is often one slip from
+    // words of both ("o,j" is "щбо", "що" slipped), so its letters alone settle little: it goes
+    // with its neighbours when they agree. A Latin name of three letters is such a word only
+    // when, retyped, it is a word with a slip and, as typed, none ("elt" is "уде"); a Cyrillic
     // word only when it is one slip from a word as typed, for Latin names of three or four
     // letters ("uid", "sed") are one slip from many an English word.
     bool short_slip = false;
@@ -775,8 +782,8 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         const Slip typed_slip = near_known(typed, as_typed, 3);
         const Slip retyped_slip = near_known(meant, other, 3);
         if (latin_name) {
-            short_slip = as_typed.size() == 3 && typed_slip == Slip::none &&
-                         (retyped_slip == Slip::pressed || retyped_slip == Slip::doubled);
+            short_slip =
+                as_typed.size() == 3 && typed_slip == Slip::none && retyped_slip != Slip::none;
         } else {
             short_slip =
                 typed_slip != Slip::none || (retyped_slip != Slip::none && typed == Side::first);

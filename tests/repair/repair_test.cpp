@@ -246,6 +246,8 @@ TEST_F(Repair, WordsWithASlip) {
          "Якщо так, кщо параметр вимкнено"},
         {"short, garbled among garbled", "ghbcnhsq o,j afqk", "пристрій щбо файл"},
         {"short, garbled English", "Цурт ш щзут еру ашду", "Wehn i open the file"},
+        {"short, garbled, a key dropped", "Ntgth roj afqk yt pyfqltyj",
+         "Тепер кщо файл не знайдено"},
         // Three letters a slip of a word of one dictionary and a word of the other ("rhe" is
         // "кру", "nto" is "тещ"): the words on both sides tell.
         {"a word of the other dictionary retyped, correct", "Open rhe file and read it",
@@ -263,6 +265,9 @@ TEST_F(Repair, WordsWithASlip) {
         {"a pair swapped past a single letter", "pyfqlt fy vfibys? f ty zr hjplsk",
          "знайде ан машині, а ен як розділ"},
         {"garbled, three letters a key doubled", "Pfgecr llj gjxfnre", "Запуск ддо початку"},
+        // Known retyped only once the comma key in front is left out: ",let", ",neb".
+        {"correct, a key that is a sign retyped", "Програма бдуе встановлена, бтуи теж",
+         "Програма бдуе встановлена, бтуи теж"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
