@@ -118,6 +118,11 @@ QWidget* SettingsWindow::typing_page() {
         }
     });
     connect(layouts_, &QListWidget::itemChanged, this, &SettingsWindow::on_layout_toggled);
+    auto* where = new QLabel(QStringLiteral("The IBus engine (Wayland) types on these and repairs "
+                                            "between them from its next start; on X11 nimbra-auto "
+                                            "follows the keyboard's own layouts."),
+                             page);
+    where->setWordWrap(true);
     autostart_ =
         new QCheckBox(QStringLiteral("&Start repairing as you type with the session"), page);
     connect(autostart_, &QCheckBox::toggled, this, &SettingsWindow::on_autostart_toggled);
@@ -127,6 +132,7 @@ QWidget* SettingsWindow::typing_page() {
     layout->addWidget(label);
     layout->addWidget(filter);
     layout->addWidget(layouts_, 1);
+    layout->addWidget(where);
     layout->addWidget(autostart_);
     layout->addWidget(notifications_);
     return page;

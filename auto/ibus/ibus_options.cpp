@@ -1,5 +1,7 @@
 #include "auto/ibus/ibus_options.h"
 
+#include "keyboard/layout_names.h"
+
 namespace nimbra::auto_ibus {
 
 Options parse(const std::vector<std::string>& args) {
@@ -35,11 +37,26 @@ std::string help_text() {
            "once the engine is chosen: ibus engine nimbra.\n"
            "\n"
            "  --layouts LIST     the layouts, as XKB names them (us,ua; us,ua(legacy));\n"
-           "                     the system's by default, else us,ua\n"
+           "                     by default those chosen in nimbra-settings (layouts= in\n"
+           "                     ~/.config/nimbra/auto.conf), else the system's, else us,ua\n"
            "  --erase-with-keys  repair with BackSpace keys, also where the program offers\n"
            "                     to erase the text before the cursor itself\n"
            "  --ibus             started by ibus-daemon from the component file\n"
            "  --help, --version\n";
+}
+
+std::string layouts_to_use(const Options& options, const std::string& chosen,
+                           std::string& problem) {
+    if (!options.layouts.empty() || chosen.empty()) {
+        return options.layouts;
+    }
+    try {
+        keyboard::parse_layout_list(chosen);
+        return chosen;
+    } catch (const keyboard::LayoutError& error) {
+        problem = std::string("the layouts chosen in auto.conf are left out: ") + error.what();
+        return {};
+    }
 }
 
 } // namespace nimbra::auto_ibus

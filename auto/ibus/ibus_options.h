@@ -29,4 +29,9 @@ Options parse(const std::vector<std::string>& args);
 // The text --help prints.
 std::string help_text();
 
+// The layouts the engine types on and repairs between: those of --layouts, else those chosen in
+// the settings window (auto.conf's layouts=, `chosen`), else none (the user's keyboard's). A
+// chosen list that does not parse is left out, and `problem` says so in one line.
+std::string layouts_to_use(const Options& options, const std::string& chosen, std::string& problem);
+
 } // namespace nimbra::auto_ibus

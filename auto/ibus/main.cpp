@@ -16,6 +16,7 @@
 #include "keyboard/system_layouts.h"
 #include "keyboard/xkb_keys.h"
 #include "report/report.h"
+#include "typing/auto_config.h"
 
 #include <csignal>
 #include <cstdio>
@@ -137,7 +138,12 @@ gboolean serve_control(gint, GIOCondition, gpointer server) {
 }
 
 int run(const auto_ibus::Options& options) {
-    repair::KeyboardLayouts layouts = user_layouts(options.layouts);
+    std::string problem;
+    repair::KeyboardLayouts layouts = user_layouts(
+        auto_ibus::layouts_to_use(options, typing::AutoConfig::read().layouts, problem));
+    if (!problem.empty()) {
+        report::say(problem);
+    }
     std::optional<repair::Repairer> repairer = open_repairer(layouts);
     // The repair reads text without the key beside the left Shift (a "/" typed on ua would come
     // back "<"), the engine types each key the user presses, that one too.

@@ -33,3 +33,29 @@ TEST(AutoIbusOptions, RefusesInOneLine) {
 }
 
 } // namespace
+
+// The settings window's choice counts unless --layouts says otherwise; a hand-written list that
+// does not parse is left out with one line, and the keyboard's own layouts are used.
+TEST(AutoIbusOptions, TheLayoutsChosenInTheSettingsUnlessTheCommandLineSays) {
+    struct Case {
+        const char* option;
+        const char* chosen;
+        const char* used;
+        bool problem;
+    };
+    const Case cases[] = {
+        {"us,ru", "us,ua", "us,ru", false},
+        {"", "us,ua(legacy)", "us,ua(legacy)", false},
+        {"", "", "", false},
+        {"", "us,,ua", "", true},
+    };
+    for (const Case& c : cases) {
+        nimbra::auto_ibus::Options options;
+        options.layouts = c.option;
+        std::string problem;
+        EXPECT_EQ(nimbra::auto_ibus::layouts_to_use(options, c.chosen, problem), c.used)
+            << c.chosen;
+        EXPECT_EQ(!problem.empty(), c.problem) << problem;
+        EXPECT_EQ(problem.find('\n'), std::string::npos);
+    }
+}
