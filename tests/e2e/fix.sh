@@ -318,7 +318,7 @@ word: a sign key ends the word|--word|Ghbdsn? zr cghfdb&|Ghbdsn? zr справи
 word: a letter key starts the word|--word|Ghbdsn? ;bnnz|Ghbdsn? життя
 word: on the last of several lines|--word|ok\nyes ghbdsn|ok\nyes привіт
 line: a correct line keeps all but its last word|--line|Існують кілька груп метасимволів.|Існують кілька груп vtnfcbvdjksd/
-nothing selected: a half-garbled line nothing repairs|-|Перший розділ, wt Vjdf /|Перший розділ, wt Мова .
+nothing selected: a half-garbled line repaired word by word|-|Перший розділ, wt Vjdf /|Перший розділ, це Мова .
 nothing selected: on the last of several lines|-|ok\nGhbdsn? cdsn!|ok\nПривіт, світ!
 CASES
     printf 'Hello ghbdsn\n' >"$work/start"
