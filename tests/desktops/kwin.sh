@@ -6,7 +6,7 @@
 # desktop entry. In a GTK 4 entry and a Qt field: repair as you type on us, English left alone on
 # ua, the repair key on the line and again; a password entry left as typed. Screenshots through
 # KWin's ScreenShot2 into NIMBRA_KWIN_SCREENSHOTS (default: the scratch folder, gone at the end).
-# Run by hand, not by ctest: KWin and its packages are heavy (scripts/ensure-deps.sh desktops).
+# Run by hand, not by ctest: KWin and its packages are heavy (scripts/ensure-deps.sh test desktops).
 # Usage: tests/desktops/kwin.sh [BUILD_DIR [--bench RUN_BENCH_OPTION...]]
 #   BUILD_DIR: default build/dev, built with its tests. --bench: instead of the cases, the
 #   repair-as-you-type benchmark's typist (bench/auto/run_bench.py, its program nimbra-auto-ibus)
