@@ -3,7 +3,8 @@
 # Usage: ensure-deps.sh [LIST...]   LIST names a list in scripts/: run (debian-packages.txt,
 # the default: building and running), package (debian-packages-package.txt: the Debian package
 # and its checks), test (debian-packages-test.txt: tests, benchmarks and fuzzing) or bench
-# (debian-packages-bench.txt: the peers run beside NIMBRA for side-by-side figures).
+# (debian-packages-bench.txt: the peers run beside NIMBRA for side-by-side figures) or desktops
+# (debian-packages-desktops.txt: the compositors of the headless desktop scripts in tests/desktops/).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -14,7 +15,8 @@ for name in "${@:-run}"; do
         package) lists+=("$here/debian-packages-package.txt") ;;
         test) lists+=("$here/debian-packages-test.txt") ;;
         bench) lists+=("$here/debian-packages-bench.txt") ;;
-        *) echo "ensure-deps.sh: unknown list '$name' (run, package, test or bench)" >&2; exit 2 ;;
+        desktops) lists+=("$here/debian-packages-desktops.txt") ;;
+        *) echo "ensure-deps.sh: unknown list '$name' (run, package, test, bench or desktops)" >&2; exit 2 ;;
     esac
 done
 
