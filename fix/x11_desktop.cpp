@@ -57,7 +57,8 @@ std::string mebibytes(std::size_t bytes) {
 
 // A server time written by Pasted::when.
 std::optional<xcb_timestamp_t> parse_time(const std::string& text) {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
     const unsigned long long value = std::stoull(text);
@@ -193,11 +194,27 @@ public:
         keys_.send_and_settle(keys_.keycodes({keysym::right}));
     }
 
+    // The server gives a closed window's id to a window of the next program that starts, so the
+    // id alone would hand one window's undo to another: the process that made the window goes
+    // with it. Where the focus follows the pointer (PointerRoot), keys go to the window under it.
     std::string focus() override {
         xcb_connection_t* c = display_.connection();
         ReplyPtr<xcb_get_input_focus_reply_t> focus(
             xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        return focus ? std::to_string(focus->focus) : std::string();
+        xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+        if (window == XCB_INPUT_FOCUS_POINTER_ROOT || window == display_.root()) {
+            ReplyPtr<xcb_query_pointer_reply_t> pointer(
+                xcb_query_pointer_reply(c, xcb_query_pointer(c, display_.root()), nullptr));
+            window = pointer ? pointer->child : xcb_window_t{XCB_WINDOW_NONE};
+        }
+        if (window == XCB_WINDOW_NONE) {
+            return {};
+        }
+        std::string id = std::to_string(window);
+        if (const std::optional<std::uint32_t> pid = process_of(window)) {
+            id += ":" + std::to_string(*pid);
+        }
+        return id;
     }
 
     bool in_terminal() override {
@@ -428,6 +445,22 @@ private:
                 xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
             window = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
         }
+    }
+
+    // The process that made `window` or the top-level window it lies in (_NET_WM_PID).
+    std::optional<std::uint32_t> process_of(xcb_window_t window) {
+        xcb_connection_t* c = display_.connection();
+        for (int depth = 0; depth < 64 && window != XCB_WINDOW_NONE && window != display_.root();
+             ++depth) {
+            if (const std::optional<std::uint32_t> pid =
+                    cardinal(window, display_.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL)) {
+                return pid;
+            }
+            ReplyPtr<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            window = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+        }
+        return std::nullopt;
     }
 
     // The window just below the root that `window` lies in (itself when it is one).

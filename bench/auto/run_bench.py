@@ -19,6 +19,11 @@ from /proc/PID/stat) and its memory (VmRSS, VmHWM).
 Programs: none (the harness alone: nothing may change), xneur (Debian's, in its automatic mode,
 configured for us,ua in a private HOME), nimbra-auto (this build's).
 
+On a Wayland desktop (--kwin-keys, run by tests/desktops/kwin.sh --bench inside its KWin): the
+program nimbra-auto-ibus, the IBus engine already running as the desktop's input method, types
+into the GTK 3 field as a Wayland client; the keys go through KWin's fake input (fake_keys), the
+layout is set by the engine's group keys, and Xvfb serves only auto_typer's keymap look-ups.
+
 Usage: run_bench.py [--programs none,xneur,nimbra-auto] [--targets gtk,xterm] [--lines 200]
                     [--delay 70] [--idle 15] [--jobs 1] [--misses DIR] [--json FILE]
 """
@@ -29,6 +34,7 @@ import pathlib
 import random
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -121,6 +127,62 @@ class Typer:
         self.process.wait()
 
 
+class WaylandTyper:
+    """The typist on a Wayland desktop: auto_typer, on its Xvfb, only finds the keys of a text on
+    a layout; fake_keys presses them, as us keys, on the desktop. The layout is the engine's,
+    set by its group keys: Caps Lock is the first, Shift+Caps Lock the last."""
+
+    def __init__(self, keymap, fake_keys, control, delay_ms, env):
+        self.keymap = keymap
+        self.control = control
+        self.delay_ms = delay_ms
+        wayland_env = {k: v for k, v in env.items() if k != "DISPLAY"}
+        self.process = subprocess.Popen([str(fake_keys), "us", "", "-"], env=wayland_env,
+                                        text=True, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, encoding="utf-8")
+
+    def keys(self, step):
+        self.process.stdin.write(step + "\n")
+        self.process.stdin.flush()
+        reply = self.process.stdout.readline().rstrip("\n")
+        if not reply.startswith("done"):
+            raise RuntimeError(f"fake_keys: {step!r}: {reply}")
+        return [int(t) for t in reply.split()[1:]]
+
+    def engine_layout(self):
+        with socket.socket(socket.AF_UNIX) as control:
+            control.settimeout(2)
+            control.connect(str(self.control))
+            control.sendall(b"state\n")
+            state = control.makefile(encoding="utf-8").readline()
+        return 1 if "layout=ua" in state else 0
+
+    def lock(self, group):
+        self.keys("key:shift+Caps_Lock" if group == 1 else "key:Caps_Lock")
+
+    def ask(self, command):
+        verb, _, rest = command.partition(" ")
+        if verb == "lock":
+            self.lock(int(rest))
+            return "ok"
+        if verb == "toggle":
+            self.lock(1 - self.engine_layout())
+            return "ok"
+        return self.keymap.ask(command)
+
+    def typed(self, command):
+        if command == "return":
+            return self.keys(f"paced:{self.delay_ms}:\r")
+        _, layout, text = command.split(" ", 2)
+        us_keys = self.keymap.ask(f"map {layout} 0 {text}")[5:]
+        return self.keys(f"paced:{self.delay_ms}:{us_keys}")
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+        self.keymap.close()
+
+
 class Events:
     """The JSON lines a field writes, read as they come."""
 
@@ -189,6 +251,13 @@ def start_xvfb(log):
     return xvfb, ":" + display
 
 
+class RunningProgram:
+    """A program the session did not start (the desktop's input method), measured by its pid."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+
 class Session:
     """A private Xvfb with us,ua, the field, the typist and the daemon."""
 
@@ -206,13 +275,30 @@ class Session:
         xvfb, display = start_xvfb(open(self.work / "xvfb.log", "w"))
         self.processes.append(xvfb)
         self.env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        self.typer = Typer(args.typer, args.delay, self.env)
+        wayland = program == "nimbra-auto-ibus"
+        if wayland:
+            self.typer = WaylandTyper(Typer(args.typer, 0, self.env), args.kwin_keys,
+                                      args.engine_control, args.delay, self.env)
+        else:
+            self.typer = Typer(args.typer, args.delay, self.env)
         self.events = Events(self.work / "events.jsonl")
-        self.target = self.start_target(target)
+        self.target = self.start_target(target, wayland)
         self.events.wait_for(lambda e: e.get("ready"), 20)
+        if wayland:
+            # The desktop focuses the new window itself.
+            time.sleep(1)
+            self.daemon = self.running_engine()
+            return
         subprocess.run(["xdotool", "windowfocus", "--sync", window_of(self.target.pid, self.env)],
                        env=self.env, check=True)
         self.daemon = self.start_daemon(program, args)
+
+    def running_engine(self):
+        pids = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "nimbra-auto-ibu"],
+                              capture_output=True, text=True).stdout.split()
+        if not pids:
+            raise RuntimeError("no nimbra-auto-ibus is running")
+        return RunningProgram(int(pids[0]))
 
     def spawn(self, command, env=None, **kwargs):
         process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
@@ -220,9 +306,12 @@ class Session:
         self.processes.append(process)
         return process
 
-    def start_target(self, target):
+    def start_target(self, target, wayland=False):
         reader = HERE / ("gtk_field.py" if target == "gtk" else "terminal_reader.py")
         command = ["/usr/bin/python3", str(reader), str(self.events.path)]
+        if wayland:
+            env = {k: v for k, v in self.env.items() if k != "DISPLAY"}
+            return self.spawn(command, env=dict(env, GDK_BACKEND="wayland"))
         if target == "gtk":
             return self.spawn(command)
         # allowSendEvents: xneur hands the keys it holds back to the window as sent events, which
@@ -372,7 +461,7 @@ class GnomeSession(Session):
         self.env.pop("DISPLAY", None)
         self.typer = GnomeTyper(args.typer, args.delay, dict(self.env, DISPLAY=display))
         self.events = Events(self.work / "events.jsonl")
-        self.target = self.start_target(target)
+        self.target = self.start_target(target, wayland=True)
         self.events.wait_for(lambda e: e.get("ready"), 20)
         self.daemon = Engine()
         # The engine's menu items come once it has seen the field: a key typed and taken back.
@@ -631,6 +720,8 @@ def parse_arguments():
     parser.add_argument("--jobs", type=int, default=1, help="runs at once, each on its own Xvfb")
     parser.add_argument("--typer", default=str(build / "bench/auto/auto_typer"))
     parser.add_argument("--nimbra-auto", default=str(build / "auto/nimbra-auto"))
+    parser.add_argument("--kwin-keys", help="fake_keys, for nimbra-auto-ibus on KWin")
+    parser.add_argument("--engine-control", help="the engine's control socket (auto.socket)")
     parser.add_argument("--misses", help="a folder for each run's misses")
     parser.add_argument("--json", help="a file for the figures as JSON")
     parser.add_argument("--desktop", choices=("x11", "gnome"), default="x11",
@@ -704,6 +795,9 @@ def main():
                            str(corpus), "--delay", str(args.delay), "--idle", str(args.idle),
                            "--typer", args.typer, "--nimbra-auto", args.nimbra_auto,
                            "--desktop", args.desktop]
+                if args.kwin_keys:
+                    command += ["--kwin-keys", args.kwin_keys, "--engine-control",
+                                args.engine_control]
                 running.append(subprocess.Popen(command, stdout=subprocess.PIPE, text=True))
             done = running.pop(0)
             out, _ = done.communicate()

@@ -172,14 +172,6 @@ if [ -n "$settings" ]; then
     wait_until 100 grep -q "settings read again" "$work/auto.log"
     check "and tells the daemon" "yes" "$(grep -q "settings read again" "$work/auto.log" && echo yes)"
     import -window "$settings" "$shots/settings-keys-changed.png"
-    if /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
-        : >"$work/gtk.start"
-        /usr/bin/python3 "$here/fix_gtk_field.py" entry "$work/gtk" "$work/gtk.start" 2>"$work/gtk.log" &
-        gtk_pid=$!
-        await_window "$gtk_pid" 600 "the GTK entry" "$work/gtk.log"
-        xdotool windowfocus --sync "$window"
-        repair_key_case "GTK" "$work/gtk"
-    fi
     rm -f "$work/field"
     "$field_bin" "$work/field" 2>"$work/field.log" >/dev/null &
     field_pid=$!
@@ -189,6 +181,14 @@ if [ -n "$settings" ]; then
     xdotool key shift+Pause
     sleep 0.3
     check "Shift+Pause is no longer taken" "ntcn" "$(cat "$work/field")"
+    if /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
+        : >"$work/gtk.start"
+        /usr/bin/python3 "$here/fix_gtk_field.py" entry "$work/gtk" "$work/gtk.start" 2>"$work/gtk.log" &
+        gtk_pid=$!
+        await_window "$gtk_pid" 600 "the GTK entry" "$work/gtk.log"
+        xdotool windowfocus --sync "$window"
+        repair_key_case "GTK" "$work/gtk"
+    fi
 fi
 
 # Idle: a window of 20 s with nothing typed costs the indicator no processor time.
