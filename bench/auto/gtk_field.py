@@ -3,7 +3,10 @@
 its text is written to EVENTS_FILE as a JSON line {"t": CLOCK_MONOTONIC ns, "text": ...}; SIGUSR1
 empties it (between two typed lines), written as {"t": ..., "text": "", "clear": true}.
 
-Usage: gtk_field.py EVENTS_FILE
+A GTK 4 text view with --gtk4 (on GNOME, where GTK 3 and GTK 4 reach the input method through
+the Shell each in its own way).
+
+Usage: gtk_field.py [--gtk4] EVENTS_FILE
 """
 import json
 import signal
@@ -12,15 +15,20 @@ import time
 
 import gi
 
-gi.require_version("Gtk", "3.0")
+GTK4 = sys.argv[1:2] == ["--gtk4"]
+gi.require_version("Gtk", "4.0" if GTK4 else "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
 
 def main():
-    events = open(sys.argv[1], "w", encoding="utf-8", buffering=1)
+    events = open(sys.argv[-1], "w", encoding="utf-8", buffering=1)
     window = Gtk.Window(title="auto bench GTK field")
     window.set_default_size(900, 400)
-    window.connect("destroy", Gtk.main_quit)
+    loop = GLib.MainLoop() if GTK4 else None
+    if GTK4:
+        window.connect("close-request", lambda _: loop.quit())
+    else:
+        window.connect("destroy", Gtk.main_quit)
     view = Gtk.TextView()
     view.set_wrap_mode(Gtk.WrapMode.WORD)
     buffer = view.get_buffer()
@@ -43,8 +51,12 @@ def main():
 
     buffer.connect("changed", changed)
     GLib.unix_signal_add(GLib.PRIORITY_HIGH, signal.SIGUSR1, clear)
-    window.add(view)
-    window.show_all()
+    if GTK4:
+        window.set_child(view)
+        window.present()
+    else:
+        window.add(view)
+        window.show_all()
 
     def focus():
         window.present()
@@ -53,7 +65,10 @@ def main():
         return GLib.SOURCE_REMOVE
 
     GLib.idle_add(focus)
-    Gtk.main()
+    if GTK4:
+        loop.run()
+    else:
+        Gtk.main()
 
 
 if __name__ == "__main__":

@@ -310,8 +310,9 @@ class Session:
         return process
 
     def start_target(self, target, wayland=False):
-        reader = HERE / ("gtk_field.py" if target == "gtk" else "terminal_reader.py")
-        command = ["/usr/bin/python3", str(reader), str(self.events.path)]
+        reader = HERE / ("terminal_reader.py" if target == "xterm" else "gtk_field.py")
+        command = ["/usr/bin/python3", str(reader), *(["--gtk4"] if target == "gtk4" else []),
+                   str(self.events.path)]
         if wayland:
             env = {k: v for k, v in self.env.items() if k != "DISPLAY"}
             return self.spawn(command, env=dict(env, GDK_BACKEND="wayland"))
@@ -456,8 +457,8 @@ class GnomeSession(Session):
     Shell's ibus-daemon runs; a private Xvfb only for the typist's keymap."""
 
     def start(self, args, program, target):
-        if program != "nimbra-auto-ibus" or target != "gtk":
-            raise RuntimeError("on GNOME: the program nimbra-auto-ibus in the target gtk only")
+        if program != "nimbra-auto-ibus" or target not in ("gtk", "gtk4"):
+            raise RuntimeError("on GNOME: the program nimbra-auto-ibus in the targets gtk, gtk4")
         xvfb, display = start_xvfb(open(self.work / "xvfb.log", "w"))
         self.processes.append(xvfb)
         self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", GDK_BACKEND="wayland")
