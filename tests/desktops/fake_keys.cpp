@@ -8,13 +8,18 @@
 //   key:A+B+...    a chord of keysym names held together ("shift+Pause", "ctrl+a", "BackSpace")
 //   code:N         the key of X keycode N (66: Caps Lock), pressed and released
 //   sleep:MS       a pause
+//   paced:MS:TEXT  TEXT's keys as type: does, a key every MS milliseconds (a typist's pace), each
+//                  character's CLOCK_MONOTONIC nanoseconds answered after "done" ("\r" is Return)
 // Exit status 1 when KWin offers no fake input to this program, 2 on a bad keymap.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,9 +124,11 @@ private:
     xkb_keymap* keymap_;
 };
 
-bool type_text(Keyboard& keyboard, const std::string& text) {
+bool type_text(
+    Keyboard& keyboard, const std::string& text, const std::function<void()>& before_each = [] {}) {
     const auto shift = keyboard.key_of(XKB_KEY_Shift_L);
     for (const char c : text) {
+        before_each();
         const auto key = keyboard.key_of(xkb_utf32_to_keysym(static_cast<unsigned char>(c)));
         if (!key || !shift) {
             std::fprintf(stderr, "fake_keys: no key gives '%c'\n", c);
@@ -161,7 +168,25 @@ bool press_chord(Keyboard& keyboard, std::string_view names) {
     return true;
 }
 
-bool run_step(Keyboard& keyboard, std::string_view step) {
+// The keys of TEXT at the pace, the time of each character's first key into the answer.
+bool type_paced(Keyboard& keyboard, std::string_view argument, std::string& answer) {
+    const std::size_t colon = argument.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    const auto pace = std::chrono::milliseconds(std::atoi(std::string(argument).c_str()));
+    auto next = std::chrono::steady_clock::now();
+    return type_text(keyboard, std::string(argument.substr(colon + 1)), [&] {
+        std::this_thread::sleep_until(next);
+        next = std::max(next + pace, std::chrono::steady_clock::now());
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        answer +=
+            ' ' + std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    });
+}
+
+bool run_step(Keyboard& keyboard, std::string_view step, std::string& answer) {
     const std::size_t colon = step.find(':');
     if (colon == std::string_view::npos) {
         return false;
@@ -178,6 +203,9 @@ bool run_step(Keyboard& keyboard, std::string_view step) {
     }
     if (kind == "type") {
         return type_text(keyboard, argument);
+    }
+    if (kind == "paced") {
+        return type_paced(keyboard, argument, answer);
     }
     if (kind == "key") {
         return press_chord(keyboard, argument);
@@ -223,11 +251,12 @@ int main(int argc, char** argv) {
             line += static_cast<char>(c);
             continue;
         }
-        const bool done = run_step(keys, line);
+        std::string times;
+        const bool done = run_step(keys, line, times);
         if (!done) {
             std::fprintf(stderr, "fake_keys: cannot do %s\n", line.c_str());
         }
-        std::puts(done ? "done" : "failed");
+        std::puts(done ? ("done" + times).c_str() : "failed");
         std::fflush(stdout);
         line.clear();
     }

@@ -6,8 +6,11 @@
 # desktop entry. In a GTK 4 entry and a Qt field: repair as you type on us, English left alone on
 # ua, the repair key on the line and again; a password entry left as typed. Screenshots through
 # KWin's ScreenShot2 into NIMBRA_KWIN_SCREENSHOTS (default: the scratch folder, gone at the end).
-# Run by hand, not by ctest: KWin and its packages are heavy (scripts/ensure-deps.sh desktops).
-# Usage: tests/desktops/kwin.sh [BUILD_DIR]   (default build/dev, built with its tests)
+# Run by hand, not by ctest: KWin and its packages are heavy (scripts/ensure-deps.sh test desktops).
+# Usage: tests/desktops/kwin.sh [BUILD_DIR [--bench RUN_BENCH_OPTION...]]
+#   BUILD_DIR: default build/dev, built with its tests. --bench: instead of the cases, the
+#   repair-as-you-type benchmark's typist (bench/auto/run_bench.py, its program nimbra-auto-ibus)
+#   through the engine on this KWin, into its GTK 3 field; figures as run_bench.py prints them.
 # Exit status 77 (skipped) when KWin, IBus's bridge or GTK 4's bindings are missing, or KWin does
 # not start.
 # $work and $field_py come from the shared parts; the conditions are called through wait_until.
@@ -17,6 +20,10 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e=$here/../e2e
 build=$(cd "${1:-$here/../../build/dev}" && pwd) || { echo "no build tree ${1:-build/dev}"; exit 2; }
+bench_options=()
+if [ "${2:-}" = --bench ]; then
+    bench_options=("${@:3}")
+fi
 component_dir=$build/auto/ibus/component
 qt_field=$build/tests/e2e/fix_field
 # shellcheck source-path=SCRIPTDIR source=../e2e/lib.sh
@@ -36,7 +43,7 @@ fi
 # The engine's dictionaries: the cache the tests fill (ctest's dictionary_cache), else built anew
 # in the scratch folder.
 dictionary_cache=$build/test-cache
-run_unprivileged "$build" "$here"
+run_unprivileged "$@"
 enter_private_session "$@"
 begin_test "auto kwin"
 
@@ -145,9 +152,6 @@ keys() { # step...
 # (NIMBRA_KWIN_IM_MODULE=ibus: IBus's own GTK and Qt modules, which talk to the daemon directly).
 start_field() { # kind text
     stop_field
-    if [ -n "${NIMBRA_KWIN_IM_MODULE:-}" ]; then
-        export GTK_IM_MODULE=$NIMBRA_KWIN_IM_MODULE QT_IM_MODULE=$NIMBRA_KWIN_IM_MODULE
-    fi
     rm -f "$work/field"
     printf '%s' "$2" >"$work/start"
     if [ "$1" = qt ]; then
@@ -185,6 +189,21 @@ start_engine_field() { # kind [text]
 }
 
 screenshot kwin-started
+if [ -n "${NIMBRA_KWIN_IM_MODULE:-}" ]; then
+    export GTK_IM_MODULE=$NIMBRA_KWIN_IM_MODULE QT_IM_MODULE=$NIMBRA_KWIN_IM_MODULE
+fi
+if [ "${2:-}" = --bench ]; then
+    exec 7>&- 8<&-
+    kill "$keys_pid" 2>/dev/null
+    wait "$keys_pid" 2>/dev/null
+    keys_pid=
+    /usr/bin/python3 "$here/../../bench/auto/run_bench.py" --programs nimbra-auto-ibus \
+        --targets gtk --typer "$build/bench/auto/auto_typer" --kwin-keys "$work/fake_keys" \
+        --engine-control "$work/xdg-runtime/nimbra/auto.socket" "${bench_options[@]}"
+    status=$?
+    screenshot kwin-bench
+    exit "$status"
+fi
 for kind in gtk4 qt; do
     start_engine_field "$kind"
     keys "type:ghbdsn cdsn "
