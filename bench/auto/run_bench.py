@@ -23,6 +23,9 @@ On a Wayland desktop (--kwin-keys, run by tests/desktops/kwin.sh --bench inside 
 program nimbra-auto-ibus, the IBus engine already running as the desktop's input method, types
 into the GTK 3 field as a Wayland client; the keys go through KWin's fake input (fake_keys), the
 layout is set by the engine's group keys, and Xvfb serves only auto_typer's keymap look-ups.
+On GNOME (--desktop gnome, run by tests/desktops/gnome_bench.sh inside its GNOME Shell) the same
+program and field; the keys go through Mutter's remote desktop and the layout is chosen in the
+Shell's input-source menu, the GNOME user's way with the engine as the only input source.
 
 Usage: run_bench.py [--programs none,xneur,nimbra-auto] [--targets gtk,xterm] [--lines 200]
                     [--delay 70] [--idle 15] [--jobs 1] [--misses DIR] [--json FILE]
