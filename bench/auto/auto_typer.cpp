@@ -10,6 +10,10 @@
 //   type L TEXT     types TEXT with layout L's keys                     -> typed NS...
 //   return          presses Return                                      -> typed NS
 //   map L G TEXT    what TEXT's keys on layout L give on group G, typing nothing -> text TEXT
+//   keys L TEXT     the keys that type TEXT with layout L's keys, typing nothing -> keys K...
+//   keys return     the key of Return, typing nothing                    -> keys K
+// K is a keycode, then ":1" with Shift, else ":0": for a typist that sends the keys another way
+// (a Wayland compositor's remote desktop), with the X server here for its keymap only.
 // NS are the CLOCK_MONOTONIC nanoseconds at which each key was sent, one for each character.
 // A character layout L has no key for is an error: error TEXT.
 //
@@ -25,6 +29,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -117,6 +122,9 @@ public:
         if (command == "type" && in >> layout && layout < tables_.size()) {
             return type(layout, utf8::decode(rest_of(in)));
         }
+        if (command == "keys") {
+            return keys(in);
+        }
         std::size_t group = 0;
         if (command == "map" && in >> layout >> group && layout < tables_.size() &&
             group < tables_.size()) {
@@ -165,6 +173,29 @@ private:
             given += key.code == space_ ? U' ' : layouts_->at(group, key.code, key.shift ? 1 : 0);
         }
         return "text " + utf8::encode(given);
+    }
+
+    std::string keys(std::istringstream& in) {
+        std::string what;
+        in >> what;
+        if (what == "return") {
+            return "keys " + std::to_string(return_) + ":0";
+        }
+        std::size_t layout = 0;
+        if (std::from_chars(what.data(), what.data() + what.size(), layout).ec != std::errc() ||
+            layout >= tables_.size()) {
+            return "error no layout " + what;
+        }
+        std::string error;
+        const auto found = keys_of(layout, utf8::decode(rest_of(in)), error);
+        if (!found) {
+            return error;
+        }
+        std::string reply = "keys";
+        for (const Key key : *found) {
+            reply += " " + std::to_string(key.code) + (key.shift ? ":1" : ":0");
+        }
+        return reply;
     }
 
     int current_group() {

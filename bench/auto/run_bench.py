@@ -23,6 +23,9 @@ On a Wayland desktop (--kwin-keys, run by tests/desktops/kwin.sh --bench inside 
 program nimbra-auto-ibus, the IBus engine already running as the desktop's input method, types
 into the GTK 3 field as a Wayland client; the keys go through KWin's fake input (fake_keys), the
 layout is set by the engine's group keys, and Xvfb serves only auto_typer's keymap look-ups.
+On GNOME (--desktop gnome, run by tests/desktops/gnome_bench.sh inside its GNOME Shell) the same
+program and field; the keys go through Mutter's remote desktop and the layout is chosen in the
+Shell's input-source menu, the GNOME user's way with the engine as the only input source.
 
 Usage: run_bench.py [--programs none,xneur,nimbra-auto] [--targets gtk,xterm] [--lines 200]
                     [--delay 70] [--idle 15] [--jobs 1] [--misses DIR] [--json FILE]
@@ -368,6 +371,119 @@ class Session:
                     process.wait()
 
 
+class GnomeTyper:
+    """The typist on a GNOME Shell session (the script is run inside it, with WAYLAND_DISPLAY and
+    its session bus): the keys are auto_typer's, found on a private Xvfb's us,ua keymap, sent
+    through Mutter's remote desktop at the same rhythm; the layout is locked the way a GNOME user
+    with the engine as the only input source has, by choosing it in the Shell's input-source
+    menu."""
+
+    LAYOUTS = ("us", "ua")
+
+    def __init__(self, path, delay_ms, env):
+        sys.path.insert(0, str(SOURCE / "tests/desktops"))
+        import gnome_keys  # noqa: E402 (GTK 4 and the Shell's bus, only for this run)
+        self.keys = Typer(path, 0, env)
+        self.shell = gnome_keys.Shell()
+        self.delay_ns = delay_ms * 1000000
+        self.next_ns = 0
+
+    def choose(self, layout):
+        script = ("(() => { const walk = m => m._getMenuItems().flatMap(i => i.menu ? "
+                  "[i, ...walk(i.menu)] : i._getMenuItems ? walk(i) : [i]); const item = "
+                  "walk(Main.panel.statusArea.keyboard.menu).find(i => i.prop && "
+                  "i.prop.get_prop_type() === imports.gi.IBus.PropType.RADIO && "
+                  f"i.label.text === '{layout}'); if (!item) return 'none'; "
+                  "item.activate(imports.gi.Clutter.get_current_event()); return 'ok'; })()")
+        if self.shell.eval(script) != '"ok"':
+            raise RuntimeError(f"the Shell's menu has no layout {layout}")
+
+    def shown(self):
+        return json.loads(self.shell.eval(
+            "Main.panel.statusArea.keyboard._indicatorLabels[imports.ui.status.keyboard"
+            ".getInputSourceManager().currentSource.index].text"))
+
+    def press(self, key):
+        code, shift = (int(part) for part in key.split(":"))
+        now = time.monotonic_ns()
+        self.next_ns = max(self.next_ns, now)
+        time.sleep((self.next_ns - now) / 1e9)
+        self.next_ns += self.delay_ns
+        sent = time.monotonic_ns()
+        self.shell.press([self.shell.shift, code] if shift else [code])
+        return sent
+
+    def ask(self, command):
+        word, _, rest = command.partition(" ")
+        if word == "lock":
+            self.choose(self.LAYOUTS[int(rest)])
+            return "ok"
+        if word == "toggle":
+            self.choose(self.LAYOUTS[1 - self.LAYOUTS.index(self.shown())])
+            return "ok"
+        if word in ("type", "return"):
+            keys = self.keys.ask("keys " + (rest if word == "type" else "return")).split()[1:]
+            return "typed " + " ".join(str(self.press(key)) for key in keys)
+        return self.keys.ask(command)
+
+    def typed(self, command):
+        return [int(t) for t in self.ask(command).split()[1:]]
+
+    def close(self):
+        self.keys.close()
+        self.shell.keyboard.close()
+
+
+class Engine:
+    """The IBus engine the Shell's ibus-daemon started for this session, found by its program's
+    name and the session bus it is on."""
+
+    def __init__(self):
+        bus = os.environ["DBUS_SESSION_BUS_ADDRESS"].encode()
+        for proc in pathlib.Path("/proc").iterdir():
+            try:
+                if (proc / "comm").read_text().strip() == "nimbra-auto-ibu" and \
+                        b"DBUS_SESSION_BUS_ADDRESS=" + bus + b"\0" in (proc / "environ").read_bytes():
+                    self.pid = int(proc.name)
+                    return
+            except OSError:
+                continue
+        raise RuntimeError("no nimbra-auto-ibus on this session's bus")
+
+
+class GnomeSession(Session):
+    """The field on the GNOME Shell the script runs in, typed into through the engine, which the
+    Shell's ibus-daemon runs; a private Xvfb only for the typist's keymap."""
+
+    def start(self, args, program, target):
+        if program != "nimbra-auto-ibus" or target != "gtk":
+            raise RuntimeError("on GNOME: the program nimbra-auto-ibus in the target gtk only")
+        xvfb, display = start_xvfb(open(self.work / "xvfb.log", "w"))
+        self.processes.append(xvfb)
+        self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", GDK_BACKEND="wayland")
+        self.env.pop("DISPLAY", None)
+        self.typer = GnomeTyper(args.typer, args.delay, dict(self.env, DISPLAY=display))
+        self.events = Events(self.work / "events.jsonl")
+        self.target = self.start_target(target, wayland=True)
+        self.events.wait_for(lambda e: e.get("ready"), 20)
+        self.daemon = Engine()
+        # The engine's menu items come once it has seen the field: a key typed and taken back.
+        deadline = time.monotonic() + 20
+        while True:
+            self.typer.ask("type 0 f")
+            self.typer.shell.chord("BackSpace")
+            try:
+                self.typer.ask("lock 0")
+                break
+            except RuntimeError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
+        time.sleep(0.5)
+        self.clear()
+        self.events.read()
+
+
 # --- typing and counting ------------------------------------------------------------------------
 
 
@@ -485,7 +601,8 @@ def proc_memory_kib(pid):
 
 def run_one(args, program, target, lines):
     with tempfile.TemporaryDirectory(prefix=f"auto-bench-{program}-{target}-") as tmp:
-        session = Session(pathlib.Path(tmp), args, program, target)
+        kind = GnomeSession if args.desktop == "gnome" else Session
+        session = kind(pathlib.Path(tmp), args, program, target)
         try:
             return measure(session, args, program, target, lines)
         finally:
@@ -611,6 +728,9 @@ def parse_arguments():
     parser.add_argument("--engine-pid", type=int, help="the engine's process, for its cost")
     parser.add_argument("--misses", help="a folder for each run's misses")
     parser.add_argument("--json", help="a file for the figures as JSON")
+    parser.add_argument("--desktop", choices=("x11", "gnome"), default="x11",
+                        help="gnome: inside a GNOME Shell session with the IBus engine as its "
+                        "input source (tests/desktops/gnome_bench.sh), typed through it")
     parser.add_argument("--check", action="store_true",
                         help="fail when the typist's keys do not give what it meant (for a test: "
                              "with --programs none)")
@@ -677,7 +797,8 @@ def main():
                 program, target = pending.pop(0)
                 command = [sys.executable, __file__, "--one", program, target, "--corpus",
                            str(corpus), "--delay", str(args.delay), "--idle", str(args.idle),
-                           "--typer", args.typer, "--nimbra-auto", args.nimbra_auto]
+                           "--typer", args.typer, "--nimbra-auto", args.nimbra_auto,
+                           "--desktop", args.desktop]
                 if args.kwin_keys:
                     command += ["--kwin-keys", args.kwin_keys, "--engine-control",
                                 args.engine_control, "--engine-pid", str(args.engine_pid)]
