@@ -199,6 +199,7 @@ bool Daemon::focus_change_waiting() const {
 }
 
 void Daemon::handle(const xcb_generic_event_t& event) {
+    focus_.read(event);
     if (x11::FocusChanges::moves(event)) {
         return;
     }
@@ -351,7 +352,8 @@ void Daemon::grab_repair_key() {
 typing::Focus Daemon::focus() {
     const FocusedWindow window = focus_.focused();
     const auto asked = std::chrono::steady_clock::now();
-    const bool allowed = policy_->allows(window);
+    // A window that cannot be named cannot be checked against the exclusions: private.
+    const bool allowed = !window.wm_class.empty() && policy_->allows(window);
     // A check that did not finish in time tells nothing: the window counts as private.
     const bool in_time = std::chrono::steady_clock::now() - asked <= check_time;
     return {window.id, allowed && in_time};

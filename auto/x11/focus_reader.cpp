@@ -11,15 +11,30 @@ FocusedWindow FocusReader::focused() {
     ReplyPtr<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     const xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
-    if (window != last_.id || last_.id == XCB_WINDOW_NONE) {
+    if (!known_ || window != last_.id) {
         last_.id = window;
         const xcb_window_t client = window > XCB_INPUT_FOCUS_POINTER_ROOT
                                         ? client_of(window)
                                         : xcb_window_t{XCB_WINDOW_NONE};
         last_.wm_class = client != XCB_WINDOW_NONE ? class_property(client) : std::string();
         last_.pid = client != XCB_WINDOW_NONE ? pid_property(client) : 0;
+        // A window without a class yet may be given one before its first key: asked again.
+        known_ = !last_.wm_class.empty();
     }
     return last_;
+}
+
+void FocusReader::read(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7f) {
+    case XCB_DESTROY_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT:
+        known_ = false;
+        break;
+    default:
+        break;
+    }
 }
 
 std::string FocusReader::class_property(xcb_window_t window) {

@@ -14,8 +14,12 @@ public:
     explicit FocusReader(nimbra::x11::Display& display) : display_(display) {}
 
     // One round trip; the class and pid are read again only when the focus moved to another
-    // window.
+    // window, or when an event said the window the answer was read from may have changed.
     FocusedWindow focused();
+    // A window destroyed or reparented, or the focus moving: the window id read next may be
+    // another window under the same id (the server gives a gone client's ids to the next
+    // one), so its class is read again.
+    void read(const xcb_generic_event_t& event);
 
 private:
     // The window with a WM_CLASS: the window, one of its ancestors below the root, or else one
@@ -26,6 +30,7 @@ private:
 
     nimbra::x11::Display& display_;
     FocusedWindow last_;
+    bool known_ = false; // last_ holds a class read since the last such event
 };
 
 } // namespace nimbra::autotype::x11

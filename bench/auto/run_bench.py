@@ -290,6 +290,7 @@ class Session:
         if wayland:
             # The desktop focuses the new window itself.
             time.sleep(1)
+            self.args = args
             self.daemon = self.running_engine()
             return
         subprocess.run(["xdotool", "windowfocus", "--sync", window_of(self.target.pid, self.env)],
@@ -297,11 +298,10 @@ class Session:
         self.daemon = self.start_daemon(program, args)
 
     def running_engine(self):
-        pids = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "nimbra-auto-ibu"],
-                              capture_output=True, text=True).stdout.split()
-        if not pids:
-            raise RuntimeError("no nimbra-auto-ibus is running")
-        return RunningProgram(int(pids[0]))
+        pid = self.args.engine_pid
+        if not pid or not pathlib.Path(f"/proc/{pid}").exists():
+            raise RuntimeError(f"the engine (--engine-pid {pid}) is not running")
+        return RunningProgram(pid)
 
     def spawn(self, command, env=None, **kwargs):
         process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
@@ -726,6 +726,7 @@ def parse_arguments():
     parser.add_argument("--nimbra-auto", default=str(build / "auto/nimbra-auto"))
     parser.add_argument("--kwin-keys", help="fake_keys, for nimbra-auto-ibus on KWin")
     parser.add_argument("--engine-control", help="the engine's control socket (auto.socket)")
+    parser.add_argument("--engine-pid", type=int, help="the engine's process, for its cost")
     parser.add_argument("--misses", help="a folder for each run's misses")
     parser.add_argument("--json", help="a file for the figures as JSON")
     parser.add_argument("--desktop", choices=("x11", "gnome"), default="x11",
@@ -801,7 +802,7 @@ def main():
                            "--desktop", args.desktop]
                 if args.kwin_keys:
                     command += ["--kwin-keys", args.kwin_keys, "--engine-control",
-                                args.engine_control]
+                                args.engine_control, "--engine-pid", str(args.engine_pid)]
                 running.append(subprocess.Popen(command, stdout=subprocess.PIPE, text=True))
             done = running.pop(0)
             out, _ = done.communicate()

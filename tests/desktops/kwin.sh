@@ -197,9 +197,11 @@ if [ "${2:-}" = --bench ]; then
     kill "$keys_pid" 2>/dev/null
     wait "$keys_pid" 2>/dev/null
     keys_pid=
+    engine_pid=$(pgrep -P "$ibus_pid" -x nimbra-auto-ibu) || fail_now "the engine is not running"
     /usr/bin/python3 "$here/../../bench/auto/run_bench.py" --programs nimbra-auto-ibus \
         --targets gtk --typer "$build/bench/auto/auto_typer" --kwin-keys "$work/fake_keys" \
-        --engine-control "$work/xdg-runtime/nimbra/auto.socket" "${bench_options[@]}"
+        --engine-control "$work/xdg-runtime/nimbra/auto.socket" --engine-pid "$engine_pid" \
+        "${bench_options[@]}"
     status=$?
     screenshot kwin-bench
     exit "$status"

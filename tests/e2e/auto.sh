@@ -226,6 +226,9 @@ wait_until 50 grep -q 'світ' "$work/other"
 check "Qt: another window's focus forgets the line" " світ " "$(cat "$work/other" 2>/dev/null)"
 check "Qt: the first window keeps its text" "$first_text" "$(cat "$work/field")"
 kill "$other_pid" 2>/dev/null
+# Gone before NIMBRA starts: the server may give the field's ids out again, NIMBRA's window
+# among them, and it must not be taken for the field.
+wait "$other_pid" 2>/dev/null
 other_pid=
 # NIMBRA's own window: VARNOLITE's source field holds the text about to be converted. Once a word
 # typed after it in the field is repaired, every key typed into NIMBRA has been judged.

@@ -51,8 +51,6 @@ start_field() {
         wait "$field_pid" 2>/dev/null
     fi
     rm -f "$work/field"
-    # A new field may get the window id of the one before, and so its undo.
-    rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
     : >"$work/field.stamps"
     "$field_bin" "$work/field" "$1" >"$work/field.stamps" 2>"$work/field.log" &
     field_pid=$!

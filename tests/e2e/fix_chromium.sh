@@ -40,8 +40,6 @@ start_page() { # start-file: a fresh browser window whose text area holds the fi
     chromium --no-sandbox --no-first-run --disable-gpu --password-store=basic \
         --user-data-dir="$work/profile" --app="file://$page#$text" >"$work/browser.log" 2>&1 &
     browser_pid=$!
-    # A new window may get the window id of the one before, and so its undo.
-    rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
     wait_until 300 page_shown ||
         fail_now "the browser showed no page within $((30 * time_scale)) s: $(tail -n 3 "$work/browser.log")"
     window=$(xdotool search --onlyvisible --name "nimbra-fix test page" 2>/dev/null | head -n 1)

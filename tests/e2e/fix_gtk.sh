@@ -41,8 +41,6 @@ start_field() { # kind start-file: a fresh field of the kind, focused, holding t
         wait "$field_pid" 2>/dev/null
     fi
     rm -f "$work/field"
-    # A new field may get the window id of the one before, and so its undo.
-    rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
     "$python" "$field_py" "$1" "$work/field" "$2" 2>"$work/field.log" &
     field_pid=$!
     await_window "$field_pid" 600 "the GTK field" "$work/field.log"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # nimbra-fix's undo stays in the window that got the paste: a Qt field and a GTK entry side by
-# side, in either order. A line repaired in one window is undone only there: the same text in
+# side, in either order, the focus set or following the pointer. A line repaired in one window is undone only there: the same text in
 # the other window, or in a new window given the id of a closed one, is repaired as its own (a
 # correct line gets its last word converted), never turned back into what the first one held.
 # Usage: fix_windows.sh NIMBRA_FIX FIX_FIELD
@@ -56,10 +56,16 @@ start_window() { # kind (qt or gtk) text x: the window at x, its text file $work
     wait_until 100 holds "$work/$1" "$2" || fail_now "the $1 window did not start with its text"
 }
 
-# The keys go to the window given the focus.
+# The keys go to the window given the focus, or, with the focus on PointerRoot (as an X server
+# starts without a window manager; a Qt window takes the focus when it maps), to the window under
+# the pointer.
 into() { # kind
     local window_var=${1}_window
-    xdotool windowfocus --sync "${!window_var}"
+    if [ "$mode" = pointer ]; then
+        xdotool windowfocus 1 mousemove --sync --window "${!window_var}" 100 20
+    else
+        xdotool windowfocus --sync "${!window_var}"
+    fi
 }
 
 press_in() { # kind expected name
@@ -69,10 +75,11 @@ press_in() { # kind expected name
     check "$3" "$2" "$(cat "$work/$1")"
 }
 
-    # Each order once alone and once with a clipboard manager that takes every clipboard it sees: the
-# press must not paste the manager's copy of one window's result into the other.
-for manager in none running; do
-    if [ "$manager" = running ]; then
+# Each order with the focus set, with the focus following the pointer, and with a clipboard
+# manager that takes every clipboard it sees: the press must not paste one window's text or undo
+# into the other.
+for mode in set pointer manager; do
+    if [ "$mode" = manager ]; then
         printf 'mine' >"$work/kept"
         set_clipboard <"$work/kept"
         start_clip_manager || {
@@ -82,8 +89,7 @@ for manager in none running; do
     fi
     for order in "qt gtk" "gtk qt"; do
         read -r first second <<<"$order"
-        case="$first then $second${manager/none/}"
-        case=${case/running/ with a clipboard manager}
+        case="$first then $second, $mode"
         rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
         start_window "$first" 'ntcn ghbdsn' 0
         start_window "$second" 'тест привіт' 400
@@ -91,18 +97,18 @@ for manager in none running; do
         press_in "$second" 'тест ghbdsn' "$case: the $second window's same text gets its last word converted"
         check "$case: the $first window as it was" 'тест привіт' "$(cat "$work/$first")"
         press_in "$second" 'тест привіт' "$case: pressed again in the $second window, its own undo"
-        if [ "$manager" = running ]; then
+        if [ "$mode" = manager ]; then
             wait_until 100 selection_holds clipboard UTF8_STRING "$work/kept"
             check "$case: the clipboard has its text back" "mine" "$(xclip -o -selection clipboard 2>/dev/null)"
         fi
     done
 done
 [ -n "${manager_pid:-}" ] && stop_clip_manager
+mode="set"
 
 # A window closed and a new one of another program given its id.
 rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
 kill "$gtk_pid" 2>/dev/null
-start_window qt ntcn 0
 start_window qt 'ntcn ghbdsn' 0
 press_in qt 'тест привіт' "the line repaired"
 old_window=$qt_window
