@@ -1,6 +1,6 @@
 #include "auto/ibus/engine_field.h"
 
-#include "auto/ibus/engine_text.h"
+#include "auto/ibus/client_text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "auto/ibus/engine_text.h"
+#include "auto/ibus/client_text.h"
 
 namespace nimbra::auto_ibus {
 

@@ -1,5 +1,5 @@
-#ifndef NIMBRA_AUTO_IBUS_ENGINE_TEXT_H
-#define NIMBRA_AUTO_IBUS_ENGINE_TEXT_H
+#ifndef NIMBRA_AUTO_IBUS_CLIENT_TEXT_H
+#define NIMBRA_AUTO_IBUS_CLIENT_TEXT_H
 
 // The client's text as libibus hands it to the engine, and text committed back to it: the one
 // place that knows libibus's rules for whose reference is whose.
