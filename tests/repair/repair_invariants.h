@@ -15,7 +15,7 @@ namespace nimbra::repair::invariants {
 // The pieces of text between white space, and the white space itself.
 inline std::vector<std::string_view> pieces(std::string_view text) {
     const auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     };
     std::vector<std::string_view> out;
     std::size_t at = 0;
