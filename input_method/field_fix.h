@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 // What the client told of its text: some text around the cursor, the cursor and the selection's
 // other end (the same place when nothing is selected), in characters.
@@ -90,4 +90,4 @@ private:
     bool may_hide_selection_ = true;
 };
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method
