@@ -5,17 +5,23 @@ line. It starts with the text of the second file, the cursor at its end. A "gtk4
 GTK 4's own password entry, which tells the input method its purpose as GNOME's programs do.
 
 A "wrap" view breaks long lines at the window's edge, as chat and mail programs do. A "password"
-entry hides its text, which tells input methods its purpose is a password.
+entry hides its text, which tells input methods its purpose is a password. A "gtk4-hidden" is a
+GTK 4 entry that only hides its text. An "atk-password" entry shows its text and tells an input
+method no purpose; sent SIGUSR1, it becomes a password text on the accessibility bus: what GNOME
+Shell's input method makes of a GTK 3 entry that hides its text, where only that bus tells it is
+a password.
 
-Usage: fix_gtk_field.py entry|password|view|wrap|gtk4-entry|gtk4-password TEXT_FILE START_TEXT_FILE
+Usage: fix_gtk_field.py entry|password|atk-password|view|wrap|gtk4-entry|gtk4-password|gtk4-hidden
+       TEXT_FILE START_TEXT_FILE
 """
 import os
+import signal
 import sys
 
 import gi
 
 # One GTK a process: the version is chosen before it is loaded.
-GTK4 = len(sys.argv) > 1 and sys.argv[1] in ("gtk4-entry", "gtk4-password")
+GTK4 = len(sys.argv) > 1 and sys.argv[1] in ("gtk4-entry", "gtk4-password", "gtk4-hidden")
 gi.require_version("Gtk", "4.0" if GTK4 else "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
@@ -27,12 +33,14 @@ def save(path, text):
     os.replace(partial, path)
 
 
-def run_gtk4_entry(path, start_text, password):
+def run_gtk4_entry(path, start_text, kind):
     loop = GLib.MainLoop()
     window = Gtk.Window(title="nimbra GTK 4 test field")
     window.set_default_size(600, 100)
     window.connect("close-request", lambda _: loop.quit())
-    field = Gtk.PasswordEntry() if password else Gtk.Entry()
+    field = Gtk.PasswordEntry() if kind == "gtk4-password" else Gtk.Entry()
+    if kind == "gtk4-hidden":
+        field.set_visibility(False)
     field.set_text(start_text)
     field.connect("changed", lambda entry: save(path, entry.get_text()))
     save(path, field.get_text())
@@ -43,19 +51,38 @@ def run_gtk4_entry(path, start_text, password):
     loop.run()
 
 
+def become_password(field):
+    """The entry a password text on the accessibility bus from now on, focused anew so that
+    the bus tells of it (set before, its window would give it its role back)."""
+    gi.require_version("Atk", "1.0")
+    from gi.repository import Atk  # noqa: E402
+
+    field.get_accessible().set_role(Atk.Role.PASSWORD_TEXT)
+    field.get_toplevel().set_focus(None)
+
+    def focus_again():
+        field.grab_focus_without_selecting()
+        field.set_position(-1)
+        return False
+
+    GLib.idle_add(focus_again)
+    return True
+
+
 def main():
     kind, path, start_path = sys.argv[1:4]
     with open(start_path, encoding="utf-8", newline="") as start:
         start_text = start.read()
     if GTK4:
-        run_gtk4_entry(path, start_text, kind == "gtk4-password")
+        run_gtk4_entry(path, start_text, kind)
         return
     window = Gtk.Window(title="nimbra-fix GTK test field")
     window.set_default_size(600, 300)
     window.connect("destroy", Gtk.main_quit)
-    if kind in ("entry", "password"):
+    if kind in ("entry", "password", "atk-password"):
         field = Gtk.Entry()
         field.set_visibility(kind != "password")
+
         field.set_text(start_text)
         field.connect("changed", lambda entry: save(path, entry.get_text()))
         save(path, field.get_text())
@@ -83,6 +110,8 @@ def main():
             return False
     window.add(field)
     window.show_all()
+    if kind == "atk-password":
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, become_password, field)
     GLib.idle_add(cursor_to_end)
     Gtk.main()
 

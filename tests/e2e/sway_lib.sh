@@ -104,6 +104,10 @@ start_field() { # kind text
     elif [ "$1" = password ]; then
         NO_AT_BRIDGE=1 XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" password \
             "$work/field" "$work/start" 2>"$work/field.log" &
+    elif [ "$1" = atk-password ]; then
+        # on the accessibility bus, which the other fields are kept off
+        env -u NO_AT_BRIDGE -u GTK_A11Y XDG_CACHE_HOME="$work/cache" /usr/bin/python3 "$field_py" \
+            atk-password "$work/field" "$work/start" 2>"$work/field.log" &
     else
         GSK_RENDERER=cairo NO_AT_BRIDGE=1 XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" \
             gtk4-entry "$work/field" "$work/start" 2>"$work/field.log" &
