@@ -340,12 +340,27 @@ void Repairer::settle(std::vector<Word>& words) {
     const auto stretch_nearer = [&](const Word* same, const Word* across, std::size_t i) {
         return across != nullptr && *across->retype && distance(across, i) < distance(same, i);
     };
+    // Whether a word right beside the word at `i` is letters of the Latin layout that no
+    // dictionary reads as a word, which name things in any language ("N", "xz").
+    const auto beside_latin_name = [&](std::size_t i) {
+        const auto name = [&](std::size_t at) {
+            const Judgement& j = words[at].judgement;
+            return j.typed == Side::first && j.kind == Kind::short_word && !j.known_retyped &&
+                   !j.known_as_typed && !j.dotted && !j.capital_keys && !j.keys_only;
+        };
+        return (i > 0 && name(i - 1)) || (i + 1 < words.size() && name(i + 1));
+    };
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
         const Word* left = near_strong.left[i];
         const Word* right = near_strong.right[i];
         bool retype = words[i].judgement.retype;
         const bool may_join = retype && !words[i].judgement.known_as_typed;
+        if (words[i].judgement.near_retyped && !words[i].judgement.near_as_typed &&
+            beside_latin_name(i)) {
+            decisions.push_back(false); // "chvt N": a name beside a name
+            continue;
+        }
         if (words[i].judgement.either_slip && (left == nullptr || right == nullptr)) {
             // Its own reading stands unless both sides outweigh it.
         } else if (left != nullptr || right != nullptr) {

@@ -611,6 +611,15 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     }
     const std::size_t signs_before = static_cast<std::size_t>(as_typed.data() - word.data());
     const std::size_t typed_end = signs_before + as_typed.size();
+    const std::size_t retyped_start = static_cast<std::size_t>(other.data() - retyped.data());
+    if (judgement.known_retyped && retyped_start > signs_before &&
+        std::u32string_view(retyped)
+                .substr(signs_before, retyped_start - signs_before)
+                .find_first_of(U",;") != std::u32string_view::npos) {
+        // Its first letters retyped are a comma or a semicolon, which start no word: "буе" is
+        // "буде" with a key dropped, not ",et".
+        judgement.known_retyped = false;
+    }
     const std::size_t retyped_end =
         static_cast<std::size_t>(other.data() - retyped.data()) + other.size();
     if (judgement.known_as_typed && judgement.known_retyped && retyped_end > typed_end &&
@@ -755,6 +764,14 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
             judgement.retype = slipped_retyped;
             return judgement;
         }
+        // Letters that read as a name, one slip from a word retyped and from none as typed
+        // ("Zorj" is "Ящко"), go with the settled words around them: retyped among garbled
+        // words, kept among words typed right or on their own ("chvt").
+        if (judgement.near_retyped && !judgement.near_as_typed) {
+            judgement.kind = Judgement::Kind::weak;
+            judgement.retype = false;
+            return judgement;
+        }
     }
     // Three letters that read as no name of the Latin layout's by their letters, but retyped are
     // a word with keys pressed wrong ("lzk" is "дял", a slip of "для"), are no name to keep
@@ -777,10 +794,12 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     // word only when it is one slip from a word as typed, for Latin names of three or four
     // letters ("uid", "sed") are one slip from many an English word.
     bool short_slip = false;
+    Slip typed_slip = Slip::none;
+    Slip retyped_slip = Slip::none;
     if (!judgement.known_as_typed && !judgement.known_retyped && length <= short_slip_letters &&
         !other.empty()) {
-        const Slip typed_slip = near_known(typed, as_typed, 3);
-        const Slip retyped_slip = near_known(meant, other, 3);
+        typed_slip = near_known(typed, as_typed, 3);
+        retyped_slip = near_known(meant, other, 3);
         if (latin_name) {
             short_slip =
                 as_typed.size() == 3 && typed_slip == Slip::none && retyped_slip != Slip::none;
@@ -788,6 +807,13 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
             short_slip =
                 typed_slip != Slip::none || (retyped_slip != Slip::none && typed == Side::first);
         }
+    }
+    // One slip from a word one way and from none the other ("щщо", "ooj" retyped): that way,
+    // where its neighbours disagree, as at the border of a garbled stretch.
+    if (short_slip && (typed_slip == Slip::none) != (retyped_slip == Slip::none)) {
+        judgement.kind = Judgement::Kind::weak;
+        judgement.retype = retyped_slip != Slip::none;
+        return judgement;
     }
     if (!both && !short_slip &&
         (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name)) {

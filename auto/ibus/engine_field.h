@@ -1,13 +1,13 @@
 #pragma once
 // The focused field of an IBus client, reached through the engine's signals.
 
-#include "auto/ibus/field.h"
+#include "input_method/field.h"
 
 #include <ibus.h>
 
 namespace nimbra::auto_ibus {
 
-class EngineField : public Field {
+class EngineField : public input_method::Field {
 public:
     // `keycode_offset`: what the client's keycodes lack of X's (8 in IBus's numbering).
     EngineField(IBusEngine* engine, guint keycode_offset)

@@ -6,6 +6,12 @@
 
 namespace nimbra::auto_ibus {
 
+using input_method::FieldEdit;
+using input_method::FieldFix;
+using input_method::FixOutcome;
+using input_method::FixScope;
+using input_method::Surrounding;
+
 namespace {
 
 // How far before the selection or the cursor the fix looks: its line, or a selection just put in

@@ -1,7 +1,7 @@
 #pragma once
 // The repair key's fix as the engine does it in its field, through IBus's surrounding text.
 
-#include "auto/ibus/field_fix.h"
+#include "input_method/field_fix.h"
 
 #include <ibus.h>
 #include <optional>
@@ -10,6 +10,7 @@ namespace nimbra::auto_ibus {
 
 // The fix pressed in the engine's field: its surrounding text read, the edit made through it.
 // Nothing when the client tells no surrounding text.
-std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope);
+std::optional<input_method::FixOutcome> fix_field(IBusEngine* engine, input_method::FieldFix& fix,
+                                                  input_method::FixScope scope);
 
 } // namespace nimbra::auto_ibus

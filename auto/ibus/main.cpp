@@ -3,15 +3,15 @@
 // user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
 // as soon as it ends.
 
-#include "auto/control/control_server.h"
-#include "auto/control/instance_lock.h"
-#include "auto/ibus/engine_control.h"
 #include "auto/ibus/fix_socket.h"
 #include "auto/ibus/from_c.h"
 #include "auto/ibus/ibus_options.h"
 #include "auto/ibus/nimbra_engine.h"
-#include "auto/ibus/session.h"
+#include "control/control_server.h"
+#include "control/instance_lock.h"
 #include "control/socket_path.h"
+#include "input_method/engine_control.h"
+#include "input_method/session.h"
 #include "keyboard/layout_names.h"
 #include "keyboard/system_layouts.h"
 #include "keyboard/xkb_keys.h"
@@ -119,7 +119,7 @@ std::unique_ptr<auto_ibus::FixSocket> open_fix_socket() {
     }
 }
 
-std::unique_ptr<autotype::ControlServer> open_control_server(auto_ibus::EngineControl& control) {
+std::unique_ptr<autotype::ControlServer> open_control_server(input_method::EngineControl& control) {
     try {
         return std::make_unique<autotype::ControlServer>(autotype::control_socket_path_made(),
                                                          control);
@@ -147,8 +147,8 @@ int run(const auto_ibus::Options& options) {
     std::optional<repair::Repairer> repairer = open_repairer(layouts);
     // The repair reads text without the key beside the left Shift (a "/" typed on ua would come
     // back "<"), the engine types each key the user presses, that one too.
-    auto_ibus::Session session(keyboard::with_iso_key(layouts), std::move(repairer),
-                               typing::Exceptions(), options.erase_with_keys);
+    input_method::Session session(keyboard::with_iso_key(layouts), std::move(repairer),
+                                  typing::Exceptions(), options.erase_with_keys);
 
     ibus_init();
     IBusBus* bus = ibus_bus_new();
@@ -164,7 +164,7 @@ int run(const auto_ibus::Options& options) {
     const std::unique_ptr<auto_ibus::FixSocket> fix_socket = open_fix_socket();
     // nimbra-auto's control socket, where no X11 daemon holds it: the indicator and
     // nimbra-auto --pause reach the engine there.
-    auto_ibus::EngineControl control(session);
+    input_method::EngineControl control(session);
     const std::unique_ptr<autotype::ControlServer> control_server = open_control_server(control);
     if (control_server) {
         g_unix_fd_add(control_server->fd(), G_IO_IN, serve_control, control_server.get());

@@ -1,14 +1,14 @@
 #include "auto/ibus/nimbra_engine.h"
 
 #include "auto/ibus/engine_field.h"
-#include "auto/ibus/field_fix.h"
 #include "auto/ibus/fix_key.h"
 #include "auto/ibus/fix_socket.h"
 #include "auto/ibus/from_c.h"
-#include "auto/ibus/keycode_reader.h"
 #include "auto/ibus/layout_menu.h"
-#include "auto/ibus/session.h"
-#include "auto/ibus/typist.h"
+#include "input_method/field_fix.h"
+#include "input_method/keycode_reader.h"
+#include "input_method/session.h"
+#include "input_method/typist.h"
 #include "typing/auto_config.h"
 
 #include <optional>
@@ -16,17 +16,17 @@
 
 namespace {
 
-using nimbra::auto_ibus::Answer;
 using nimbra::auto_ibus::EngineField;
-using nimbra::auto_ibus::FieldFix;
-using nimbra::auto_ibus::FixOutcome;
-using nimbra::auto_ibus::FixScope;
 using nimbra::auto_ibus::from_c;
-using nimbra::auto_ibus::KeycodeReader;
-using nimbra::auto_ibus::KeyPress;
 using nimbra::auto_ibus::LayoutMenu;
-using nimbra::auto_ibus::Session;
-using nimbra::auto_ibus::Typist;
+using nimbra::input_method::Answer;
+using nimbra::input_method::FieldFix;
+using nimbra::input_method::FixOutcome;
+using nimbra::input_method::FixScope;
+using nimbra::input_method::KeycodeReader;
+using nimbra::input_method::KeyPress;
+using nimbra::input_method::Session;
+using nimbra::input_method::Typist;
 
 struct NimbraEngine {
     IBusEngine parent;
@@ -377,7 +377,7 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
 
 namespace nimbra::auto_ibus {
 
-GType engine_type(Session& session) {
+GType engine_type(input_method::Session& session) {
     shared_session = &session;
     return nimbra_engine_get_type();
 }

@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
-namespace nimbra::auto_ibus {
-
+namespace nimbra::input_method {
 class Session;
+}
+
+namespace nimbra::auto_ibus {
 
 // The engine's GObject type, for ibus_factory_add_engine. Every instance works with `session`
 // (the layouts, the repair, the layout in use), which must outlive them all.
-GType engine_type(Session& session);
+GType engine_type(input_method::Session& session);
 
 // nimbra-fix's command (fix_socket.h) done in the focused field; the line to answer.
 std::string fix_in_focused_field(std::string_view command);

@@ -268,6 +268,24 @@ TEST_F(Repair, WordsWithASlip) {
         // Known retyped only once the comma key in front is left out: ",let", ",neb".
         {"correct, a key that is a sign retyped", "Програма бдуе встановлена, бтуи теж",
          "Програма бдуе встановлена, бтуи теж"},
+        // No word starts with a comma: "буе" retyped is ",et", which is no "et".
+        {"correct, a comma key in front retyped", "буе замінено тоочним значенням",
+         "буе замінено тоочним значенням"},
+        // Three letters one slip from a word one way and from none the other settle the word
+        // where its neighbours disagree, at the border of a garbled stretch.
+        {"correct at the border, a key doubled",
+         "Лише наадкористувач, яяк flvsyscnhfnjh? vj;t dbrjhbcnjdedfnb",
+         "Лише наадкористувач, яяк адміністратор, може використовувати"},
+        {"garbled at the border, a key doubled", "Довжина назв груп ytt vj;t",
+         "Довжина назв груп нее може"},
+        // Four Latin letters that read as a name, but retyped are one slip from a word, follow
+        // the garbled words around them; among words typed right, or alone, they stay.
+        {"four letters, a key beside, among garbled", "Zorj yt drfpfyj? afqk",
+         "Ящко не вказано, файл"},
+        {"four letters, two keys swapped, among garbled", "zrqb yt gjxbyf'nmcz p lt\"\"",
+         "якйи не починається з де\"\""},
+        {"four letters among words typed right", "chvt змінює консоль", "chvt змінює консоль"},
+        {"four letters after an English word", "Hello zrqb", "Hello zrqb"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;

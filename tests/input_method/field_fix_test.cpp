@@ -1,8 +1,8 @@
 // The engine's fix key on a field's surrounding text, with the real us,ua keymap and Debian's
 // dictionaries: the edits it asks for applied as a client applies them.
 
-#include "auto/ibus/field_fix.h"
 #include "conversion/utf8.h"
+#include "input_method/field_fix.h"
 #include "keyboard/xkb_keys.h"
 
 #include <filesystem>
@@ -12,7 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace nimbra::auto_ibus;
+using namespace nimbra::input_method;
 using nimbra::repair::KeyboardLayouts;
 using nimbra::repair::Repairer;
 using nimbra::utf8::decode;

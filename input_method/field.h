@@ -1,13 +1,13 @@
 #pragma once
-// The text field that has the focus, as the engine reaches it through IBus: what it can do to
-// the text before the cursor.
+// The text field that has the focus, as an engine reaches it through its framework (IBus,
+// fcitx5): what it can do to the text before the cursor.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 class Field {
 public:
@@ -26,4 +26,4 @@ public:
     virtual void retype_with_keys(std::size_t erase, std::u32string_view text) = 0;
 };
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

@@ -1,8 +1,8 @@
-#include "auto/ibus/keycode_reader.h"
+#include "input_method/keycode_reader.h"
 
 #include <array>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 namespace {
 
@@ -33,4 +33,4 @@ bool KeycodeReader::gives(std::uint32_t x_keycode, char32_t character) const {
     return false;
 }
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

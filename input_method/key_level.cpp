@@ -1,8 +1,8 @@
-#include "auto/ibus/key_level.h"
+#include "input_method/key_level.h"
 
 #include <glib.h>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 std::uint8_t level_of(const repair::KeyboardLayouts& layouts, std::size_t layout,
                       std::uint32_t keycode, bool shift, bool caps_lock) {
@@ -17,4 +17,4 @@ std::uint8_t level_of(const repair::KeyboardLayouts& layouts, std::size_t layout
     return letter ? 1 - level : level;
 }
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

@@ -2,10 +2,10 @@
 // pressed one by one, into a field that keeps its text as a client does, erased either through
 // the surrounding text or with BackSpace keys.
 
-#include "auto/ibus/engine_control.h"
-#include "auto/ibus/key_level.h"
-#include "auto/ibus/typist.h"
 #include "conversion/utf8.h"
+#include "input_method/engine_control.h"
+#include "input_method/key_level.h"
+#include "input_method/typist.h"
 #include "keyboard/xkb_keys.h"
 #include "typing/key_strokes.h"
 
@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace nimbra::auto_ibus;
+using namespace nimbra::input_method;
 using nimbra::repair::KeyboardLayouts;
 using nimbra::repair::Repairer;
 
@@ -147,7 +147,7 @@ TEST_P(TypistTest, RepairsGarbledWordsInPlaceAndTypesOnInTheirLayout) {
 // Paused over the control socket (nimbra-auto --pause, the indicator): the keys are still typed
 // on the engine's layout, nothing is repaired; the indicator reads the state and the layout.
 TEST_P(TypistTest, PausedOverTheControlSocketTypesOnAndRepairsNothing) {
-    nimbra::auto_ibus::EngineControl control(*session_);
+    nimbra::input_method::EngineControl control(*session_);
     using State = nimbra::autotype::Status::State;
     EXPECT_EQ(control.status(), (nimbra::autotype::Status{State::running, "us", "", ""}));
     control.pause();

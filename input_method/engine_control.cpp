@@ -1,6 +1,6 @@
-#include "auto/ibus/engine_control.h"
+#include "input_method/engine_control.h"
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 autotype::Status EngineControl::status() const {
     autotype::Status status;
@@ -13,4 +13,4 @@ autotype::Status EngineControl::status() const {
     return status;
 }
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

@@ -1,13 +1,13 @@
-#include "auto/ibus/typist.h"
+#include "input_method/typist.h"
 
-#include "auto/ibus/key_level.h"
 #include "conversion/utf8.h"
+#include "input_method/key_level.h"
 #include "typing/word_end.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 namespace {
 
@@ -194,4 +194,4 @@ void Typist::replace(std::size_t erase, const std::u32string& text, Field& field
     }
 }
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

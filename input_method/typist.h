@@ -1,13 +1,13 @@
 #pragma once
-// The typing in the focused field (IBus gives the engine one field after another): each key
-// turned into the character it gives on the layout in use and inserted, the line kept as it was
+// The typing in the focused field (the framework gives the engine one field after another): each
+// key turned into the character it gives on the layout in use and inserted, the line kept as it was
 // typed, and at each word's end the word repaired when the repair is sure, in place, the layout
 // switched to the repaired word's. BackSpace after a repair erases the ending key, as anywhere;
 // the repair key right after it puts the word back as typed, and the word is learned as an
 // exception once the user types on.
 
-#include "auto/ibus/field.h"
-#include "auto/ibus/session.h"
+#include "input_method/field.h"
+#include "input_method/session.h"
 #include "typing/typed_line.h"
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 // A key press as the engine reads it: the X keycode (IBus gives it less 8) and the modifiers
 // that choose its level. Keys with Ctrl, Alt or Super never come here.
@@ -37,9 +37,10 @@ public:
     explicit Typist(Session& session) : session_(session), line_(session.layouts()) {}
 
     // Whether the client tells its text and can erase before the cursor itself
-    // (IBUS_CAP_SURROUNDING_TEXT); when it cannot, a repair is made with BackSpace keys. Where it
-    // tells its text, a repair is made only when the text before the cursor is what the line
-    // shows, and the line's first word not the end of a word that was there before.
+    // (IBus's IBUS_CAP_SURROUNDING_TEXT, fcitx5's SurroundingText); when it cannot, a repair is
+    // made with BackSpace keys. Where it tells its text, a repair is made only when the text before
+    // the cursor is what the line shows, and the line's first word not the end of a word that was
+    // there before.
     void set_surrounding_text(bool supported) noexcept { surrounding_text_ = supported; }
 
     Answer press(const KeyPress& key, Field& field);
@@ -90,4 +91,4 @@ private:
     std::size_t own_resets_ = 0;
 };
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 // What the client told of its text: some text around the cursor, the cursor and the selection's
 // other end (the same place when nothing is selected), in characters.
@@ -102,4 +102,4 @@ private:
     bool told_since_keys_ = false; // its text told since the last key that may select
 };
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 // 1 with Shift, else 0; Caps Lock turns the level over on a key whose two levels are a letter's
 // small and capital forms (on us "a"/"A", on ua "ж"/"Ж", never "1"/"!" or "."/",").
 std::uint8_t level_of(const repair::KeyboardLayouts& layouts, std::size_t layout,
                       std::uint32_t keycode, bool shift, bool caps_lock);
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

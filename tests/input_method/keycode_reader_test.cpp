@@ -1,7 +1,7 @@
 // The physical key of each key event, in IBus's numbering (evdev's, X's less 8) and in X's own,
 // which IBus's Wayland bridge on KDE hands, with the keyval read from the desktop's keymap.
 
-#include "auto/ibus/keycode_reader.h"
+#include "input_method/keycode_reader.h"
 #include "keyboard/xkb_keys.h"
 #include "typing/key_strokes.h"
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using nimbra::auto_ibus::KeycodeReader;
+using nimbra::input_method::KeycodeReader;
 
 constexpr std::size_t us = 0;
 constexpr std::size_t ua = 1;

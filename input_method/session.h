@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 class Session {
 public:
@@ -67,4 +67,4 @@ private:
     std::function<void()> changed_;
 };
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

@@ -1,6 +1,6 @@
-#include "auto/ibus/session.h"
+#include "input_method/session.h"
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 Session::Session(repair::KeyboardLayouts layouts, std::optional<repair::Repairer> repairer,
                  typing::Exceptions exceptions, bool erase_with_keys)
@@ -17,4 +17,4 @@ void Session::set_layout(std::size_t layout) noexcept {
     }
 }
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

@@ -4,10 +4,10 @@
 // layout it types on. The undo of a repair needs the focused field, which only a key reaches: a
 // command over the socket has none to undo in.
 
-#include "auto/ibus/session.h"
 #include "control/controlled.h"
+#include "input_method/session.h"
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 class EngineControl : public autotype::Controlled {
 public:
@@ -23,4 +23,4 @@ private:
     Session& session_;
 };
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 class KeycodeReader {
 public:
@@ -32,4 +32,4 @@ private:
     std::uint32_t offset_ = 8;
 };
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method

@@ -1,4 +1,4 @@
-#include "auto/ibus/field_fix.h"
+#include "input_method/field_fix.h"
 
 #include "conversion/utf8.h"
 #include "repair/line_fix.h"
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::input_method {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string FieldFix::repaired_words(std::string_view text) const {
     return repairer_ != nullptr ? repairer_->repair(text) : std::string(text);
 }
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::input_method
