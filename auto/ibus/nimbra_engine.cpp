@@ -144,8 +144,8 @@ void note_selecting(NimbraEngine* self, guint keyval, guint state) {
 
 // The fix in the instance's field; nothing when the field tells no surrounding text.
 std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
-    std::optional<FixOutcome> outcome =
-        nimbra::auto_ibus::fix_field(&self->parent, *self->fix, scope);
+    std::optional<FixOutcome> outcome = nimbra::auto_ibus::fix_field(
+        &self->parent, *self->fix, scope, self->typist->counts_bytes());
     if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
         return outcome;
     }
@@ -297,6 +297,18 @@ void set_capabilities(IBusEngine* engine, guint capabilities) {
     });
 }
 
+// IBusEngine's own handler, which keeps the text for ibus_engine_get_surrounding_text.
+void (*keep_surrounding_text)(IBusEngine*, IBusText*, guint, guint) = nullptr;
+
+void set_surrounding_text(IBusEngine* engine, IBusText* text, guint cursor, guint anchor) {
+    keep_surrounding_text(engine, text, cursor, anchor);
+    from_c("the client's text", [&] {
+        NimbraEngine* self = nimbra_of(engine);
+        EngineField field(engine, self->keys->offset());
+        self->typist->told_text(field);
+    });
+}
+
 void set_content_type(IBusEngine* engine, guint purpose, guint /*hints*/) {
     from_c("the field's purpose", [&] {
         NimbraEngine* self = nimbra_of(engine);
@@ -370,6 +382,8 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     ibus_class->set_capabilities = set_capabilities;
     ibus_class->set_surrounding_text = nimbra_engine_set_surrounding_text;
     ibus_class->set_content_type = set_content_type;
+    keep_surrounding_text = ibus_class->set_surrounding_text;
+    ibus_class->set_surrounding_text = set_surrounding_text;
     ibus_class->property_activate = property_activate;
 }
 
