@@ -3,14 +3,14 @@
 // standard error, and with --verbose each decision, the words included.
 
 #include "auto/control/control_options.h"
-#include "auto/control/control_server.h"
-#include "auto/control/instance_lock.h"
 #include "auto/control/pause_key.h"
 #include "auto/daemon.h"
 #include "auto/learned_options.h"
 #include "auto/privacy/exclusion_list.h"
 #include "auto/privacy/password_focus.h"
 #include "auto/privacy/privacy_policy.h"
+#include "control/control_server.h"
+#include "control/instance_lock.h"
 #include "control/socket_path.h"
 #include "notify/desktop_notifier.h"
 #include "repair/dictionary_missing.h"

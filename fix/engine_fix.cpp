@@ -34,6 +34,9 @@ EngineFix fixed_by_engine(const Options& options) {
     if (reply == "empty") {
         return EngineFix::empty;
     }
+    if (reply == "unsure") {
+        return EngineFix::unsure;
+    }
     return EngineFix::not_served;
 }
 

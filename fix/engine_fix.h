@@ -13,6 +13,8 @@ enum class EngineFix {
     undone,
     unchanged, // the text needs no change
     empty,     // nothing selected and no text before the cursor
+    unsure,    // the field may hold a selection it has not told the engine: only a selection
+               // nimbra-fix finds itself is repaired
 };
 
 // The press of `options` (the line or the word; a selection always goes first) done by the

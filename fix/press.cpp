@@ -165,7 +165,7 @@ std::optional<Change> choose_change(const Options& options, Desktop& desktop,
                                     const UndoMemory& memory,
                                     const std::optional<UndoMemory::Paste>& recent,
                                     const std::optional<UndoMemory::Paste>& last, bool terminal,
-                                    Said& said) {
+                                    bool selection_untold, Said& said) {
     // Another program's selection is never taken: the press then repairs the line before the
     // cursor, as with nothing selected.
     std::string selection = options.scope == Scope::automatic && desktop.selection_in_focus()
@@ -196,6 +196,13 @@ std::optional<Change> choose_change(const Options& options, Desktop& desktop,
             return std::nullopt;
         }
         return Change{std::move(selection), std::move(result)};
+    }
+    if (selection_untold) {
+        said = {exit_failure,
+                "the field may hold a selection it tells neither the input method nor the primary "
+                "selection; nothing was changed: type a character and press again to repair the "
+                "line"};
+        return std::nullopt;
     }
     if (terminal) {
         said = {exit_failure, "a terminal does not let nimbra-fix select the text before its "
@@ -281,6 +288,7 @@ Said fix_on_display(const Options& options, const DesktopOpener& open) {
         return {};
     }
     // Where the IBus engine serves the field, it does the fix in the field's own text.
+    bool selection_untold = false;
     switch (fixed_by_engine(options)) {
     case EngineFix::repaired:
     case EngineFix::undone:
@@ -291,6 +299,9 @@ Said fix_on_display(const Options& options, const DesktopOpener& open) {
         return {exit_failure, options.scope == Scope::word
                                   ? "there is no word before the cursor"
                                   : "the line holds no text before the cursor"};
+    case EngineFix::unsure:
+        selection_untold = true;
+        break;
     case EngineFix::not_served:
         break;
     }
@@ -300,12 +311,13 @@ Said fix_on_display(const Options& options, const DesktopOpener& open) {
         prepare_repair(options);
     }
     const std::unique_ptr<Desktop> desktop = open(wayland);
-    return press(options, *desktop, UndoMemory::for_display(display));
+    return press(options, *desktop, UndoMemory::for_display(display), selection_untold);
 }
 
 } // namespace
 
-Said press(const Options& options, Desktop& desktop, const UndoMemory& memory) {
+Said press(const Options& options, Desktop& desktop, const UndoMemory& memory,
+           bool selection_untold) {
     const bool terminal = desktop.in_terminal();
     const std::string window = desktop.focus();
     // The last paste, when it went into the window that has the focus now.
@@ -316,10 +328,10 @@ Said press(const Options& options, Desktop& desktop, const UndoMemory& memory) {
     }
     const Kept kept = desktop.clipboard();
     Said said;
-    const std::optional<Change> change =
-        options.scope == Scope::clipboard
-            ? clipboard_change(options, kept, said)
-            : choose_change(options, desktop, memory, recent, last, terminal, said);
+    const std::optional<Change> change = options.scope == Scope::clipboard
+                                             ? clipboard_change(options, kept, said)
+                                             : choose_change(options, desktop, memory, recent, last,
+                                                             terminal, selection_untold, said);
     if (!change) {
         return said;
     }

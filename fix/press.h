@@ -25,8 +25,12 @@ struct Said {
 };
 
 // The change a press makes in the focused window of `desktop`, made; `memory` is the undo of
-// this display. Desktop errors are left to the caller.
-Said press(const Options& options, Desktop& desktop, const UndoMemory& memory);
+// this display. With `selection_untold` (the input method's word that the field may hold a
+// selection it has not told) only a selection found on the desktop is repaired: keys sent to
+// select the line would change the hidden selection instead. Desktop errors are left to the
+// caller.
+Said press(const Options& options, Desktop& desktop, const UndoMemory& memory,
+           bool selection_untold = false);
 
 // Opens the desktop of the session (`wayland`: a Wayland one, else X11).
 using DesktopOpener = std::function<std::unique_ptr<Desktop>(bool wayland)>;

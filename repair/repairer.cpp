@@ -340,12 +340,28 @@ void Repairer::settle(std::vector<Word>& words) {
     const auto stretch_nearer = [&](const Word* same, const Word* across, std::size_t i) {
         return across != nullptr && *across->retype && distance(across, i) < distance(same, i);
     };
+    // Whether a word right beside the word at `i` is letters of the Latin layout that no
+    // dictionary reads as a word, which name things in any language ("N", "xz", "XZ").
+    const auto beside_latin_name = [&](std::size_t i) {
+        const auto name = [&](std::size_t at) {
+            const Judgement& j = words[at].judgement;
+            return j.acronym ||
+                   (j.typed == Side::first && j.kind == Kind::short_word && !j.known_retyped &&
+                    !j.known_as_typed && !j.dotted && !j.capital_keys && !j.keys_only);
+        };
+        return (i > 0 && name(i - 1)) || (i + 1 < words.size() && name(i + 1));
+    };
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
         const Word* left = near_strong.left[i];
         const Word* right = near_strong.right[i];
         bool retype = words[i].judgement.retype;
         const bool may_join = retype && !words[i].judgement.known_as_typed;
+        if (words[i].judgement.near_retyped && !words[i].judgement.near_as_typed &&
+            beside_latin_name(i)) {
+            decisions.push_back(false); // "chvt N": a name beside a name
+            continue;
+        }
         if (words[i].judgement.either_slip && (left == nullptr || right == nullptr)) {
             // Its own reading stands unless both sides outweigh it.
         } else if (left != nullptr || right != nullptr) {
@@ -398,18 +414,26 @@ void Repairer::settle(std::vector<Word>& words) {
             !word.judgement.dotted && !word.judgement.capital_keys &&
             word.judgement.typed == Side::first) {
             // "N", "xz": Latin letters name things in any language, and these are no word of
-            // the other one; unless their two letters swapped are, and the nearest words that
-            // tell, no more than two away on each side, are retyped: a word of the other layout
-            // with a slip ("fy" is "ан", "на" slipped).
+            // the other one; unless their two letters swapped are, or they are one with a key
+            // dropped, and the nearest words that tell, no more than two away on each side, are
+            // retyped: a word of the other layout with a slip ("fy" is "ан", "на" slipped; "lk"
+            // is "дл", "для").
             const Word* left = near_decided.left[i];
             const Word* right = near_decided.right[i];
-            word.retype = word.judgement.swapped_retyped && left != nullptr && right != nullptr &&
-                          *left->retype && *right->retype && distance(left, i) <= 2 &&
-                          distance(right, i) <= 2;
+            word.retype = (word.judgement.swapped_retyped || word.judgement.near_retyped) &&
+                          left != nullptr && right != nullptr && *left->retype && *right->retype &&
+                          distance(left, i) <= 2 && distance(right, i) <= 2;
             continue;
         }
         const Word* left = near_decided.left[i];
         const Word* right = near_decided.right[i];
+        const auto kept_beside = [&](const Word* w) {
+            return w != nullptr && distance(w, i) == 1 && !*w->retype;
+        };
+        if (word.judgement.acronym && (kept_beside(left) || kept_beside(right))) {
+            word.retype = false; // "XZ Utils": a name beside a name
+            continue;
+        }
         if (kept_among_other(i, left, right)) {
             word.retype = false;
             continue;

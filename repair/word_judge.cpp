@@ -611,6 +611,28 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     }
     const std::size_t signs_before = static_cast<std::size_t>(as_typed.data() - word.data());
     const std::size_t typed_end = signs_before + as_typed.size();
+    const std::size_t retyped_start = static_cast<std::size_t>(other.data() - retyped.data());
+    // Whether the reading `text` has a comma or a semicolon from `from` to `to`, where the other
+    // reading has letters: no word starts with those.
+    const auto comma_first = [](std::u32string_view text, std::size_t from, std::size_t to) {
+        return to > from &&
+               text.substr(from, to - from).find_first_of(U",;") != std::u32string_view::npos;
+    };
+    if (judgement.known_retyped && comma_first(retyped, signs_before, retyped_start)) {
+        // "буе" is "буде" with a key dropped, not ",et".
+        judgement.known_retyped = false;
+    }
+    if (comma_first(word, retyped_start, signs_before)) {
+        // ",etl" is "буде" with two keys swapped, not "etl": as typed it is no word, and one
+        // slip from a word retyped it goes with its neighbours.
+        judgement.known_as_typed = false;
+        if (!judgement.known_retyped && near_known(meant, other, 3) != Slip::none) {
+            judgement.kind = Judgement::Kind::weak;
+            judgement.retype = true;
+            judgement.near_retyped = true;
+            return judgement;
+        }
+    }
     const std::size_t retyped_end =
         static_cast<std::size_t>(other.data() - retyped.data()) + other.size();
     if (judgement.known_as_typed && judgement.known_retyped && retyped_end > typed_end &&
@@ -681,6 +703,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         // and stay unless the other dictionary has them retyped; others stay when they read
         // better as typed, else go with their neighbours.
         const bool latin_acronym = typed == Side::first && !judgement.known_retyped;
+        judgement.acronym = latin_acronym && !judgement.known_as_typed && !protected_shape;
         const bool pair_unknown = typed == Side::first && as_typed.size() == 2 &&
                                   !judgement.known_as_typed && !judgement.known_retyped;
         judgement.kind = (gain < 0 || latin_acronym) && !protected_shape && !pair_unknown
@@ -692,6 +715,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         if (as_typed.size() == 2 && other.size() == 2 && !judgement.known_retyped) {
             const std::u32string swapped{other[1], other[0]};
             judgement.swapped_retyped = known(meant, swapped, false);
+            // Or, as no word as typed, a key dropped from a word retyped ("lk" is "дл", "для"
+            // with a key dropped).
+            judgement.near_retyped = !judgement.known_as_typed && !judgement.swapped_retyped &&
+                                     near_known(meant, other, 2) != Slip::none;
         }
         judgement.kind = Judgement::Kind::short_word;
         return judgement;
@@ -735,9 +762,14 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     if (!judgement.known_as_typed && !judgement.known_retyped &&
         std::min(as_typed.size(), other.size()) >= min_slipped_letters) {
         // Keys that are letters only the other way ("[,thsuf'" is "хберігає") leave part of a
-        // word as typed, which tells less.
-        const Slip as_typed_slip =
-            as_typed.size() >= other.size() ? near_known(typed, as_typed) : Slip::none;
+        // word as typed, which tells less; but not the signs that end a sentence or a clause
+        // ("tere." is "tree" slipped, not "еукую").
+        const std::u32string_view tail = word.substr(typed_end);
+        const bool sentence_signs = !tail.empty() && retyped_start <= signs_before &&
+                                    tail.find_first_not_of(U".,;:") == std::u32string_view::npos;
+        const Slip as_typed_slip = as_typed.size() >= other.size() || sentence_signs
+                                       ? near_known(typed, as_typed)
+                                       : Slip::none;
         const Slip retyped_slip = other.empty() ? Slip::none : near_known(meant, other);
         judgement.near_as_typed = as_typed_slip != Slip::none;
         judgement.near_retyped = retyped_slip != Slip::none;
@@ -751,8 +783,19 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         const bool slipped_typed =
             judgement.near_as_typed && !judgement.near_retyped && gain < sure_retype;
         if (slipped_retyped || slipped_typed) {
-            judgement.kind = Judgement::Kind::strong;
+            // A capitalised name ("Utils") is settled by its neighbours: a name beside a name
+            // stays ("XZ Utils").
+            judgement.kind = slipped_retyped && latin_name && name_like ? Judgement::Kind::weak
+                                                                        : Judgement::Kind::strong;
             judgement.retype = slipped_retyped;
+            return judgement;
+        }
+        // Letters that read as a name, one slip from a word retyped and from none as typed
+        // ("Zorj" is "Ящко"), go with the settled words around them: retyped among garbled
+        // words, kept among words typed right or on their own ("chvt").
+        if (judgement.near_retyped && !judgement.near_as_typed) {
+            judgement.kind = Judgement::Kind::weak;
+            judgement.retype = false;
             return judgement;
         }
     }
@@ -777,10 +820,12 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     // word only when it is one slip from a word as typed, for Latin names of three or four
     // letters ("uid", "sed") are one slip from many an English word.
     bool short_slip = false;
+    Slip typed_slip = Slip::none;
+    Slip retyped_slip = Slip::none;
     if (!judgement.known_as_typed && !judgement.known_retyped && length <= short_slip_letters &&
         !other.empty()) {
-        const Slip typed_slip = near_known(typed, as_typed, 3);
-        const Slip retyped_slip = near_known(meant, other, 3);
+        typed_slip = near_known(typed, as_typed, 3);
+        retyped_slip = near_known(meant, other, 3);
         if (latin_name) {
             short_slip =
                 as_typed.size() == 3 && typed_slip == Slip::none && retyped_slip != Slip::none;
@@ -788,6 +833,13 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
             short_slip =
                 typed_slip != Slip::none || (retyped_slip != Slip::none && typed == Side::first);
         }
+    }
+    // One slip from a word one way and from none the other ("щщо", "ooj" retyped): that way,
+    // where its neighbours disagree, as at the border of a garbled stretch.
+    if (short_slip && (typed_slip == Slip::none) != (retyped_slip == Slip::none)) {
+        judgement.kind = Judgement::Kind::weak;
+        judgement.retype = retyped_slip != Slip::none;
+        return judgement;
     }
     if (!both && !short_slip &&
         (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name)) {

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The tree's shape, as docs/development.md draws it: headers are included by their folder from
 # the repository's root, no header name is in two folders, no include path climbs or names a
-# folder of its own, and libraries never reach into a program's folder. A file that breaks a
-# rule is named with its line.
+# folder of its own, libraries never reach into a program's folder, and no program reaches into
+# another's, by a header or by linking a library built there. A file that breaks a rule is named
+# with its line.
 set -u
 root=${1:?usage: source_map_test.sh REPOSITORY_ROOT}
 cd "$root" || exit 1
@@ -39,11 +40,44 @@ for library in conversion repair keyboard report runtime x11 control typing inpu
     [ -z "$reach" ] || fail "$library/ reaches into a program's folder:
 $reach"
 done
-# Nor does one program reach into another's.
-for pair in fix:auto auto:fix cli:fix cli:auto app:fix app:auto indicator:fix indicator:auto; do
-    from=${pair%%:*} into=${pair##*:}
-    reach=$(git ls-files "$from/*.h" "$from/*.cpp" | xargs -r grep -nE "^\s*#\s*include\s*\"$into/")
-    [ -z "$reach" ] || fail "$from/ reaches into $into/:
+# Nor does one program reach into another's, by its headers or by the libraries its folder
+# builds. auto/ibus/ and auto/fcitx5/ are programs of their own inside auto/: a folder belongs to
+# the deepest program folder it is in.
+program_folders='app cli fix auto auto/ibus auto/fcitx5 indicator'
+owner() {
+    local path=$1 found='' folder
+    for folder in $program_folders; do
+        case $path in "$folder"/*) [ ${#folder} -gt ${#found} ] && found=$folder ;; esac
+    done
+    echo "$found"
+}
+for from in $program_folders; do
+    files=$(git ls-files "$from/*.h" "$from/*.cpp" | while read -r file; do
+        [ "$(owner "$file")" = "$from" ] && echo "$file"
+    done)
+    [ -n "$files" ] || continue
+    reach=$(echo "$files" | xargs grep -nE '^\s*#\s*include\s*"[^"]*"' |
+        while IFS= read -r line; do
+            header=$(echo "$line" | sed -E 's/.*#\s*include\s*"([^"]*)".*/\1/')
+            into=$(owner "$header")
+            [ -n "$into" ] && [ "$into" != "$from" ] && echo "$line"
+        done)
+    [ -z "$reach" ] || fail "$from/ reaches into another program's folder:
 $reach"
+done
+cmake_files=$(git ls-files '*CMakeLists.txt')
+for into in $program_folders; do
+    for list in $cmake_files; do
+        [ "$(owner "$list")" = "$into" ] || continue
+        for library in $(sed -nE 's/^\s*add_library\(\s*([A-Za-z0-9_]+).*/\1/p' "$list"); do
+            for other in $cmake_files; do
+                from=$(owner "$other")
+                [ -n "$from" ] && [ "$from" != "$into" ] || continue
+                use=$(grep -nw -- "$library" "$other" | grep -v '^[0-9]*:\s*#')
+                [ -z "$use" ] || fail "$other links $library, a library of $into/:
+$use"
+            done
+        done
+    done
 done
 exit $failed

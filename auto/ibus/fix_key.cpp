@@ -1,6 +1,7 @@
 #include "auto/ibus/fix_key.h"
 
 #include "auto/ibus/client_text.h"
+#include "conversion/utf8.h"
 
 #include <algorithm>
 
@@ -40,7 +41,18 @@ std::optional<Surrounding> surrounding_of(IBusEngine* engine) {
     return Surrounding{characters_between(start, end), cursor - from, anchor - from};
 }
 
-void apply(IBusEngine* engine, const FieldEdit& edit) {
+// The bytes of the characters' UTF-8, for a client that counts its deletions so.
+std::size_t bytes_of(std::u32string_view characters) {
+    return utf8::encode(characters).size();
+}
+
+void apply(IBusEngine* engine, const Surrounding& field, FieldEdit edit, bool counts_bytes) {
+    if (counts_bytes) {
+        const std::u32string_view text(field.text);
+        const std::size_t before = std::min(edit.before, field.cursor);
+        edit.before = bytes_of(text.substr(field.cursor - before, before));
+        edit.after = bytes_of(text.substr(field.cursor, edit.after));
+    }
     if (edit.before + edit.after > 0) {
         ibus_engine_delete_surrounding_text(engine, -static_cast<gint>(edit.before),
                                             static_cast<guint>(edit.before + edit.after));
@@ -50,14 +62,15 @@ void apply(IBusEngine* engine, const FieldEdit& edit) {
 
 } // namespace
 
-std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope) {
+std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope,
+                                    bool counts_bytes) {
     const std::optional<Surrounding> field = surrounding_of(engine);
     if (!field) {
         return std::nullopt;
     }
     FixOutcome outcome = fix.press(*field, scope);
     if (outcome.kind == FixOutcome::Kind::repaired || outcome.kind == FixOutcome::Kind::undone) {
-        apply(engine, outcome.edit);
+        apply(engine, *field, outcome.edit, counts_bytes);
     }
     return outcome;
 }

@@ -9,8 +9,9 @@
 namespace nimbra::auto_ibus {
 
 // The fix pressed in the engine's field: its surrounding text read, the edit made through it.
-// Nothing when the client tells no surrounding text.
+// Nothing when the client tells no surrounding text. `counts_bytes`: the client counts a
+// deletion in the bytes of the characters' UTF-8 (Typist::counts_bytes).
 std::optional<input_method::FixOutcome> fix_field(IBusEngine* engine, input_method::FieldFix& fix,
-                                                  input_method::FixScope scope);
+                                                  input_method::FixScope scope, bool counts_bytes);
 
 } // namespace nimbra::auto_ibus

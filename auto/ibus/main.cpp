@@ -3,12 +3,12 @@
 // user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
 // as soon as it ends.
 
-#include "auto/control/control_server.h"
-#include "auto/control/instance_lock.h"
 #include "auto/ibus/fix_socket.h"
 #include "auto/ibus/from_c.h"
 #include "auto/ibus/ibus_options.h"
 #include "auto/ibus/nimbra_engine.h"
+#include "control/control_server.h"
+#include "control/instance_lock.h"
 #include "control/socket_path.h"
 #include "input_method/engine_control.h"
 #include "input_method/session.h"

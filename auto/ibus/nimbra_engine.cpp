@@ -142,13 +142,12 @@ void note_selecting(NimbraEngine* self, guint keyval, guint state) {
     }
 }
 
-// The fix in the instance's field; nothing when the field tells no surrounding text, or may hold
-// a selection it does not tell.
+// The fix in the instance's field; nothing when the field tells no surrounding text.
 std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
-    std::optional<FixOutcome> outcome =
-        nimbra::auto_ibus::fix_field(&self->parent, *self->fix, scope);
+    std::optional<FixOutcome> outcome = nimbra::auto_ibus::fix_field(
+        &self->parent, *self->fix, scope, self->typist->counts_bytes());
     if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
-        return std::nullopt;
+        return outcome;
     }
     self->typist->forget();
     if (outcome->layout) {
@@ -171,6 +170,8 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
             self->fix->forget();
             return TRUE;
         }
+        // Where the field may hold a selection it has not told, the key is taken and nothing
+        // typed: the line's repair would land beside the selection, or replace it.
         return fix_in(self, FixScope::line) ? TRUE : FALSE;
     }
     if (!is_modifier_key(keyval)) {
@@ -296,6 +297,18 @@ void set_capabilities(IBusEngine* engine, guint capabilities) {
     });
 }
 
+// IBusEngine's own handler, which keeps the text for ibus_engine_get_surrounding_text.
+void (*keep_surrounding_text)(IBusEngine*, IBusText*, guint, guint) = nullptr;
+
+void set_surrounding_text(IBusEngine* engine, IBusText* text, guint cursor, guint anchor) {
+    keep_surrounding_text(engine, text, cursor, anchor);
+    from_c("the client's text", [&] {
+        NimbraEngine* self = nimbra_of(engine);
+        EngineField field(engine, self->keys->offset());
+        self->typist->told_text(field);
+    });
+}
+
 void set_content_type(IBusEngine* engine, guint purpose, guint /*hints*/) {
     from_c("the field's purpose", [&] {
         NimbraEngine* self = nimbra_of(engine);
@@ -347,6 +360,16 @@ static void nimbra_engine_destroy(IBusObject* object) {
     IBUS_OBJECT_CLASS(nimbra_engine_parent_class)->destroy(object);
 }
 
+// Each text the client tells, kept by libibus for the engine to read, and noted for the fix: the
+// anchor it carries, or not, after the keys that may select.
+static void nimbra_engine_set_surrounding_text(IBusEngine* engine, IBusText* text, guint cursor,
+                                               guint anchor) {
+    IBUS_ENGINE_CLASS(nimbra_engine_parent_class)
+        ->set_surrounding_text(engine, text, cursor, anchor);
+    from_c("the client's text",
+           [&] { reinterpret_cast<NimbraEngine*>(engine)->fix->told(cursor, anchor); });
+}
+
 static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     IBUS_OBJECT_CLASS(engine_class)->destroy = nimbra_engine_destroy;
     IBusEngineClass* ibus_class = IBUS_ENGINE_CLASS(engine_class);
@@ -357,7 +380,10 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     ibus_class->enable = enable;
     ibus_class->disable = disable;
     ibus_class->set_capabilities = set_capabilities;
+    ibus_class->set_surrounding_text = nimbra_engine_set_surrounding_text;
     ibus_class->set_content_type = set_content_type;
+    keep_surrounding_text = ibus_class->set_surrounding_text;
+    ibus_class->set_surrounding_text = set_surrounding_text;
     ibus_class->property_activate = property_activate;
 }
 
@@ -395,7 +421,7 @@ std::string fix_in_focused_field(std::string_view command) {
     case FixOutcome::Kind::empty:
         return std::string(fix_reply::empty);
     case FixOutcome::Kind::unsure:
-        break;
+        return std::string(fix_reply::unsure);
     }
     return std::string(fix_reply::no_field);
 }

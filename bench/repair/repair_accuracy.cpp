@@ -15,9 +15,12 @@
 // slipped word is what the repair must give back, in the right layout, the slip kept. Slipped
 // words are counted apart too. --inputs writes the garbled lines, and --outputs counts another
 // program's repairs of them (one line each, in the same order) instead of this build's.
+// --word-misses writes each word got wrong on a line of its own, tab-separated: the corpus's
+// language, the line's shape, "garbled" or "correct", "slipped" or "clean", the word as typed, as
+// repaired and as wanted, and the line as typed; to sort and count the misses by their causes.
 //
 // Usage: repair_accuracy [--layouts LIST] [--switching] [--slips] [--inputs FILE | --outputs FILE]
-//                        CORPUS_DIR [MISSES_FILE]
+//                        [--word-misses FILE] CORPUS_DIR [MISSES_FILE]
 
 #include "conversion/utf8.h"
 #include "conversion/varnolite_convertor.h"
@@ -253,6 +256,7 @@ struct Arguments {
     bool slips = false;
     std::string inputs;  // where to write the garbled lines
     std::string outputs; // the repairs of another program, to count instead
+    std::string word_misses;
     std::string dir;
     std::string misses;
 };
@@ -264,10 +268,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--layouts" || arg == "--inputs" || arg == "--outputs") && i + 1 < argc) {
-            (arg == "--layouts"  ? args.layouts
-             : arg == "--inputs" ? args.inputs
-                                 : args.outputs) = argv[++i];
+        if ((arg == "--layouts" || arg == "--inputs" || arg == "--outputs" ||
+             arg == "--word-misses") &&
+            i + 1 < argc) {
+            (arg == "--layouts"   ? args.layouts
+             : arg == "--inputs"  ? args.inputs
+             : arg == "--outputs" ? args.outputs
+                                  : args.word_misses) = argv[++i];
         } else if (arg == "--switching") {
             args.switching = true;
         } else if (arg == "--slips") {
@@ -279,7 +286,7 @@ int main(int argc, char** argv) {
     if (rest.empty() || rest.size() > 2) {
         std::cerr
             << "usage: repair_accuracy [--layouts us,ua] [--switching] [--slips] [--inputs FILE | "
-               "--outputs FILE] CORPUS_DIR [MISSES_FILE]\n";
+               "--outputs FILE] [--word-misses FILE] CORPUS_DIR [MISSES_FILE]\n";
         return 2;
     }
     args.dir = rest[0];
@@ -290,6 +297,10 @@ int main(int argc, char** argv) {
     std::ofstream inputs;
     if (!args.inputs.empty()) {
         inputs.open(args.inputs);
+    }
+    std::ofstream word_misses;
+    if (!args.word_misses.empty()) {
+        word_misses.open(args.word_misses);
     }
     std::ifstream outputs;
     if (!args.outputs.empty()) {
@@ -375,6 +386,19 @@ int main(int argc, char** argv) {
                 by_shape[c][shape].count(expected, input, words_of(repaired), clean);
                 by_language[c].count(expected, input, words_of(repaired), clean);
                 automatic.count(expected, input, words_of(whole), clean);
+                if (word_misses.is_open() && repaired != line) {
+                    const std::vector<std::string> got = words_of(repaired);
+                    for (std::size_t i = 0; i < expected.size(); ++i) {
+                        if (i < got.size() && got[i] == expected[i]) {
+                            continue;
+                        }
+                        word_misses << code << '\t' << shape << '\t'
+                                    << (input[i] != expected[i] ? "garbled" : "correct") << '\t'
+                                    << (expected[i] != clean[i] ? "slipped" : "clean") << '\t'
+                                    << input[i] << '\t' << (i < got.size() ? got[i] : "") << '\t'
+                                    << expected[i] << '\t' << text << '\n';
+                    }
+                }
                 if (misses.is_open() && repaired != line) {
                     misses << "in:  " << text << "\nout: " << repaired << "\nwant:" << line
                            << "\n\n";

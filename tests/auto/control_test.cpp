@@ -3,12 +3,12 @@
 // and the options that ask the daemon.
 
 #include "auto/control/control_options.h"
-#include "auto/control/control_server.h"
-#include "auto/control/instance_lock.h"
 #include "auto/control/pause_key.h"
 #include "control/autostart.h"
 #include "control/control_client.h"
 #include "control/control_protocol.h"
+#include "control/control_server.h"
+#include "control/instance_lock.h"
 #include "control/socket_path.h"
 #include "control/unix_socket.h"
 #include "report/report.h"

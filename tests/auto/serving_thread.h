@@ -2,7 +2,7 @@
 // A control server answering in a thread of its own, as the daemon's main loop would answer it,
 // until this is destroyed or stop() is called.
 
-#include "auto/control/control_server.h"
+#include "control/control_server.h"
 
 #include <atomic>
 #include <poll.h>

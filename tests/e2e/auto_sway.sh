@@ -5,7 +5,8 @@
 # protocol with a plain us keymap (virtual_keys), so the engine reads real keycodes. In a GTK 4
 # entry and a Qt field: repair as you type, the repair key right after putting the word back,
 # the repair key on the line and again, nimbra-fix's shortcut handed to the engine, a selection
-# (Qt, which tells it); a password entry untouched; the indicator following the layout.
+# (Qt, which tells it; GTK 4, which does not, by nimbra-fix); a password entry untouched; the
+# indicator following the layout.
 # Usage: auto_sway.sh COMPONENT_DIR QT_FIELD VIRTUAL_KEYS NIMBRA_FIX
 # Exit status 77 (skipped) when sway, IBus, GTK 4's bindings or its IBus module are missing, or
 # sway does not start.
@@ -145,6 +146,19 @@ keys "type:ok ghbdsn" key:shift+Left key:shift+Left key:shift+Left key:shift+Lef
     key:shift+Left sleep:200 key:shift+Pause
 expect_field "qt: the repair key repairs the selection" "ok привіт"
 screenshot "auto-qt-selection"
+
+# A GTK 4 entry tells the engine no selection, and a commit would replace it: the key types
+# nothing there after keys that select. nimbra-fix, told so by the engine, copies the selection
+# with Ctrl+C itself (sway tells it the focused window is no terminal) and repairs it in place.
+start_engine_field gtk4
+keys "type:ok ghbdsn" key:shift+Left key:shift+Left key:shift+Left key:shift+Left key:shift+Left \
+    key:shift+Left sleep:200 key:shift+Pause
+sleep 0.3
+expect_field "gtk4: the repair key leaves a selection it is not told of" "ok ghbdsn"
+"$fix_bin" 2>"$work/errors"
+check "gtk4: nimbra-fix on a selection the engine is not told of: exit status" "0" "$?"
+expect_field "gtk4: nimbra-fix repairs the selection in place" "ok привіт"
+screenshot "auto-gtk4-selection"
 
 start_engine_field password
 keys "type:ghbdsn " key:shift+Pause

@@ -107,9 +107,10 @@ TEST_F(EngineFixTest, EachAnswerMakesItsOutcome) {
         const char* reply;
         EngineFix outcome;
     } cases[] = {
-        {"repaired", EngineFix::repaired},   {"undone", EngineFix::undone},
-        {"unchanged", EngineFix::unchanged}, {"empty", EngineFix::empty},
-        {"no field", EngineFix::not_served}, {"error: what?", EngineFix::not_served},
+        {"repaired", EngineFix::repaired},       {"undone", EngineFix::undone},
+        {"unchanged", EngineFix::unchanged},     {"empty", EngineFix::empty},
+        {"unsure", EngineFix::unsure},           {"no field", EngineFix::not_served},
+        {"error: what?", EngineFix::not_served},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);

@@ -39,7 +39,7 @@ std::string FakeDesktop::selected() const {
 }
 
 std::string FakeDesktop::selection() {
-    const std::string own = selected();
+    const std::string own = offers_selection ? selected() : std::string();
     return own.empty() ? other_selection : own;
 }
 

@@ -22,10 +22,12 @@ public:
     const std::string& text() const { return text_; }
 
     // What the test sets up.
-    std::string other_selection; // the primary selection of another window, when the field's
-                                 // own selection is empty
-    bool terminal = false;       // the field is a terminal's
-    bool shown = true;           // what selection_shown() answers
+    std::string other_selection;  // the primary selection of another window, when the field's
+                                  // own selection is empty
+    bool terminal = false;        // the field is a terminal's
+    bool offers_selection = true; // false: the field's selection is in no primary selection, as
+                                  // a GTK 4 entry's made with the keyboard
+    bool shown = true;            // what selection_shown() answers
     Pasted::Outcome outcome = Pasted::Outcome::taken;
     Kept held;            // the clipboard
     long now = 10;        // the desktop's clock at the paste

@@ -4,7 +4,7 @@
 // the lock that keeps runs apart, and other programs run with their input and output carried
 // byte for byte.
 
-#include "auto/control/control_server.h"
+#include "control/control_server.h"
 #include "control/socket_path.h"
 #include "conversion/varnolite_convertor.h"
 #include "fix/auto_undo.h"

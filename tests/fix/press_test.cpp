@@ -240,6 +240,32 @@ TEST_F(Press, SwitchesCapsLockOffAfterTurningTheCase) {
     }
 }
 
+// The input method said the field may hold a selection it was not told of: only a selection the
+// field offers is repaired. Keys that select the line would move that selection's end instead,
+// and the result would replace it or land beside it.
+TEST_F(Press, WhereTheFieldMayHideASelectionRepairsOnlyOneItOffers) {
+    const struct {
+        const char* field;
+        bool offered;
+        const char* after;
+        int status;
+    } cases[] = {
+        {"ok [ghbdsn]", true, "ok привіт", exit_ok},
+        {"ok [ghbdsn]", false, "ok ghbdsn", exit_failure},
+        {"ok ghbdsn|", true, "ok ghbdsn", exit_failure},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        FakeDesktop desktop(c.field);
+        desktop.offers_selection = c.offered;
+        const Said said = press(options_, desktop, memory(), true);
+        EXPECT_EQ(desktop.text(), c.after);
+        EXPECT_EQ(said.status, c.status);
+        EXPECT_EQ(said.line.empty(), c.status == exit_ok) << said.line;
+        EXPECT_EQ(desktop.reselects, 0u);
+    }
+}
+
 TEST_F(Press, InATerminalOffersTheResultAsTheSelection) {
     FakeDesktop desktop("$ [ghbdsn]");
     desktop.terminal = true;

@@ -1,7 +1,7 @@
 // The indicator's line to a real control server: it follows each change the server pushes, sees
 // the daemon go and come back without polling, and its menu acts on the daemon.
 
-#include "auto/control/control_server.h"
+#include "control/control_server.h"
 #include "indicator/daemon_link.h"
 #include "indicator/indicator.h"
 #include "indicator/status_look.h"

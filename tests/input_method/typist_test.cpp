@@ -38,7 +38,19 @@ public:
     void commit(std::u32string_view text) override { text_ += text; }
     void delete_before(std::size_t count) override {
         ++deletes;
-        erase(count);
+        if (!counts_bytes) {
+            erase(count);
+            return;
+        }
+        // As GTK 3 under GNOME Shell 43: the characters whose UTF-8 makes up the count.
+        std::size_t characters = 0;
+        for (std::size_t bytes = 0; characters < text_.size(); ++characters) {
+            bytes += nimbra::utf8::encoded_length(text_[text_.size() - 1 - characters]);
+            if (bytes > count) {
+                break;
+            }
+        }
+        erase(characters);
     }
     void retype_with_keys(std::size_t erase_count, std::u32string_view text) override {
         ++retypes;
@@ -49,6 +61,7 @@ public:
     void erase_one() { erase(1); }
 
     std::u32string text_;
+    bool counts_bytes = false;
     int deletes = 0;
     int retypes = 0;
     std::size_t most_asked = 0; // the longest text before the cursor asked for
@@ -343,6 +356,45 @@ TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWho
     field_.text_ += U"x"; // changed while the focus was away
     press(U"dsn ", us);
     EXPECT_EQ(field_.text_, U"ok ghbxdsn ");
+}
+
+TEST_P(SurroundingTextTypistTest, AClientCountingItsDeletionsInBytesGetsEachRepairWhole) {
+    // The first repair of Cyrillic letters comes out short there, and is made whole once the
+    // client tells its text, or at the next key if it tells it late.
+    for (const bool tells_at_once : {true, false}) {
+        start_afresh();
+        typist_->leave(); // a field of its own
+        field_.counts_bytes = true;
+        session_->set_layout(ua);
+        press(U"цшдд ", ua);
+        ASSERT_EQ(field_.text_, U"цшwill ") << "the deletion is counted as the client counts it";
+        if (tells_at_once) {
+            typist_->told_text(field_);
+            EXPECT_EQ(field_.text_, U"will ");
+        }
+        press(U"ghbdsn ", us);
+        EXPECT_EQ(field_.text_, U"will привіт ") << "told at once: " << tells_at_once;
+        EXPECT_TRUE(typist_->counts_bytes());
+        // Known now: Cyrillic erased whole at once, the undo's too.
+        press(U"цщкдв ", ua);
+        EXPECT_EQ(field_.text_, U"will привіт world ");
+        start_afresh();
+        press(U"ok ghbdsn ", us);
+        EXPECT_TRUE(undo());
+        EXPECT_EQ(field_.text_, U"ok ghbdsn ");
+    }
+    // The next field is judged afresh; one that counts characters is never taken for one that
+    // counts bytes.
+    typist_->leave();
+    EXPECT_FALSE(typist_->counts_bytes());
+    start_afresh();
+    field_.counts_bytes = false;
+    session_->set_layout(ua);
+    press(U"цшдд ", ua);
+    typist_->told_text(field_);
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"will привіт ");
+    EXPECT_FALSE(typist_->counts_bytes());
 }
 
 TEST_P(SurroundingTextTypistTest, TakesOnlyTheLineOfAHugeText) {

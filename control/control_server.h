@@ -9,8 +9,8 @@
 // `watch` (the status indicator) stays connected and gets a state line at each publish() that finds
 // a change.
 
-#include "auto/control/instance_lock.h"
 #include "control/controlled.h"
+#include "control/instance_lock.h"
 #include "control/unix_socket.h"
 
 #include <chrono>

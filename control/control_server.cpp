@@ -1,4 +1,4 @@
-#include "auto/control/control_server.h"
+#include "control/control_server.h"
 
 #include "control/control_protocol.h"
 

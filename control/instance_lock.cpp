@@ -1,4 +1,4 @@
-#include "auto/control/instance_lock.h"
+#include "control/instance_lock.h"
 
 #include <cerrno>
 #include <fcntl.h>
