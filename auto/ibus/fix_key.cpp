@@ -3,6 +3,7 @@
 #include "auto/ibus/client_text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nimbra::auto_ibus {
 
@@ -18,9 +19,18 @@ namespace {
 // for the undo, and never the whole of a text that may be megabytes long.
 constexpr guint context_characters = 10000;
 
-std::optional<Surrounding> surrounding_of(IBusEngine* engine) {
+std::optional<Surrounding> surrounding_of(IBusEngine* engine, KeyErasingField* erasing) {
     if ((engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) == 0) {
         return std::nullopt;
+    }
+    if (erasing != nullptr && erasing->holding()) {
+        // The client's own text still shows what the keys are erasing.
+        std::optional<std::u32string> before = erasing->text_before_cursor(context_characters);
+        if (!before) {
+            return std::nullopt;
+        }
+        const std::size_t cursor = before->size();
+        return Surrounding{std::move(*before), cursor, cursor};
     }
     const SurroundingText surrounding = surrounding_text(engine);
     IBusText* text = surrounding.text.get();
@@ -40,7 +50,16 @@ std::optional<Surrounding> surrounding_of(IBusEngine* engine) {
     return Surrounding{characters_between(start, end), cursor - from, anchor - from};
 }
 
-void apply(IBusEngine* engine, const FieldEdit& edit) {
+void apply(IBusEngine* engine, const Surrounding& field, const FieldEdit& edit,
+           KeyErasingField* erasing) {
+    if (erasing != nullptr) {
+        // A commit replaces the selection; before the cursor, keys erase.
+        if (field.cursor == field.anchor) {
+            erasing->delete_before(edit.before);
+        }
+        erasing->commit(edit.text);
+        return;
+    }
     if (edit.before + edit.after > 0) {
         ibus_engine_delete_surrounding_text(engine, -static_cast<gint>(edit.before),
                                             static_cast<guint>(edit.before + edit.after));
@@ -50,14 +69,15 @@ void apply(IBusEngine* engine, const FieldEdit& edit) {
 
 } // namespace
 
-std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope) {
-    const std::optional<Surrounding> field = surrounding_of(engine);
+std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope,
+                                    KeyErasingField* erasing) {
+    const std::optional<Surrounding> field = surrounding_of(engine, erasing);
     if (!field) {
         return std::nullopt;
     }
     FixOutcome outcome = fix.press(*field, scope);
     if (outcome.kind == FixOutcome::Kind::repaired || outcome.kind == FixOutcome::Kind::undone) {
-        apply(engine, outcome.edit);
+        apply(engine, *field, outcome.edit, erasing);
     }
     return outcome;
 }
