@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace nimbra::repair {
@@ -883,17 +885,39 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
     repair_letters(turned, out);
 }
 
+// How many characters of the line are letters of one of the pairs but of neither layout of
+// `pair`: "і" for us and ru. A pair that reads them so leaves them as they are, inside words it
+// retypes ("nameі").
+std::size_t Repairer::foreign_letters(const LayoutPair& pair, std::string_view line) const {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        if (static_cast<unsigned char>(line[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const char32_t c = next_character(line, at);
+        if (pair.is_letter(Side::first, c) || pair.is_letter(Side::second, c)) {
+            continue;
+        }
+        count += std::any_of(state_->pairs.begin(), state_->pairs.end(),
+                             [&](const LayoutPair& p) { return p.is_letter(Side::second, c); });
+    }
+    return count;
+}
+
 void Repairer::repair_letters(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;
-    std::pair<std::size_t, float> best_reading{0, 0};
+    std::tuple<std::size_t, std::size_t, float> best_reading{0, 0, 0};
     for (std::size_t i = 0; i < engines.size(); ++i) {
         gather(i, line, scratch_->line_words[i]);
         if (i == 0 && engines.size() > 1 && all_known(scratch_->line_words[0])) {
             break; // every word is a word of a dictionary as typed: a line typed right
         }
         if (engines.size() > 1) {
-            const std::pair<std::size_t, float> reading{
+            // The fewer letters it cannot read, and the more words of a dictionary, the better.
+            const std::tuple<std::size_t, std::size_t, float> reading{
+                line.size() - foreign_letters(engines[i]->pair, line),
                 known_words(scratch_->line_words[i]),
                 retyped_plausibility(scratch_->line_words[i])};
             if (i == 0 || reading > best_reading) {
