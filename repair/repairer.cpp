@@ -341,12 +341,13 @@ void Repairer::settle(std::vector<Word>& words) {
         return across != nullptr && *across->retype && distance(across, i) < distance(same, i);
     };
     // Whether a word right beside the word at `i` is letters of the Latin layout that no
-    // dictionary reads as a word, which name things in any language ("N", "xz").
+    // dictionary reads as a word, which name things in any language ("N", "xz", "XZ").
     const auto beside_latin_name = [&](std::size_t i) {
         const auto name = [&](std::size_t at) {
             const Judgement& j = words[at].judgement;
-            return j.typed == Side::first && j.kind == Kind::short_word && !j.known_retyped &&
-                   !j.known_as_typed && !j.dotted && !j.capital_keys && !j.keys_only;
+            return j.acronym ||
+                   (j.typed == Side::first && j.kind == Kind::short_word && !j.known_retyped &&
+                    !j.known_as_typed && !j.dotted && !j.capital_keys && !j.keys_only);
         };
         return (i > 0 && name(i - 1)) || (i + 1 < words.size() && name(i + 1));
     };
@@ -413,18 +414,26 @@ void Repairer::settle(std::vector<Word>& words) {
             !word.judgement.dotted && !word.judgement.capital_keys &&
             word.judgement.typed == Side::first) {
             // "N", "xz": Latin letters name things in any language, and these are no word of
-            // the other one; unless their two letters swapped are, and the nearest words that
-            // tell, no more than two away on each side, are retyped: a word of the other layout
-            // with a slip ("fy" is "ан", "на" slipped).
+            // the other one; unless their two letters swapped are, or they are one with a key
+            // dropped, and the nearest words that tell, no more than two away on each side, are
+            // retyped: a word of the other layout with a slip ("fy" is "ан", "на" slipped; "lk"
+            // is "дл", "для").
             const Word* left = near_decided.left[i];
             const Word* right = near_decided.right[i];
-            word.retype = word.judgement.swapped_retyped && left != nullptr && right != nullptr &&
-                          *left->retype && *right->retype && distance(left, i) <= 2 &&
-                          distance(right, i) <= 2;
+            word.retype = (word.judgement.swapped_retyped || word.judgement.near_retyped) &&
+                          left != nullptr && right != nullptr && *left->retype && *right->retype &&
+                          distance(left, i) <= 2 && distance(right, i) <= 2;
             continue;
         }
         const Word* left = near_decided.left[i];
         const Word* right = near_decided.right[i];
+        const auto kept_beside = [&](const Word* w) {
+            return w != nullptr && distance(w, i) == 1 && !*w->retype;
+        };
+        if (word.judgement.acronym && (kept_beside(left) || kept_beside(right))) {
+            word.retype = false; // "XZ Utils": a name beside a name
+            continue;
+        }
         if (kept_among_other(i, left, right)) {
             word.retype = false;
             continue;

@@ -41,9 +41,9 @@ for library in conversion repair keyboard report runtime x11 control typing inpu
 $reach"
 done
 # Nor does one program reach into another's, by its headers or by the libraries its folder
-# builds. auto/ibus/ is a program of its own inside auto/: a folder belongs to the deepest
-# program folder it is in.
-program_folders='app cli fix auto auto/ibus indicator'
+# builds. auto/ibus/ and auto/fcitx5/ are programs of their own inside auto/: a folder belongs to
+# the deepest program folder it is in.
+program_folders='app cli fix auto auto/ibus auto/fcitx5 indicator'
 owner() {
     local path=$1 found='' folder
     for folder in $program_folders; do

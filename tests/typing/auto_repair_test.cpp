@@ -101,6 +101,10 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"a correct word with a key doubled", U"якщщо ", 1, U"якщщо "},
         {"a correct word with a key beside", U"Некоректниий ", 1, U"Некоректниий "},
         {"a garbled word with a key beside", U"ghkcnsh ", 0, U"прлстір "},
+        // A name one slip from a word retyped stays beside another name.
+        {"a name after an acronym", U"XZ Utils ", 0, U"XZ Utils "},
+        {"a name after an acronym in an English line", U"The XZ Utils compress ", 0,
+         U"The XZ Utils compress "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(typed(c.keys, c.layout), c.shown) << c.name;
