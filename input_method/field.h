@@ -19,7 +19,9 @@ public:
     virtual std::optional<std::u32string> text_before_cursor(std::size_t at_most) = 0;
     // Inserts the text at the cursor.
     virtual void commit(std::u32string_view text) = 0;
-    // Erases the characters just before the cursor through the client's surrounding text.
+    // Erases just before the cursor through the client's surrounding text: `count` characters,
+    // or for a client that counts the deletion in the bytes of their UTF-8 (GTK 3 under GNOME
+    // Shell 43), the characters of that many bytes.
     virtual void delete_before(std::size_t count) = 0;
     // For a client without surrounding text: sends it key presses instead, each BackSpace key
     // erasing one character, then the text typed as keys, so that both arrive in order.

@@ -23,8 +23,9 @@ FixOutcome FieldFix::press(const Surrounding& field, FixScope scope) {
     const std::size_t cursor = std::min(field.cursor, field.text.size());
     const std::size_t anchor = std::min(field.anchor, field.text.size());
     const std::u32string_view text(field.text);
-    tells_selection_ = tells_selection_ || cursor != anchor;
-    if (cursor == anchor && may_hide_selection_ && !tells_selection_) {
+    // Text told before the keys that may have selected is not the field's any more, selection
+    // or none: its edit would land where the cursor is now.
+    if (may_hide_selection_ && !(told_since_keys_ && tells_selection_)) {
         return {FixOutcome::Kind::unsure, {}, std::nullopt};
     }
     if (last_) {

@@ -26,6 +26,8 @@ bool is_word_break(char32_t c) {
 
 Answer Typist::press(const KeyPress& press, Field& field) {
     own_resets_ = 0;
+    told_text(field);
+    replaced_.reset();
     if (returning_) {
         returning_ = false;
         const std::optional<std::u32string> before = field.text_before_cursor(line_.size());
@@ -116,6 +118,8 @@ void Typist::learn() {
 
 bool Typist::undo(Field& field) {
     own_resets_ = 0;
+    told_text(field);
+    replaced_.reset();
     if (!undo_) {
         return false;
     }
@@ -169,6 +173,9 @@ void Typist::forget() {
 void Typist::leave() {
     undo_.reset();
     lesson_.reset();
+    // The next field may count otherwise.
+    replaced_.reset();
+    counts_bytes_ = false;
     if (surrounding_text_) {
         returning_ = !line_.empty();
     } else {
@@ -188,10 +195,64 @@ void Typist::replace(std::size_t erase, const std::u32string& text, Field& field
     if (erase_with_keys()) {
         field.retype_with_keys(erase, text);
         own_resets_ += erase;
-    } else {
-        field.delete_before(erase);
-        field.commit(text);
+        return;
     }
+    replaced_.reset();
+    std::size_t count = erase;
+    // The character before those erased too, to tell what is left of them afterwards.
+    const std::optional<std::u32string> before = field.text_before_cursor(erase + 1);
+    if (erase > 0 && before && before->size() >= erase) {
+        const std::u32string_view erased =
+            std::u32string_view(*before).substr(before->size() - erase);
+        const std::size_t bytes = utf8::encode(erased).size();
+        if (counts_bytes_) {
+            count = bytes;
+        } else if (bytes != erase) {
+            // Only letters beyond ASCII tell the client's count.
+            replaced_ =
+                Replaced{before->substr(0, before->size() - erase), std::u32string(erased), text};
+        }
+    }
+    field.delete_before(count);
+    field.commit(text);
+}
+
+void Typist::told_text(Field& field) {
+    if (!replaced_) {
+        return;
+    }
+    const Replaced& done = *replaced_;
+    const std::optional<std::u32string> now =
+        field.text_before_cursor(done.before.size() + done.erased.size() + done.text.size());
+    if (!now) {
+        return;
+    }
+    // Counted in bytes, the deletion erased the last characters whose UTF-8 is as long as the
+    // count sent: the characters before them are left. (One place at most: each character erased
+    // adds to the bytes.)
+    const std::size_t sent = done.erased.size();
+    std::size_t bytes = 0;
+    std::size_t left = done.erased.size();
+    while (left > 0 && bytes < sent) {
+        bytes += utf8::encoded_length(done.erased[--left]);
+    }
+    if (bytes == sent && left > 0) {
+        const std::u32string rest = done.erased.substr(0, left) + done.text;
+        if (now->ends_with(done.before + rest)) {
+            counts_bytes_ = true;
+            const std::u32string text = done.text;
+            replaced_.reset();
+            field.delete_before(utf8::encode(rest).size());
+            field.commit(text);
+            return;
+        }
+    }
+    const bool whole =
+        done.before.empty() ? *now == done.text : now->ends_with(done.before + done.text);
+    if (whole) {
+        replaced_.reset();
+    }
+    // Else the client has not told its text since: it may yet.
 }
 
 } // namespace nimbra::input_method

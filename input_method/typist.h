@@ -57,6 +57,13 @@ public:
     // The client reset its input context: as forget(), but for the resets that the BackSpace keys
     // of a repair bring about (GTK resets after each), which change nothing the line knows.
     void reset();
+    // The client told its text anew. Right after a replacement through the surrounding text, a
+    // client that erased only the characters of as many bytes as it was sent counts them in
+    // bytes: the rest is erased, and its deletions are counted so from then on, until the focus
+    // leaves. Keys check it too, should the client tell its text late.
+    void told_text(Field& field);
+    // Whether the focused client is known to count its deletions in bytes (see told_text).
+    bool counts_bytes() const noexcept { return counts_bytes_; }
 
 private:
     // The repair just made, while nothing was typed after its ending key.
@@ -65,6 +72,13 @@ private:
         std::u32string shown;    // what the repair typed, with the ending key's character
         std::u32string as_typed; // what the user typed, with the ending key's character
         typing::Key ending;      // the ending key as the user typed it
+    };
+
+    // A replacement through the surrounding text whose deletion is not yet seen made.
+    struct Replaced {
+        std::u32string before; // the character before the ones erased, if there is one
+        std::u32string erased;
+        std::u32string text; // what was committed after them
     };
 
     void learn();
@@ -89,6 +103,8 @@ private:
     bool returning_ = false;
     // The client's resets still to come from the BackSpace keys just sent, until the next key.
     std::size_t own_resets_ = 0;
+    std::optional<Replaced> replaced_;
+    bool counts_bytes_ = false;
 };
 
 } // namespace nimbra::input_method

@@ -612,13 +612,26 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     const std::size_t signs_before = static_cast<std::size_t>(as_typed.data() - word.data());
     const std::size_t typed_end = signs_before + as_typed.size();
     const std::size_t retyped_start = static_cast<std::size_t>(other.data() - retyped.data());
-    if (judgement.known_retyped && retyped_start > signs_before &&
-        std::u32string_view(retyped)
-                .substr(signs_before, retyped_start - signs_before)
-                .find_first_of(U",;") != std::u32string_view::npos) {
-        // Its first letters retyped are a comma or a semicolon, which start no word: "буе" is
-        // "буде" with a key dropped, not ",et".
+    // Whether the reading `text` has a comma or a semicolon from `from` to `to`, where the other
+    // reading has letters: no word starts with those.
+    const auto comma_first = [](std::u32string_view text, std::size_t from, std::size_t to) {
+        return to > from &&
+               text.substr(from, to - from).find_first_of(U",;") != std::u32string_view::npos;
+    };
+    if (judgement.known_retyped && comma_first(retyped, signs_before, retyped_start)) {
+        // "буе" is "буде" with a key dropped, not ",et".
         judgement.known_retyped = false;
+    }
+    if (comma_first(word, retyped_start, signs_before)) {
+        // ",etl" is "буде" with two keys swapped, not "etl": as typed it is no word, and one
+        // slip from a word retyped it goes with its neighbours.
+        judgement.known_as_typed = false;
+        if (!judgement.known_retyped && near_known(meant, other, 3) != Slip::none) {
+            judgement.kind = Judgement::Kind::weak;
+            judgement.retype = true;
+            judgement.near_retyped = true;
+            return judgement;
+        }
     }
     const std::size_t retyped_end =
         static_cast<std::size_t>(other.data() - retyped.data()) + other.size();
@@ -690,6 +703,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         // and stay unless the other dictionary has them retyped; others stay when they read
         // better as typed, else go with their neighbours.
         const bool latin_acronym = typed == Side::first && !judgement.known_retyped;
+        judgement.acronym = latin_acronym && !judgement.known_as_typed && !protected_shape;
         const bool pair_unknown = typed == Side::first && as_typed.size() == 2 &&
                                   !judgement.known_as_typed && !judgement.known_retyped;
         judgement.kind = (gain < 0 || latin_acronym) && !protected_shape && !pair_unknown
@@ -701,6 +715,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         if (as_typed.size() == 2 && other.size() == 2 && !judgement.known_retyped) {
             const std::u32string swapped{other[1], other[0]};
             judgement.swapped_retyped = known(meant, swapped, false);
+            // Or, as no word as typed, a key dropped from a word retyped ("lk" is "дл", "для"
+            // with a key dropped).
+            judgement.near_retyped = !judgement.known_as_typed && !judgement.swapped_retyped &&
+                                     near_known(meant, other, 2) != Slip::none;
         }
         judgement.kind = Judgement::Kind::short_word;
         return judgement;
@@ -744,9 +762,14 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     if (!judgement.known_as_typed && !judgement.known_retyped &&
         std::min(as_typed.size(), other.size()) >= min_slipped_letters) {
         // Keys that are letters only the other way ("[,thsuf'" is "хберігає") leave part of a
-        // word as typed, which tells less.
-        const Slip as_typed_slip =
-            as_typed.size() >= other.size() ? near_known(typed, as_typed) : Slip::none;
+        // word as typed, which tells less; but not the signs that end a sentence or a clause
+        // ("tere." is "tree" slipped, not "еукую").
+        const std::u32string_view tail = word.substr(typed_end);
+        const bool sentence_signs = !tail.empty() && retyped_start <= signs_before &&
+                                    tail.find_first_not_of(U".,;:") == std::u32string_view::npos;
+        const Slip as_typed_slip = as_typed.size() >= other.size() || sentence_signs
+                                       ? near_known(typed, as_typed)
+                                       : Slip::none;
         const Slip retyped_slip = other.empty() ? Slip::none : near_known(meant, other);
         judgement.near_as_typed = as_typed_slip != Slip::none;
         judgement.near_retyped = retyped_slip != Slip::none;
@@ -760,7 +783,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         const bool slipped_typed =
             judgement.near_as_typed && !judgement.near_retyped && gain < sure_retype;
         if (slipped_retyped || slipped_typed) {
-            judgement.kind = Judgement::Kind::strong;
+            // A capitalised name ("Utils") is settled by its neighbours: a name beside a name
+            // stays ("XZ Utils").
+            judgement.kind = slipped_retyped && latin_name && name_like ? Judgement::Kind::weak
+                                                                        : Judgement::Kind::strong;
             judgement.retype = slipped_retyped;
             return judgement;
         }

@@ -1,6 +1,7 @@
 #include "auto/ibus/fix_key.h"
 
 #include "auto/ibus/client_text.h"
+#include "conversion/utf8.h"
 
 #include <algorithm>
 #include <utility>
@@ -50,15 +51,26 @@ std::optional<Surrounding> surrounding_of(IBusEngine* engine, KeyErasingField* e
     return Surrounding{characters_between(start, end), cursor - from, anchor - from};
 }
 
-void apply(IBusEngine* engine, const Surrounding& field, const FieldEdit& edit,
+// The bytes of the characters' UTF-8, for a client that counts its deletions so.
+std::size_t bytes_of(std::u32string_view characters) {
+    return utf8::encode(characters).size();
+}
+
+void apply(IBusEngine* engine, const Surrounding& field, FieldEdit edit, bool counts_bytes,
            KeyErasingField* erasing) {
     if (erasing != nullptr) {
-        // A commit replaces the selection; before the cursor, keys erase.
+        // A commit replaces the selection; before the cursor, keys erase, one a character.
         if (field.cursor == field.anchor) {
             erasing->delete_before(edit.before);
         }
         erasing->commit(edit.text);
         return;
+    }
+    if (counts_bytes) {
+        const std::u32string_view text(field.text);
+        const std::size_t before = std::min(edit.before, field.cursor);
+        edit.before = bytes_of(text.substr(field.cursor - before, before));
+        edit.after = bytes_of(text.substr(field.cursor, edit.after));
     }
     if (edit.before + edit.after > 0) {
         ibus_engine_delete_surrounding_text(engine, -static_cast<gint>(edit.before),
@@ -70,14 +82,14 @@ void apply(IBusEngine* engine, const Surrounding& field, const FieldEdit& edit,
 } // namespace
 
 std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope,
-                                    KeyErasingField* erasing) {
+                                    bool counts_bytes, KeyErasingField* erasing) {
     const std::optional<Surrounding> field = surrounding_of(engine, erasing);
     if (!field) {
         return std::nullopt;
     }
     FixOutcome outcome = fix.press(*field, scope);
     if (outcome.kind == FixOutcome::Kind::repaired || outcome.kind == FixOutcome::Kind::undone) {
-        apply(engine, *field, outcome.edit, erasing);
+        apply(engine, *field, outcome.edit, counts_bytes, erasing);
     }
     return outcome;
 }

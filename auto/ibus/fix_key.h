@@ -10,10 +10,11 @@
 namespace nimbra::auto_ibus {
 
 // The fix pressed in the engine's field: its surrounding text read, the edit made through it.
-// Nothing when the client tells no surrounding text. `erasing`: where the front end drops the
-// engine's deletions, the field that erases with keys instead (else null).
+// Nothing when the client tells no surrounding text. `counts_bytes`: the client counts a
+// deletion in the bytes of the characters' UTF-8 (Typist::counts_bytes). `erasing`: where the
+// front end drops the engine's deletions, the field that erases with keys instead (else null).
 std::optional<input_method::FixOutcome> fix_field(IBusEngine* engine, input_method::FieldFix& fix,
-                                                  input_method::FixScope scope,
+                                                  input_method::FixScope scope, bool counts_bytes,
                                                   KeyErasingField* erasing);
 
 } // namespace nimbra::auto_ibus

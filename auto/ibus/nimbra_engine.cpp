@@ -226,15 +226,14 @@ void note_selecting(NimbraEngine* self, guint keyval, guint state) {
     }
 }
 
-// The fix in the instance's field; nothing when the field tells no surrounding text, or may hold
-// a selection it does not tell.
+// The fix in the instance's field; nothing when the field tells no surrounding text.
 std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
     std::optional<FixOutcome> outcome = nimbra::auto_ibus::fix_field(
-        &self->parent, *self->fix, scope,
+        &self->parent, *self->fix, scope, self->typist->counts_bytes(),
         drops_deletions(self) || self->erasing->holding() ? self->erasing : nullptr);
     wait_for_client(self);
     if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
-        return std::nullopt;
+        return outcome;
     }
     self->typist->forget();
     if (outcome->layout) {
@@ -256,6 +255,8 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
             self->fix->forget();
             return TRUE;
         }
+        // Where the field may hold a selection it has not told, the key is taken and nothing
+        // typed: the line's repair would land beside the selection, or replace it.
         return fix_in(self, FixScope::line) ? TRUE : FALSE;
     }
     if (!is_modifier_key(keyval)) {
@@ -408,14 +409,6 @@ void set_capabilities(IBusEngine* engine, guint capabilities) {
     });
 }
 
-void set_content_type(IBusEngine* engine, guint purpose, guint /*hints*/) {
-    from_c("the field's purpose", [&] {
-        NimbraEngine* self = nimbra_of(engine);
-        self->purpose = purpose;
-        self->typist->forget();
-    });
-}
-
 // The client told its text: the held text goes once it shows the keys before it done.
 void client_told(NimbraEngine* self) {
     if (const std::optional<std::vector<HeldKey>> keys = self->erasing->told()) {
@@ -424,6 +417,27 @@ void client_told(NimbraEngine* self) {
             forward_pressed(&self->parent, key);
         }
     }
+}
+
+// Each text the client tells, kept by libibus for the engine to read; noted for the fix (the
+// anchor it carries, or not, after the keys that may select), for the typing (how the client
+// counted the deletion before it) and for the text held after BackSpace keys.
+void set_surrounding_text(IBusEngine* engine, IBusText* text, guint cursor, guint anchor) {
+    ibus_engine_handlers->set_surrounding_text(engine, text, cursor, anchor);
+    from_c("the client's text", [&] {
+        NimbraEngine* self = nimbra_of(engine);
+        self->fix->told(cursor, anchor);
+        self->typist->told_text(field_of(self));
+        client_told(self);
+    });
+}
+
+void set_content_type(IBusEngine* engine, guint purpose, guint /*hints*/) {
+    from_c("the field's purpose", [&] {
+        NimbraEngine* self = nimbra_of(engine);
+        self->purpose = purpose;
+        self->typist->forget();
+    });
 }
 
 } // namespace
@@ -479,12 +493,6 @@ static void nimbra_engine_destroy(IBusObject* object) {
     IBUS_OBJECT_CLASS(nimbra_engine_parent_class)->destroy(object);
 }
 
-static void nimbra_engine_set_surrounding_text(IBusEngine* engine, IBusText* text, guint cursor,
-                                               guint anchor) {
-    ibus_engine_handlers->set_surrounding_text(engine, text, cursor, anchor);
-    from_c("the client's text", [&] { client_told(nimbra_of(engine)); });
-}
-
 static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     IBUS_OBJECT_CLASS(engine_class)->destroy = nimbra_engine_destroy;
     IBusEngineClass* ibus_class = IBUS_ENGINE_CLASS(engine_class);
@@ -496,9 +504,9 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     ibus_class->enable = enable;
     ibus_class->disable = disable;
     ibus_class->set_capabilities = set_capabilities;
+    ibus_class->set_surrounding_text = set_surrounding_text;
     ibus_class->set_content_type = set_content_type;
     ibus_class->property_activate = property_activate;
-    ibus_class->set_surrounding_text = nimbra_engine_set_surrounding_text;
 }
 
 } // extern "C"
@@ -535,7 +543,7 @@ std::string fix_in_focused_field(std::string_view command) {
     case FixOutcome::Kind::empty:
         return std::string(fix_reply::empty);
     case FixOutcome::Kind::unsure:
-        break;
+        return std::string(fix_reply::unsure);
     }
     return std::string(fix_reply::no_field);
 }

@@ -20,8 +20,8 @@ qt_field=$build/tests/e2e/fix_field
 e2e=$here/../e2e
 # shellcheck source-path=SCRIPTDIR source=../e2e/lib.sh
 source "$e2e/lib.sh"
-# shellcheck source-path=SCRIPTDIR source=../e2e/sway_lib.sh
-source "$e2e/sway_lib.sh"
+# shellcheck source-path=SCRIPTDIR source=../e2e/wayland_lib.sh
+source "$e2e/wayland_lib.sh"
 # shellcheck source-path=SCRIPTDIR source=gnome_lib.sh
 source "$here/gnome_lib.sh"
 require_tools gnome-shell ibus-daemon ibus dbus-run-session dbus-daemon gsettings gdbus
@@ -48,31 +48,9 @@ explain_failure() {
 
 start_gnome "$component_dir"
 
-# A fresh field of the kind holding TEXT, the cursor at its end, focused: gtk4 (a GTK 4 entry,
-# through the Shell's Wayland input method), gtk4-password (GTK 4's password entry), password (a
-# GTK 3 entry with its text hidden) or qt (the Qt field, native, through IBus).
-start_field() { # kind text
-    stop_field
-    rm -f "$work/field"
-    printf '%s' "$2" >"$work/start"
-    if [ "$1" = qt ]; then
-        QT_QPA_PLATFORM=wayland QT_IM_MODULE=ibus XDG_CACHE_HOME=$work/cache "$qt_field" \
-            "$work/field" "$work/start" >/dev/null 2>"$work/field.log" &
-    elif [ "$1" = gtk4-password ]; then
-        GSK_RENDERER=cairo XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" \
-            gtk4-password "$work/field" "$work/start" 2>"$work/field.log" &
-    elif [ "$1" = password ]; then
-        GDK_BACKEND=wayland XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" password \
-            "$work/field" "$work/start" 2>"$work/field.log" &
-    else
-        GSK_RENDERER=cairo XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" \
-            gtk4-entry "$work/field" "$work/start" 2>"$work/field.log" &
-    fi
-    field_pid=$!
-    wait_until 300 field_holds "$2" || fail_now "the $1 field did not start: $(cat "$work/field.log")"
-    wait_until 100 focused_window_of "$field_pid" ||
-        fail_now "the $1 field never got the focus: $(cat "$work/field.log")"
-}
+# The fields (start_field): GTK 4 through the Shell's Wayland input method, the Qt field native,
+# through IBus.
+field_env=(QT_IM_MODULE=ibus)
 
 # The field's input context is the engine's once a key typed on ua comes out Ukrainian. The
 # layout is chosen in the Shell's menu, the way a GNOME user with the engine as the only input
@@ -88,19 +66,11 @@ engine_types() { # text the field holds
     return 1
 }
 
-# A fresh field of the kind holding TEXT (none when not given) whose keys reach the engine, on us.
-start_engine_field() { # kind [text]
-    start_field "$1" "${2:-}"
-    if [ "$1" != password ]; then
-        if ! wait_until 150 engine_types "${2:-}"; then
-            screenshot "$1-no-engine"
-            fail_now "the $1 field's keys never reached the engine: it holds «$(cat "$work/field")»"
-        fi
-        keys key:BackSpace
-        wait_until 50 field_holds "${2:-}" || fail_now "BackSpace did not reach the $1 field"
-        choose_in_menu us || fail_now "the menu has no item us"
-        wait_until 50 label_is us || fail_now "us chosen, the top bar shows $(indicator_label)"
-    fi
+# The engine on us for a new field, chosen in the menu as for ua.
+use_first_layout() { # kind
+    [ "$1" != password ] || return 0
+    choose_in_menu us || fail_now "the menu has no item us"
+    wait_until 50 label_is us || fail_now "us chosen, the top bar shows $(indicator_label)"
 }
 
 field_ends_with() { # text

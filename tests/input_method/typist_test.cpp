@@ -7,6 +7,7 @@
 #include "input_method/key_level.h"
 #include "input_method/typist.h"
 #include "keyboard/xkb_keys.h"
+#include "tests/typing/with_dictionaries.h"
 #include "typing/key_strokes.h"
 
 #include <filesystem>
@@ -38,7 +39,19 @@ public:
     void commit(std::u32string_view text) override { text_ += text; }
     void delete_before(std::size_t count) override {
         ++deletes;
-        erase(count);
+        if (!counts_bytes) {
+            erase(count);
+            return;
+        }
+        // As GTK 3 under GNOME Shell 43: the characters whose UTF-8 makes up the count.
+        std::size_t characters = 0;
+        for (std::size_t bytes = 0; characters < text_.size(); ++characters) {
+            bytes += nimbra::utf8::encoded_length(text_[text_.size() - 1 - characters]);
+            if (bytes > count) {
+                break;
+            }
+        }
+        erase(characters);
     }
     void retype_with_keys(std::size_t erase_count, std::u32string_view text) override {
         ++retypes;
@@ -49,6 +62,7 @@ public:
     void erase_one() { erase(1); }
 
     std::u32string text_;
+    bool counts_bytes = false;
     int deletes = 0;
     int retypes = 0;
     std::size_t most_asked = 0; // the longest text before the cursor asked for
@@ -59,33 +73,24 @@ private:
 
 enum class Erasing { surrounding_text, keys };
 
-class TypistTest : public testing::TestWithParam<Erasing> {
+class TypistTest
+    : public nimbra::typing::test_support::WithDictionaries<testing::TestWithParam<Erasing>> {
 protected:
     static void SetUpTestSuite() {
-        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+        WithDictionaries::SetUpTestSuite();
         typed_layouts_ = nimbra::keyboard::with_iso_key(*layouts_);
-        if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
-            fs::exists("/usr/share/hunspell/en_US.dic")) {
-            repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
-                                       *layouts_);
-        }
     }
-    static void TearDownTestSuite() { repairer_.reset(); }
 
     void SetUp() override {
-        if (!repairer_) {
-            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        WithDictionaries::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        // Each test its own: ctest runs them side by side.
-        exceptions_file_ =
-            fs::path(testing::TempDir()) / ("nimbra-ibus-exceptions-" + std::to_string(::getpid()));
-        fs::remove(exceptions_file_);
         session_.emplace(*typed_layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_),
                          false);
         typist_.emplace(*session_);
         typist_->set_surrounding_text(GetParam() == Erasing::surrounding_text);
     }
-    void TearDown() override { fs::remove(exceptions_file_); }
 
     // Presses the keys that give `text` on `layout`, each read on the engine's layout of the
     // moment (which a repair switches); what the engine leaves to the client, the client does (a
@@ -117,11 +122,8 @@ protected:
         return words.str();
     }
 
-    // The repair's layouts, and the engine's, with the key beside the left Shift too.
-    static inline std::optional<KeyboardLayouts> layouts_;
+    // The engine's layouts: the repair's, with the key beside the left Shift too.
     static inline std::optional<KeyboardLayouts> typed_layouts_;
-    static inline std::optional<Repairer> repairer_;
-    fs::path exceptions_file_;
     std::optional<Session> session_;
     std::optional<Typist> typist_;
     ScreenField field_;
@@ -343,6 +345,45 @@ TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWho
     field_.text_ += U"x"; // changed while the focus was away
     press(U"dsn ", us);
     EXPECT_EQ(field_.text_, U"ok ghbxdsn ");
+}
+
+TEST_P(SurroundingTextTypistTest, AClientCountingItsDeletionsInBytesGetsEachRepairWhole) {
+    // The first repair of Cyrillic letters comes out short there, and is made whole once the
+    // client tells its text, or at the next key if it tells it late.
+    for (const bool tells_at_once : {true, false}) {
+        start_afresh();
+        typist_->leave(); // a field of its own
+        field_.counts_bytes = true;
+        session_->set_layout(ua);
+        press(U"цшдд ", ua);
+        ASSERT_EQ(field_.text_, U"цшwill ") << "the deletion is counted as the client counts it";
+        if (tells_at_once) {
+            typist_->told_text(field_);
+            EXPECT_EQ(field_.text_, U"will ");
+        }
+        press(U"ghbdsn ", us);
+        EXPECT_EQ(field_.text_, U"will привіт ") << "told at once: " << tells_at_once;
+        EXPECT_TRUE(typist_->counts_bytes());
+        // Known now: Cyrillic erased whole at once, the undo's too.
+        press(U"цщкдв ", ua);
+        EXPECT_EQ(field_.text_, U"will привіт world ");
+        start_afresh();
+        press(U"ok ghbdsn ", us);
+        EXPECT_TRUE(undo());
+        EXPECT_EQ(field_.text_, U"ok ghbdsn ");
+    }
+    // The next field is judged afresh; one that counts characters is never taken for one that
+    // counts bytes.
+    typist_->leave();
+    EXPECT_FALSE(typist_->counts_bytes());
+    start_afresh();
+    field_.counts_bytes = false;
+    session_->set_layout(ua);
+    press(U"цшдд ", ua);
+    typist_->told_text(field_);
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"will привіт ");
+    EXPECT_FALSE(typist_->counts_bytes());
 }
 
 TEST_P(SurroundingTextTypistTest, TakesOnlyTheLineOfAHugeText) {

@@ -197,6 +197,10 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}, {"ru", ""}}));
     EXPECT_EQ(three.repair("Ghbdsn? zr cghfdb?\nGjrf 'nb[ afqkjd\nNj ;t cfvjt\nРуддщ"),
               "Привіт, як справи,\nПока этих файлов\nТо же самое\nHello");
+    // English typed on ua with slips reads better by us and ru, but for the letters ru has not:
+    // those tell the pair, so that no word comes out half retyped ("nameі").
+    EXPECT_EQ(three.repair("еру туч ешьу рщіетфьу сщьздушещт ші фееуьзеув фаеук еру"),
+              "the nex time hostname compleiton is attempted after the");
 }
 
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
@@ -261,7 +265,9 @@ TEST_F(Repair, WordsWithASlip) {
         // stays.
         {"a pair swapped between garbled words", "Ghjuhfvf fy lbcre", "Програма ан диску"},
         {"a pair swapped at the end", "afqk fy", "файл fy"},
-        {"a name between garbled words", "Fhsd xz afqk", "Арів xz файл"},
+        {"a name between garbled words", "Fhsd qx afqk", "Арів qx файл"},
+        {"a pair a key dropped between garbled words", "Wt afqk lk ghjuhfvb",
+         "Це файл дл програми"},
         {"a pair swapped past a single letter", "pyfqlt fy vfibys? f ty zr hjplsk",
          "знайде ан машині, а ен як розділ"},
         {"garbled, three letters a key doubled", "Pfgecr llj gjxfnre", "Запуск ддо початку"},
@@ -286,6 +292,17 @@ TEST_F(Repair, WordsWithASlip) {
          "якйи не починається з де\"\""},
         {"four letters among words typed right", "chvt змінює консоль", "chvt змінює консоль"},
         {"four letters after an English word", "Hello zrqb", "Hello zrqb"},
+        // No word starts with a comma key either way: ",etl" is "буед".
+        {"garbled, a comma key in front", "ghjwtc ,etl pfgeotyj", "процес буед запущено"},
+        // Signs that end a sentence or a clause leave a word's letters to be asked as typed.
+        {"correct English before a full stop", "resembles that of a tere.",
+         "resembles that of a tere."},
+        {"correct English before a comma", "the file is in the dorectory,",
+         "the file is in the dorectory,"},
+        // A name one slip from a word retyped stays beside another name.
+        {"a name after an acronym", "Пакет XZ Utils стискає", "Пакет XZ Utils стискає"},
+        {"a name after an acronym among garbled words", "Gfrtn XZ Utils cnbcrf' afqkb",
+         "Пакет XZ Utils стискає файли"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
