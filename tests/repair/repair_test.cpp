@@ -197,6 +197,10 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}, {"ru", ""}}));
     EXPECT_EQ(three.repair("Ghbdsn? zr cghfdb?\nGjrf 'nb[ afqkjd\nNj ;t cfvjt\nРуддщ"),
               "Привіт, як справи,\nПока этих файлов\nТо же самое\nHello");
+    // English typed on ua with slips reads better by us and ru, but for the letters ru has not:
+    // those tell the pair, so that no word comes out half retyped ("nameі").
+    EXPECT_EQ(three.repair("еру туч ешьу рщіетфьу сщьздушещт ші фееуьзеув фаеук еру"),
+              "the nex time hostname compleiton is attempted after the");
 }
 
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
