@@ -2,8 +2,9 @@
 # nimbra-auto's IBus engine on GNOME Shell 43, headless, set up as the user guide says for GNOME:
 # the engine the only input source, Qt native on Wayland and talking to IBus. Physical keys come
 # through Mutter's remote desktop on the Shell's own keymap (gnome_keys.py). In a GTK 4 entry and
-# a Qt field: repair as you type, the repair key (Shift+Pause) on the line and pressed again, the
-# layout chosen in the Shell's input-source menu after the engine switched it itself; a password
+# a Qt field: repair as you type, the repair key (Shift+Pause) on the line and pressed again and on
+# a selection, the layout chosen in the Shell's input-source menu after the engine switched it
+# itself; a password
 # entry left as typed. Screenshots through the Shell's Screenshot API in $NIMBRA_GNOME_SHOTS
 # (else the scratch folder); the Shell's own output in $NIMBRA_GNOME_LOG (else the scratch folder).
 # Not in the test command (the Shell alone takes most of a core for a minute); run by hand, as
@@ -128,6 +129,14 @@ for kind in gtk4 qt; do
     expect_field "$kind: a line typed before the engine, repaired by the key" "Привіт, світ!"
     keys key:shift+Pause
     expect_field "$kind: pressed again, the line as it was" "Ghbdsn? cdsn!"
+
+    # A selection made with the keyboard, as the desktop's text input tells it to the engine
+    # (the selection's other end with the surrounding text): the key repairs it alone.
+    start_engine_field "$kind"
+    keys "type:ok ghbdsn" key:shift+Left key:shift+Left key:shift+Left key:shift+Left \
+        key:shift+Left key:shift+Left sleep:200 key:shift+Pause
+    expect_field "$kind: the repair key repairs a selection made with the keyboard" "ok привіт"
+    screenshot "gnome-$kind-selection"
 
     # The menu after the engine switched the layout itself: the Shell ignores a click on the item
     # it thinks is checked, so its copy of the radio items must follow every switch.

@@ -4,8 +4,9 @@
 # reach the engine through KWin's text input, with no GTK_IM_MODULE or QT_IM_MODULE. Physical
 # keys come through KWin's fake-input protocol (fake_keys, built here), which KWin grants by a
 # desktop entry. In a GTK 4 entry and a Qt field: repair as you type on us, English left alone on
-# ua, the repair key on the line and again; a password entry left as typed. Screenshots through
-# KWin's ScreenShot2 into NIMBRA_KWIN_SCREENSHOTS (default: the scratch folder, gone at the end).
+# ua, the repair key on the line and again, and on a selection; a password entry left as typed.
+# Screenshots through KWin's ScreenShot2 into NIMBRA_KWIN_SCREENSHOTS (default: the scratch
+# folder, gone at the end).
 # Run by hand, not by ctest: KWin and its packages are heavy (scripts/ensure-deps.sh test desktops).
 # Usage: tests/desktops/kwin.sh [BUILD_DIR [--bench RUN_BENCH_OPTION...]]
 #   BUILD_DIR: default build/dev, built with its tests. --bench: instead of the cases, the
@@ -185,6 +186,14 @@ for kind in gtk4 qt; do
     expect_field "$kind: the repair key repairs the line" "привіт"
     keys key:shift+Pause
     expect_field "$kind: pressed again, the line as typed" "ghbdsn"
+
+    # A selection made with the keyboard, as the desktop's text input tells it to the engine
+    # (the selection's other end with the surrounding text): the key repairs it alone.
+    start_engine_field "$kind"
+    keys "type:ok ghbdsn" key:shift+Left key:shift+Left key:shift+Left key:shift+Left \
+        key:shift+Left key:shift+Left sleep:200 key:shift+Pause
+    expect_field "$kind: the repair key repairs a selection made with the keyboard" "ok привіт"
+    screenshot "kwin-$kind-selection"
 
     start_engine_field "$kind" "Ghbdsn? cdsn!"
     keys key:shift+Pause

@@ -294,6 +294,15 @@ TEST_F(Repair, WordsWithASlip) {
         {"four letters after an English word", "Hello zrqb", "Hello zrqb"},
         // No word starts with a comma key either way: ",etl" is "буед".
         {"garbled, a comma key in front", "ghjwtc ,etl pfgeotyj", "процес буед запущено"},
+        // Nor does a word end with an opening bracket, a closing one nothing opened or a sign
+        // twice: "міжж" is no "vs;;", "діїї" no "ls]]".
+        {"correct, its last keys retyped are signs that end no word",
+         "процесом і тим смим PID міжж сенасами, строку діїї",
+         "процесом і тим смим PID міжж сенасами, строку діїї"},
+        // A full stop and letters are a file's extension, unless retyped they are a word or one
+        // slip from one.
+        {"an extension among garbled words", "vjleksd .socet pf ljgjvjuj. fdnjvfnbxyj]",
+         "модулів .socet за допомогою автоматичної"},
         // Signs that end a sentence or a clause leave a word's letters to be asked as typed.
         {"correct English before a full stop", "resembles that of a tere.",
          "resembles that of a tere."},
