@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace nimbra::repair {
@@ -74,13 +76,25 @@ struct Repairer::State {
     CompiledCache cache;
     std::vector<LayoutPair> pairs; // never grows once the engines refer to it
     std::vector<std::unique_ptr<Engine>> engines;
+    // For each pair, the small letters of the other pairs that neither of its layouts has ("і"
+    // for us and ru).
+    std::vector<std::u32string> foreign;
 
     State(CompiledCache compiled, std::vector<LayoutPair> layout_pairs,
           const std::vector<std::array<std::size_t, 2>>& languages)
-        : cache(std::move(compiled)), pairs(std::move(layout_pairs)) {
+        : cache(std::move(compiled)), pairs(std::move(layout_pairs)), foreign(pairs.size()) {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             engines.push_back(
                 std::make_unique<Engine>(pairs[i], cache, languages[i][0], languages[i][1]));
+            for (const LayoutPair& other : pairs) {
+                for (const char32_t c : other.language(Side::second).letters) {
+                    if (!pairs[i].is_letter(Side::first, c) &&
+                        !pairs[i].is_letter(Side::second, c) &&
+                        foreign[i].find(c) == std::u32string::npos) {
+                        foreign[i] += c;
+                    }
+                }
+            }
         }
     }
 };
@@ -100,6 +114,7 @@ struct Repairer::Scratch {
 
     std::vector<Remembered> remembered;
     std::vector<std::vector<Word>> line_words;
+    std::vector<std::pair<std::size_t, float>> readings; // of the line by each engine
 
     explicit Scratch(std::size_t engines) : remembered(engines), line_words(engines) {}
 
@@ -883,10 +898,34 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
     repair_letters(turned, out);
 }
 
+// How many characters of the line are letters of one of the pairs but of neither layout of
+// the engine's pair ("і" for us and ru); with `first_only`, whether there is one. A pair that reads
+// them so leaves them as they are, inside words it retypes ("nameі").
+std::size_t Repairer::foreign_letters(std::size_t engine, std::string_view line,
+                                      bool first_only) const {
+    const std::u32string& foreign = state_->foreign[engine];
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        if (static_cast<unsigned char>(line[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        if (foreign.find(fold(next_character(line, at))) != std::u32string::npos) {
+            ++count;
+            if (first_only) {
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 void Repairer::repair_letters(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;
     std::pair<std::size_t, float> best_reading{0, 0};
+    std::vector<std::pair<std::size_t, float>>& readings = scratch_->readings;
+    readings.clear();
     for (std::size_t i = 0; i < engines.size(); ++i) {
         gather(i, line, scratch_->line_words[i]);
         if (i == 0 && engines.size() > 1 && all_known(scratch_->line_words[0])) {
@@ -896,9 +935,25 @@ void Repairer::repair_letters(std::string_view line, std::string& out) const {
             const std::pair<std::size_t, float> reading{
                 known_words(scratch_->line_words[i]),
                 retyped_plausibility(scratch_->line_words[i])};
+            readings.push_back(reading);
             if (i == 0 || reading > best_reading) {
                 best = i;
                 best_reading = reading;
+            }
+        }
+    }
+    // A pair that cannot read some of the line's letters leaves them as they are, inside words
+    // it retypes ("nameі"): the pair that reads the most of them tells then. Counted only when
+    // the best reading has such letters, which is seldom.
+    if (readings.size() > 1 && foreign_letters(best, line, true) > 0) {
+        std::tuple<std::size_t, std::size_t, float> most{0, 0, 0};
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            const std::tuple<std::size_t, std::size_t, float> reading{
+                line.size() - foreign_letters(i, line, false), readings[i].first,
+                readings[i].second};
+            if (i == 0 || reading > most) {
+                best = i;
+                most = reading;
             }
         }
     }

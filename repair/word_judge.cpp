@@ -622,6 +622,28 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         // "буе" is "буде" with a key dropped, not ",et".
         judgement.known_retyped = false;
     }
+    const std::size_t letters_end = retyped_start + other.size();
+    if (judgement.known_retyped && letters_end < typed_end) {
+        // Letters retyped into signs after the word's letters that end no word: an opening
+        // bracket, a closing one nothing opened, a sign twice ("міжж" is no "vs;;", "суіх" no
+        // "ces[").
+        const std::u32string_view after =
+            std::u32string_view(retyped).substr(letters_end, typed_end - letters_end);
+        const std::u32string_view before = std::u32string_view(retyped).substr(0, retyped_start);
+        bool odd = after.find_first_of(U"[{") != std::u32string_view::npos;
+        for (std::size_t k = 0; k < after.size() && !odd; ++k) {
+            odd = (k > 0 && after[k] == after[k - 1]) ||
+                  (after[k] == U']' && before.find(U'[') == std::u32string_view::npos) ||
+                  (after[k] == U'}' && before.find(U'{') == std::u32string_view::npos);
+        }
+        judgement.known_retyped = !odd;
+    }
+    if (typed == Side::first && word.size() > 1 && word[0] == U'.' &&
+        pair_.is_letter(typed, word[1]) && !judgement.known_retyped &&
+        near_known(meant, other, 3) == Slip::none) {
+        judgement.kind = Judgement::Kind::fixed; // a file's extension: ".uue", ".C"
+        return judgement;
+    }
     if (comma_first(word, retyped_start, signs_before)) {
         // ",etl" is "буде" with two keys swapped, not "etl": as typed it is no word, and one
         // slip from a word retyped it goes with its neighbours.

@@ -4,6 +4,7 @@
 #include "conversion/utf8.h"
 #include "input_method/field_fix.h"
 #include "keyboard/xkb_keys.h"
+#include "tests/typing/with_dictionaries.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -45,20 +46,12 @@ std::string applied(const Surrounding& before, const FieldEdit& edit) {
     return encode(text);
 }
 
-class FieldFixTest : public testing::Test {
+class FieldFixTest : public nimbra::typing::test_support::WithDictionaries<> {
 protected:
-    static void SetUpTestSuite() {
-        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
-        if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
-            fs::exists("/usr/share/hunspell/en_US.dic")) {
-            repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
-                                       *layouts_);
-        }
-    }
-    static void TearDownTestSuite() { repairer_.reset(); }
     void SetUp() override {
-        if (!repairer_) {
-            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        WithDictionaries::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         fix_.emplace(*layouts_, &*repairer_);
         fix_->typed();
@@ -74,8 +67,6 @@ protected:
         return applied(before, outcome_.edit);
     }
 
-    static inline std::optional<KeyboardLayouts> layouts_;
-    static inline std::optional<Repairer> repairer_;
     std::optional<FieldFix> fix_;
     FixOutcome outcome_;
 };

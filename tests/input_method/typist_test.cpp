@@ -7,6 +7,7 @@
 #include "input_method/key_level.h"
 #include "input_method/typist.h"
 #include "keyboard/xkb_keys.h"
+#include "tests/typing/with_dictionaries.h"
 #include "typing/key_strokes.h"
 
 #include <filesystem>
@@ -72,33 +73,24 @@ private:
 
 enum class Erasing { surrounding_text, keys };
 
-class TypistTest : public testing::TestWithParam<Erasing> {
+class TypistTest
+    : public nimbra::typing::test_support::WithDictionaries<testing::TestWithParam<Erasing>> {
 protected:
     static void SetUpTestSuite() {
-        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+        WithDictionaries::SetUpTestSuite();
         typed_layouts_ = nimbra::keyboard::with_iso_key(*layouts_);
-        if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
-            fs::exists("/usr/share/hunspell/en_US.dic")) {
-            repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
-                                       *layouts_);
-        }
     }
-    static void TearDownTestSuite() { repairer_.reset(); }
 
     void SetUp() override {
-        if (!repairer_) {
-            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        WithDictionaries::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        // Each test its own: ctest runs them side by side.
-        exceptions_file_ =
-            fs::path(testing::TempDir()) / ("nimbra-ibus-exceptions-" + std::to_string(::getpid()));
-        fs::remove(exceptions_file_);
         session_.emplace(*typed_layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_),
                          false);
         typist_.emplace(*session_);
         typist_->set_surrounding_text(GetParam() == Erasing::surrounding_text);
     }
-    void TearDown() override { fs::remove(exceptions_file_); }
 
     // Presses the keys that give `text` on `layout`, each read on the engine's layout of the
     // moment (which a repair switches); what the engine leaves to the client, the client does (a
@@ -131,11 +123,8 @@ protected:
         return words.str();
     }
 
-    // The repair's layouts, and the engine's, with the key beside the left Shift too.
-    static inline std::optional<KeyboardLayouts> layouts_;
+    // The engine's layouts: the repair's, with the key beside the left Shift too.
     static inline std::optional<KeyboardLayouts> typed_layouts_;
-    static inline std::optional<Repairer> repairer_;
-    fs::path exceptions_file_;
     std::optional<Session> session_;
     std::optional<Typist> typist_;
     ScreenField field_;

@@ -197,6 +197,10 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}, {"ru", ""}}));
     EXPECT_EQ(three.repair("Ghbdsn? zr cghfdb?\nGjrf 'nb[ afqkjd\nNj ;t cfvjt\nРуддщ"),
               "Привіт, як справи,\nПока этих файлов\nТо же самое\nHello");
+    // English typed on ua with slips reads better by us and ru, but for the letters ru has not:
+    // those tell the pair, so that no word comes out half retyped ("nameі").
+    EXPECT_EQ(three.repair("еру туч ешьу рщіетфьу сщьздушещт ші фееуьзеув фаеук еру"),
+              "the nex time hostname compleiton is attempted after the");
 }
 
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
@@ -290,6 +294,15 @@ TEST_F(Repair, WordsWithASlip) {
         {"four letters after an English word", "Hello zrqb", "Hello zrqb"},
         // No word starts with a comma key either way: ",etl" is "буед".
         {"garbled, a comma key in front", "ghjwtc ,etl pfgeotyj", "процес буед запущено"},
+        // Nor does a word end with an opening bracket, a closing one nothing opened or a sign
+        // twice: "міжж" is no "vs;;", "діїї" no "ls]]".
+        {"correct, its last keys retyped are signs that end no word",
+         "процесом і тим смим PID міжж сенасами, строку діїї",
+         "процесом і тим смим PID міжж сенасами, строку діїї"},
+        // A full stop and letters are a file's extension, unless retyped they are a word or one
+        // slip from one.
+        {"an extension among garbled words", "vjleksd .socet pf ljgjvjuj. fdnjvfnbxyj]",
+         "модулів .socet за допомогою автоматичної"},
         // Signs that end a sentence or a clause leave a word's letters to be asked as typed.
         {"correct English before a full stop", "resembles that of a tere.",
          "resembles that of a tere."},
