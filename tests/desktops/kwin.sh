@@ -72,8 +72,10 @@ unset GTK_IM_MODULE QT_IM_MODULE DISPLAY WAYLAND_DISPLAY
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$work/cache"
 [ -r "$dictionary_cache" ] && [ -x "$dictionary_cache" ] || dictionary_cache=$work/cache
 
-# The daemon first, on its own address, which KWin's bridge and the fields then share.
-XDG_CACHE_HOME=$dictionary_cache start_ibus "$component_dir"
+# The daemon first, on its own address, which KWin's bridge and the fields then share. It names
+# the file that tells its address after the Wayland display: Qt's IBus module reads only that
+# file (never IBUS_ADDRESS), under the display it runs on.
+WAYLAND_DISPLAY=nimbra-kwin XDG_CACHE_HOME=$dictionary_cache start_ibus "$component_dir"
 IBUS_ADDRESS=$(ibus address) || fail_now "ibus-daemon gives no address"
 export IBUS_ADDRESS
 
