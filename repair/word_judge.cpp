@@ -756,9 +756,11 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         if (length <= 3 && !other.empty() && (judgement.known_retyped || typed == Side::second)) {
             const Slip slip = judgement.known_retyped ? near_known(typed, as_typed, 3)
                                                       : near_known(meant, other, 3);
-            // Typed on the Latin layout, a key dropped or doubled counts too ("fle" is "аду" in
-            // Russian, and "file" with a key dropped).
-            if (slip == Slip::pressed || (typed == Side::first && slip != Slip::none)) {
+            // A key doubled counts too ("ізз" is "spp", and "із" doubled), and typed on the
+            // Latin layout a key dropped ("fle" is "аду" in Russian, and "file" with a key
+            // dropped).
+            if (slip == Slip::pressed || slip == Slip::doubled ||
+                (typed == Side::first && slip != Slip::none)) {
                 judgement.kind = Judgement::Kind::weak;
                 judgement.either_slip = true;
             }

@@ -260,6 +260,8 @@ TEST_F(Repair, WordsWithASlip) {
         {"a word of the other dictionary retyped, correct", "Open rhe file and read it",
          "Open rhe file and read it"},
         {"between correct words", "Now I do nto know", "Now I do nto know"},
+        {"a key doubled, between correct words", "Можна використовувати ізз суфіксом",
+         "Можна використовувати ізз суфіксом"},
         // At the line's start or end the dictionary's words on the one side are all there is.
         {"at the start of a correct line", "Ths is a test", "Ths is a test"},
         {"at the end after a name", "Db,bhf' yf,sh? oj s ASCII, fkt",
