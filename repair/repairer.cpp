@@ -366,6 +366,15 @@ void Repairer::settle(std::vector<Word>& words) {
         };
         return (i > 0 && name(i - 1)) || (i + 1 < words.size() && name(i + 1));
     };
+    // The first and the last word with letters.
+    std::size_t first_lettered = words.size();
+    std::size_t last_lettered = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].judgement.kind != Kind::no_letters) {
+            first_lettered = std::min(first_lettered, i);
+            last_lettered = i;
+        }
+    }
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
         const Word* left = near_strong.left[i];
@@ -377,7 +386,17 @@ void Repairer::settle(std::vector<Word>& words) {
             decisions.push_back(false); // "chvt N": a name beside a name
             continue;
         }
-        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr)) {
+        // At the line's start or end the words on its one side are all there is.
+        // At the line's start or end the words on its one side are all there is, when the
+        // nearest of them is a dictionary's word in small letters ("Ths is a test"; not "ASCII,
+        // fkt" or "Launchpad? fkt", a name before a word of the other layout).
+        const Word* side = left != nullptr ? left : right;
+        const bool edge =
+            ((left == nullptr && i == first_lettered) ||
+             (right == nullptr && i == last_lettered)) &&
+            side != nullptr && !side->judgement.has_capital &&
+            (*side->retype ? side->judgement.known_retyped : side->judgement.known_as_typed);
+        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr) && !edge) {
             // Its own reading stands unless both sides outweigh it.
         } else if (left != nullptr || right != nullptr) {
             bool from_left = left != nullptr ? *left->retype : *right->retype;

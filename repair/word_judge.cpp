@@ -715,6 +715,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     });
     const std::size_t length = std::max(as_typed.size(), other.size());
     const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
+    judgement.has_capital = capitals > 0;
     const bool name_like = capitals > 0;
     const float retyped_score = other.empty() ? -100.0F : models_[slot(meant)].score(other);
     const float gain = retyped_score - models_[slot(typed)].score(as_typed);
@@ -755,7 +756,11 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         if (length <= 3 && !other.empty() && (judgement.known_retyped || typed == Side::second)) {
             const Slip slip = judgement.known_retyped ? near_known(typed, as_typed, 3)
                                                       : near_known(meant, other, 3);
-            if (slip == Slip::pressed) {
+            // A key doubled counts too ("ізз" is "spp", and "із" doubled), and typed on the
+            // Latin layout a key dropped ("fle" is "аду" in Russian, and "file" with a key
+            // dropped).
+            if (slip == Slip::pressed || slip == Slip::doubled ||
+                (typed == Side::first && slip != Slip::none)) {
                 judgement.kind = Judgement::Kind::weak;
                 judgement.either_slip = true;
             }

@@ -201,6 +201,9 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
     // those tell the pair, so that no word comes out half retyped ("nameі").
     EXPECT_EQ(three.repair("еру туч ешьу рщіетфьу сщьздушещт ші фееуьзеув фаеук еру"),
               "the nex time hostname compleiton is attempted after the");
+    // Three Latin letters with a key dropped from a word stay among English words, however
+    // they read on another layout ("fle" is "аду" in Russian).
+    EXPECT_EQ(three.repair("If anny of the fle names"), "If anny of the fle names");
 }
 
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
@@ -257,6 +260,12 @@ TEST_F(Repair, WordsWithASlip) {
         {"a word of the other dictionary retyped, correct", "Open rhe file and read it",
          "Open rhe file and read it"},
         {"between correct words", "Now I do nto know", "Now I do nto know"},
+        {"a key doubled, between correct words", "Можна використовувати ізз суфіксом",
+         "Можна використовувати ізз суфіксом"},
+        // At the line's start or end the dictionary's words on the one side are all there is.
+        {"at the start of a correct line", "Ths is a test", "Ths is a test"},
+        {"at the end after a name", "Db,bhf' yf,sh? oj s ASCII, fkt",
+         "Вибирає набір, що і ASCII, але"},
         {"a word of the other dictionary as typed, garbled", "Щзут кру ашду фтв куфв ше",
          "Open rhe file and read it"},
         {"garbled, among garbled", "Црут фук нщг рщьу", "When aer you home"},
