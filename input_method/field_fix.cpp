@@ -23,8 +23,9 @@ FixOutcome FieldFix::press(const Surrounding& field, FixScope scope) {
     const std::size_t cursor = std::min(field.cursor, field.text.size());
     const std::size_t anchor = std::min(field.anchor, field.text.size());
     const std::u32string_view text(field.text);
-    tells_selection_ = tells_selection_ || cursor != anchor;
-    if (cursor == anchor && may_hide_selection_ && !tells_selection_) {
+    // Text told before the keys that may have selected is not the field's any more, selection
+    // or none: its edit would land where the cursor is now.
+    if (may_hide_selection_ && !(told_since_keys_ && tells_selection_)) {
         return {FixOutcome::Kind::unsure, {}, std::nullopt};
     }
     if (last_) {
@@ -90,8 +91,23 @@ FixOutcome FieldFix::replaced(FieldEdit edit, std::u32string original, std::u32s
         FixOutcome::Kind::repaired, std::move(edit),
         repair::layout_moved_to(layouts_, utf8::encode(original), utf8::encode(result))};
     outcome.edit.text = result;
+    outcome.case_turned = caps_locked(utf8::encode(original));
     last_ = Done{std::move(result), std::move(original)};
     return outcome;
+}
+
+bool FieldFix::caps_locked(std::string_view text) const {
+    if (repairer_ == nullptr) {
+        return false;
+    }
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (repairer_->caps_locked(text.substr(start, end - start))) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 std::string FieldFix::repaired_words(std::string_view text) const {

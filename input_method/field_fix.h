@@ -40,11 +40,14 @@ struct FixOutcome {
         undone,    // the last fix put back
         unchanged, // the text needs no change
         empty,     // nothing selected and no text before the cursor on its line
-        unsure,    // the field may hold a selection it does not tell: nothing is done
+        unsure,    // the field may hold a selection it has not told: nothing is done
     };
     Kind kind = Kind::empty;
     FieldEdit edit;                    // for repaired and undone
     std::optional<std::size_t> layout; // the layout the text is typed in now, when it moved
+    // Repaired: the case was turned too, of text typed with Caps Lock on by mistake, which is then
+    // to be switched off.
+    bool case_turned = false;
 };
 
 class FieldFix {
@@ -59,16 +62,27 @@ public:
     // The focus went to another field, or the user typed on: the next press repairs afresh.
     void forget() noexcept { last_.reset(); }
 
-    // What the engine sees of the keys. GTK tells no selection in its surrounding text, and a
-    // commit there replaces the selection: while one may be there (after Shift with a cursor key,
-    // a shortcut, a click, a new focus), a press does nothing in a field that never told one.
-    void may_select() noexcept { may_hide_selection_ = true; }
+    // What the engine sees of the field. A client that tells its selection sends an anchor with
+    // its surrounding text: Qt after each key that moves the cursor, a GTK 3 text view before the
+    // next key, GTK 4 through a Wayland compositor's text input. GTK's entries (GTK 3 and 4) and
+    // GTK 4's text view, through IBus's own modules, tell none, and a commit there replaces the
+    // selection. So after a key or a click that may select (Shift with a cursor key, a shortcut, a
+    // reset), a press does nothing until the field has told its text since in a way that shows
+    // its selection, or a character typed has replaced whatever was selected.
+    void told(std::size_t cursor, std::size_t anchor) noexcept {
+        told_since_keys_ = true;
+        tells_selection_ = tells_selection_ || cursor != anchor;
+    }
+    void may_select() noexcept {
+        may_hide_selection_ = true;
+        told_since_keys_ = false;
+    }
     void typed() noexcept { may_hide_selection_ = false; }
     // A new field: whether it tells its selections is not known yet.
     void focused() noexcept {
         last_.reset();
         tells_selection_ = false;
-        may_hide_selection_ = true;
+        may_select();
     }
 
 private:
@@ -82,12 +96,15 @@ private:
     // The outcome of replacing `original`, reached by `edit` less its text, with `result`.
     FixOutcome replaced(FieldEdit edit, std::u32string original, std::u32string result);
     std::string repaired_words(std::string_view text) const;
+    // Whether a line of `text` was typed with Caps Lock on by mistake.
+    bool caps_locked(std::string_view text) const;
 
     const repair::KeyboardLayouts& layouts_;
     const repair::Repairer* repairer_;
     std::optional<Done> last_;
-    bool tells_selection_ = false;
+    bool tells_selection_ = false; // the field has told a selection since its focus
     bool may_hide_selection_ = true;
+    bool told_since_keys_ = false; // its text told since the last key that may select
 };
 
 } // namespace nimbra::input_method

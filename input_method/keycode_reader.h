@@ -13,8 +13,10 @@ namespace nimbra::input_method {
 
 class KeycodeReader {
 public:
-    // `layouts` must outlive it.
-    explicit KeycodeReader(const repair::KeyboardLayouts& layouts) : layouts_(layouts) {}
+    // `layouts` must outlive it. `offset`: what the front end's numbering most likely lacks of
+    // X's, until a key tells otherwise (8 for IBus's; fcitx5 hands X's own, 0).
+    explicit KeycodeReader(const repair::KeyboardLayouts& layouts, std::uint32_t offset = 8)
+        : layouts_(layouts), offset_(offset) {}
 
     // The X keycode of the key IBus numbered `keycode`, whose keyval gives `character` (0 for a
     // key that gives none: Shift, an arrow). A key whose character tells no numbering (the
@@ -29,7 +31,7 @@ private:
     bool gives(std::uint32_t x_keycode, char32_t character) const;
 
     const repair::KeyboardLayouts& layouts_;
-    std::uint32_t offset_ = 8;
+    std::uint32_t offset_;
 };
 
 } // namespace nimbra::input_method

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace nimbra::repair {
@@ -74,13 +76,25 @@ struct Repairer::State {
     CompiledCache cache;
     std::vector<LayoutPair> pairs; // never grows once the engines refer to it
     std::vector<std::unique_ptr<Engine>> engines;
+    // For each pair, the small letters of the other pairs that neither of its layouts has ("і"
+    // for us and ru).
+    std::vector<std::u32string> foreign;
 
     State(CompiledCache compiled, std::vector<LayoutPair> layout_pairs,
           const std::vector<std::array<std::size_t, 2>>& languages)
-        : cache(std::move(compiled)), pairs(std::move(layout_pairs)) {
+        : cache(std::move(compiled)), pairs(std::move(layout_pairs)), foreign(pairs.size()) {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             engines.push_back(
                 std::make_unique<Engine>(pairs[i], cache, languages[i][0], languages[i][1]));
+            for (const LayoutPair& other : pairs) {
+                for (const char32_t c : other.language(Side::second).letters) {
+                    if (!pairs[i].is_letter(Side::first, c) &&
+                        !pairs[i].is_letter(Side::second, c) &&
+                        foreign[i].find(c) == std::u32string::npos) {
+                        foreign[i] += c;
+                    }
+                }
+            }
         }
     }
 };
@@ -100,6 +114,7 @@ struct Repairer::Scratch {
 
     std::vector<Remembered> remembered;
     std::vector<std::vector<Word>> line_words;
+    std::vector<std::pair<std::size_t, float>> readings; // of the line by each engine
 
     explicit Scratch(std::size_t engines) : remembered(engines), line_words(engines) {}
 
@@ -341,15 +356,25 @@ void Repairer::settle(std::vector<Word>& words) {
         return across != nullptr && *across->retype && distance(across, i) < distance(same, i);
     };
     // Whether a word right beside the word at `i` is letters of the Latin layout that no
-    // dictionary reads as a word, which name things in any language ("N", "xz").
+    // dictionary reads as a word, which name things in any language ("N", "xz", "XZ").
     const auto beside_latin_name = [&](std::size_t i) {
         const auto name = [&](std::size_t at) {
             const Judgement& j = words[at].judgement;
-            return j.typed == Side::first && j.kind == Kind::short_word && !j.known_retyped &&
-                   !j.known_as_typed && !j.dotted && !j.capital_keys && !j.keys_only;
+            return j.acronym ||
+                   (j.typed == Side::first && j.kind == Kind::short_word && !j.known_retyped &&
+                    !j.known_as_typed && !j.dotted && !j.capital_keys && !j.keys_only);
         };
         return (i > 0 && name(i - 1)) || (i + 1 < words.size() && name(i + 1));
     };
+    // The first and the last word with letters.
+    std::size_t first_lettered = words.size();
+    std::size_t last_lettered = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].judgement.kind != Kind::no_letters) {
+            first_lettered = std::min(first_lettered, i);
+            last_lettered = i;
+        }
+    }
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
         const Word* left = near_strong.left[i];
@@ -361,7 +386,17 @@ void Repairer::settle(std::vector<Word>& words) {
             decisions.push_back(false); // "chvt N": a name beside a name
             continue;
         }
-        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr)) {
+        // At the line's start or end the words on its one side are all there is.
+        // At the line's start or end the words on its one side are all there is, when the
+        // nearest of them is a dictionary's word in small letters ("Ths is a test"; not "ASCII,
+        // fkt" or "Launchpad? fkt", a name before a word of the other layout).
+        const Word* side = left != nullptr ? left : right;
+        const bool edge =
+            ((left == nullptr && i == first_lettered) ||
+             (right == nullptr && i == last_lettered)) &&
+            side != nullptr && !side->judgement.has_capital &&
+            (*side->retype ? side->judgement.known_retyped : side->judgement.known_as_typed);
+        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr) && !edge) {
             // Its own reading stands unless both sides outweigh it.
         } else if (left != nullptr || right != nullptr) {
             bool from_left = left != nullptr ? *left->retype : *right->retype;
@@ -413,18 +448,26 @@ void Repairer::settle(std::vector<Word>& words) {
             !word.judgement.dotted && !word.judgement.capital_keys &&
             word.judgement.typed == Side::first) {
             // "N", "xz": Latin letters name things in any language, and these are no word of
-            // the other one; unless their two letters swapped are, and the nearest words that
-            // tell, no more than two away on each side, are retyped: a word of the other layout
-            // with a slip ("fy" is "ан", "на" slipped).
+            // the other one; unless their two letters swapped are, or they are one with a key
+            // dropped, and the nearest words that tell, no more than two away on each side, are
+            // retyped: a word of the other layout with a slip ("fy" is "ан", "на" slipped; "lk"
+            // is "дл", "для").
             const Word* left = near_decided.left[i];
             const Word* right = near_decided.right[i];
-            word.retype = word.judgement.swapped_retyped && left != nullptr && right != nullptr &&
-                          *left->retype && *right->retype && distance(left, i) <= 2 &&
-                          distance(right, i) <= 2;
+            word.retype = (word.judgement.swapped_retyped || word.judgement.near_retyped) &&
+                          left != nullptr && right != nullptr && *left->retype && *right->retype &&
+                          distance(left, i) <= 2 && distance(right, i) <= 2;
             continue;
         }
         const Word* left = near_decided.left[i];
         const Word* right = near_decided.right[i];
+        const auto kept_beside = [&](const Word* w) {
+            return w != nullptr && distance(w, i) == 1 && !*w->retype;
+        };
+        if (word.judgement.acronym && (kept_beside(left) || kept_beside(right))) {
+            word.retype = false; // "XZ Utils": a name beside a name
+            continue;
+        }
         if (kept_among_other(i, left, right)) {
             word.retype = false;
             continue;
@@ -874,10 +917,34 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
     repair_letters(turned, out);
 }
 
+// How many characters of the line are letters of one of the pairs but of neither layout of
+// the engine's pair ("і" for us and ru); with `first_only`, whether there is one. A pair that reads
+// them so leaves them as they are, inside words it retypes ("nameі").
+std::size_t Repairer::foreign_letters(std::size_t engine, std::string_view line,
+                                      bool first_only) const {
+    const std::u32string& foreign = state_->foreign[engine];
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        if (static_cast<unsigned char>(line[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        if (foreign.find(fold(next_character(line, at))) != std::u32string::npos) {
+            ++count;
+            if (first_only) {
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 void Repairer::repair_letters(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;
     std::pair<std::size_t, float> best_reading{0, 0};
+    std::vector<std::pair<std::size_t, float>>& readings = scratch_->readings;
+    readings.clear();
     for (std::size_t i = 0; i < engines.size(); ++i) {
         gather(i, line, scratch_->line_words[i]);
         if (i == 0 && engines.size() > 1 && all_known(scratch_->line_words[0])) {
@@ -887,9 +954,25 @@ void Repairer::repair_letters(std::string_view line, std::string& out) const {
             const std::pair<std::size_t, float> reading{
                 known_words(scratch_->line_words[i]),
                 retyped_plausibility(scratch_->line_words[i])};
+            readings.push_back(reading);
             if (i == 0 || reading > best_reading) {
                 best = i;
                 best_reading = reading;
+            }
+        }
+    }
+    // A pair that cannot read some of the line's letters leaves them as they are, inside words
+    // it retypes ("nameі"): the pair that reads the most of them tells then. Counted only when
+    // the best reading has such letters, which is seldom.
+    if (readings.size() > 1 && foreign_letters(best, line, true) > 0) {
+        std::tuple<std::size_t, std::size_t, float> most{0, 0, 0};
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            const std::tuple<std::size_t, std::size_t, float> reading{
+                line.size() - foreign_letters(i, line, false), readings[i].first,
+                readings[i].second};
+            if (i == 0 || reading > most) {
+                best = i;
+                most = reading;
             }
         }
     }

@@ -612,13 +612,48 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     const std::size_t signs_before = static_cast<std::size_t>(as_typed.data() - word.data());
     const std::size_t typed_end = signs_before + as_typed.size();
     const std::size_t retyped_start = static_cast<std::size_t>(other.data() - retyped.data());
-    if (judgement.known_retyped && retyped_start > signs_before &&
-        std::u32string_view(retyped)
-                .substr(signs_before, retyped_start - signs_before)
-                .find_first_of(U",;") != std::u32string_view::npos) {
-        // Its first letters retyped are a comma or a semicolon, which start no word: "буе" is
-        // "буде" with a key dropped, not ",et".
+    // Whether the reading `text` has a comma or a semicolon from `from` to `to`, where the other
+    // reading has letters: no word starts with those.
+    const auto comma_first = [](std::u32string_view text, std::size_t from, std::size_t to) {
+        return to > from &&
+               text.substr(from, to - from).find_first_of(U",;") != std::u32string_view::npos;
+    };
+    if (judgement.known_retyped && comma_first(retyped, signs_before, retyped_start)) {
+        // "буе" is "буде" with a key dropped, not ",et".
         judgement.known_retyped = false;
+    }
+    const std::size_t letters_end = retyped_start + other.size();
+    if (judgement.known_retyped && letters_end < typed_end) {
+        // Letters retyped into signs after the word's letters that end no word: an opening
+        // bracket, a closing one nothing opened, a sign twice ("міжж" is no "vs;;", "суіх" no
+        // "ces[").
+        const std::u32string_view after =
+            std::u32string_view(retyped).substr(letters_end, typed_end - letters_end);
+        const std::u32string_view before = std::u32string_view(retyped).substr(0, retyped_start);
+        bool odd = after.find_first_of(U"[{") != std::u32string_view::npos;
+        for (std::size_t k = 0; k < after.size() && !odd; ++k) {
+            odd = (k > 0 && after[k] == after[k - 1]) ||
+                  (after[k] == U']' && before.find(U'[') == std::u32string_view::npos) ||
+                  (after[k] == U'}' && before.find(U'{') == std::u32string_view::npos);
+        }
+        judgement.known_retyped = !odd;
+    }
+    if (typed == Side::first && word.size() > 1 && word[0] == U'.' &&
+        pair_.is_letter(typed, word[1]) && !judgement.known_retyped &&
+        near_known(meant, other, 3) == Slip::none) {
+        judgement.kind = Judgement::Kind::fixed; // a file's extension: ".uue", ".C"
+        return judgement;
+    }
+    if (comma_first(word, retyped_start, signs_before)) {
+        // ",etl" is "буде" with two keys swapped, not "etl": as typed it is no word, and one
+        // slip from a word retyped it goes with its neighbours.
+        judgement.known_as_typed = false;
+        if (!judgement.known_retyped && near_known(meant, other, 3) != Slip::none) {
+            judgement.kind = Judgement::Kind::weak;
+            judgement.retype = true;
+            judgement.near_retyped = true;
+            return judgement;
+        }
     }
     const std::size_t retyped_end =
         static_cast<std::size_t>(other.data() - retyped.data()) + other.size();
@@ -680,6 +715,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     });
     const std::size_t length = std::max(as_typed.size(), other.size());
     const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
+    judgement.has_capital = capitals > 0;
     const bool name_like = capitals > 0;
     const float retyped_score = other.empty() ? -100.0F : models_[slot(meant)].score(other);
     const float gain = retyped_score - models_[slot(typed)].score(as_typed);
@@ -690,6 +726,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         // and stay unless the other dictionary has them retyped; others stay when they read
         // better as typed, else go with their neighbours.
         const bool latin_acronym = typed == Side::first && !judgement.known_retyped;
+        judgement.acronym = latin_acronym && !judgement.known_as_typed && !protected_shape;
         const bool pair_unknown = typed == Side::first && as_typed.size() == 2 &&
                                   !judgement.known_as_typed && !judgement.known_retyped;
         judgement.kind = (gain < 0 || latin_acronym) && !protected_shape && !pair_unknown
@@ -701,6 +738,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         if (as_typed.size() == 2 && other.size() == 2 && !judgement.known_retyped) {
             const std::u32string swapped{other[1], other[0]};
             judgement.swapped_retyped = known(meant, swapped, false);
+            // Or, as no word as typed, a key dropped from a word retyped ("lk" is "дл", "для"
+            // with a key dropped).
+            judgement.near_retyped = !judgement.known_as_typed && !judgement.swapped_retyped &&
+                                     near_known(meant, other, 2) != Slip::none;
         }
         judgement.kind = Judgement::Kind::short_word;
         return judgement;
@@ -715,7 +756,11 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         if (length <= 3 && !other.empty() && (judgement.known_retyped || typed == Side::second)) {
             const Slip slip = judgement.known_retyped ? near_known(typed, as_typed, 3)
                                                       : near_known(meant, other, 3);
-            if (slip == Slip::pressed) {
+            // A key doubled counts too ("ізз" is "spp", and "із" doubled), and typed on the
+            // Latin layout a key dropped ("fle" is "аду" in Russian, and "file" with a key
+            // dropped).
+            if (slip == Slip::pressed || slip == Slip::doubled ||
+                (typed == Side::first && slip != Slip::none)) {
                 judgement.kind = Judgement::Kind::weak;
                 judgement.either_slip = true;
             }
@@ -744,9 +789,14 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     if (!judgement.known_as_typed && !judgement.known_retyped &&
         std::min(as_typed.size(), other.size()) >= min_slipped_letters) {
         // Keys that are letters only the other way ("[,thsuf'" is "хберігає") leave part of a
-        // word as typed, which tells less.
-        const Slip as_typed_slip =
-            as_typed.size() >= other.size() ? near_known(typed, as_typed) : Slip::none;
+        // word as typed, which tells less; but not the signs that end a sentence or a clause
+        // ("tere." is "tree" slipped, not "еукую").
+        const std::u32string_view tail = word.substr(typed_end);
+        const bool sentence_signs = !tail.empty() && retyped_start <= signs_before &&
+                                    tail.find_first_not_of(U".,;:") == std::u32string_view::npos;
+        const Slip as_typed_slip = as_typed.size() >= other.size() || sentence_signs
+                                       ? near_known(typed, as_typed)
+                                       : Slip::none;
         const Slip retyped_slip = other.empty() ? Slip::none : near_known(meant, other);
         judgement.near_as_typed = as_typed_slip != Slip::none;
         judgement.near_retyped = retyped_slip != Slip::none;
@@ -760,7 +810,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         const bool slipped_typed =
             judgement.near_as_typed && !judgement.near_retyped && gain < sure_retype;
         if (slipped_retyped || slipped_typed) {
-            judgement.kind = Judgement::Kind::strong;
+            // A capitalised name ("Utils") is settled by its neighbours: a name beside a name
+            // stays ("XZ Utils").
+            judgement.kind = slipped_retyped && latin_name && name_like ? Judgement::Kind::weak
+                                                                        : Judgement::Kind::strong;
             judgement.retype = slipped_retyped;
             return judgement;
         }

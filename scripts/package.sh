@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package nimbra_<version>_<arch>.deb with dpkg-buildpackage and debhelper from
-# a clean copy of the source tree in build/package/, checks it with lintian, and prints the .deb's
-# path on its last line. It says what it is doing in a few lines, each with the time it took; the
+# Builds the Debian package nimbra_<version>_<arch>.deb (and beside it nimbra-fcitx5, the fcitx5
+# addon) with dpkg-buildpackage and debhelper from a clean copy of the source tree in
+# build/package/, checks them with lintian, and prints nimbra's .deb's path on its last line. It says what it is doing in a few lines, each with the time it took; the
 # build's output goes to a log, shown only when the build fails.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -48,11 +48,14 @@ fi
 elapsed "$start"
 deb=$out/nimbra_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "package.sh: $deb was not built" >&2; exit 1; }
+# The fcitx5 addon's package, built beside it.
+addon_deb=$out/nimbra-fcitx5_${version}_$(dpkg --print-architecture).deb
+[ -f "$addon_deb" ] || { echo "package.sh: $addon_deb was not built" >&2; exit 1; }
 
 # lintian warns when run by root; what it reads here is a package built a moment ago, so a root
 # shell (as on a fresh machine) may run it as it is.
 lintian_options=(--fail-on error)
 [ "$(id -u)" -ne 0 ] || lintian_options+=(--allow-root)
 echo "Checking it with lintian (its findings, if any, follow)..."
-lintian "${lintian_options[@]}" "$deb"
+lintian "${lintian_options[@]}" "$deb" "$addon_deb"
 echo "$deb"

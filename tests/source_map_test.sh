@@ -34,16 +34,16 @@ $paths"
 
 # The libraries below the programs include nothing of a program's folder.
 programs='app|cli|fix|auto|indicator'
-for library in conversion repair keyboard report runtime x11 control typing input_method accessibility; do
+for library in conversion repair keyboard report runtime x11 control typing input_method press accessibility; do
     reach=$(git ls-files "$library/*.h" "$library/*.cpp" |
         xargs -r grep -nE "^\s*#\s*include\s*\"($programs)/")
     [ -z "$reach" ] || fail "$library/ reaches into a program's folder:
 $reach"
 done
 # Nor does one program reach into another's, by its headers or by the libraries its folder
-# builds. auto/ibus/ is a program of its own inside auto/: a folder belongs to the deepest
-# program folder it is in.
-program_folders='app cli fix auto auto/ibus indicator'
+# builds. auto/ibus/ and auto/fcitx5/ are programs of their own inside auto/: a folder belongs to
+# the deepest program folder it is in.
+program_folders='app cli fix auto auto/ibus auto/fcitx5 indicator'
 owner() {
     local path=$1 found='' folder
     for folder in $program_folders; do

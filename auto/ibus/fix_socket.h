@@ -1,8 +1,10 @@
 #pragma once
 // The engine's end of ibus.socket (control/socket_path.h): nimbra-fix's shortcut, pressed while
 // the engine serves the focused field, is done by the engine in that field. One command a line,
-// "fix line" or "fix word", one line back: "repaired", "undone", "unchanged", "empty" or
-// "no field" (no field the engine serves tells its text: nimbra-fix then does it itself). Only
+// "fix line" or "fix word", one line back: "repaired", "undone", "unchanged", "empty",
+// "unsure" (the field may hold a selection it has not told the engine: nimbra-fix then repairs
+// only a selection it finds itself) or "no field" (no field the engine serves tells its text:
+// nimbra-fix then does it itself). Only
 // this user's processes are answered. It is watched on GLib's main loop, where the engine runs.
 
 #include "control/unix_socket.h"
@@ -19,6 +21,7 @@ inline constexpr std::string_view repaired = "repaired";
 inline constexpr std::string_view undone = "undone";
 inline constexpr std::string_view unchanged = "unchanged";
 inline constexpr std::string_view empty = "empty";
+inline constexpr std::string_view unsure = "unsure";
 inline constexpr std::string_view no_field = "no field";
 } // namespace fix_reply
 

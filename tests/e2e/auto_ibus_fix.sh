@@ -82,13 +82,60 @@ check_kind() { # kind
 }
 
 check_kind entry
+gtk4=
 if "$python" -c 'import gi; gi.require_version("Gtk", "4.0")' 2>/dev/null &&
     compgen -G '/usr/lib/*/gtk-4.0/4.0.0/immodules/libim-ibus.so' >/dev/null; then
+    gtk4=yes
     check_kind gtk4-entry
 else
     echo "(no GTK 4 cases: gir1.2-gtk-4.0 or ibus-gtk4 is not installed)"
 fi
 check_kind qt
+
+# What each field tells the engine of a selection decides who repairs it. A GTK 3 text view tells
+# its selection before the next key, so the engine's key repairs it, but nimbra-fix's shortcut
+# comes with no key: the engine leaves a selection told before the last key that selected, and
+# nimbra-fix repairs it from the primary selection. Qt tells at each key; a GTK 4 entry tells
+# neither the engine nor the primary selection, and nimbra-fix says so, changing nothing.
+start_field view
+type_keys 'ok ghbdsn'
+xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
+xdotool key shift+Pause
+expect_field "GTK 3 text view: the fix key repairs the selection it was told of" "ok привіт"
+start_field view
+type_keys 'ok ghbdsn'
+xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
+sleep 0.2
+press_fix
+check "GTK 3 text view: nimbra-fix on a selection the engine was not told of: exit status" "0" \
+    "$fix_status"
+expect_field "GTK 3 text view: nimbra-fix repairs the selection itself" "ok привіт"
+
+start_field qt
+type_keys 'ok ghbdsn'
+xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
+sleep 0.2
+press_fix
+expect_field "qt: nimbra-fix through the engine repairs the selection" "ok привіт"
+start_field qt
+type_keys 'ghbdsn'
+xdotool key shift+Left shift+Right
+sleep 0.2
+xdotool key shift+Pause
+expect_field "qt: a selection made and ended, then the fix key: the line" "привіт"
+
+if [ -n "$gtk4" ]; then
+    start_field gtk4-entry
+    type_keys 'ok ghbdsn'
+    xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
+    sleep 0.2
+    press_fix
+    check "GTK 4 entry: nimbra-fix on a selection no one is told of: exit status" "1" "$fix_status"
+    check "GTK 4 entry: nimbra-fix says why" "nimbra-fix: the field may hold a selection" \
+        "$(grep -o "^nimbra-fix: the field may hold a selection" "$work/errors")"
+    sleep 0.3
+    expect_field "GTK 4 entry: nimbra-fix changes nothing" "ok ghbdsn"
+fi
 check "the clipboard has its text" "kept" "$(xclip -selection clipboard -o 2>/dev/null)"
 
 start_field password

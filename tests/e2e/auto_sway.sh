@@ -5,8 +5,8 @@
 # protocol with a plain us keymap (virtual_keys), so the engine reads real keycodes. In a GTK 4
 # entry and a Qt field: repair as you type, the repair key right after putting the word back,
 # the repair key on the line and again, nimbra-fix's shortcut handed to the engine, a selection
-# (Qt, which tells it); a password entry untouched, and one that only the accessibility bus tells
-# is a password text; the indicator following the layout.
+# (Qt, which tells it; GTK 4, which does not, by nimbra-fix); a password entry untouched, and one
+# that only the accessibility bus tells is a password text; the indicator following the layout.
 # Usage: auto_sway.sh COMPONENT_DIR QT_FIELD VIRTUAL_KEYS NIMBRA_FIX
 # Exit status 77 (skipped) when sway, IBus, GTK 4's bindings or its IBus module are missing, or
 # sway does not start.
@@ -38,7 +38,7 @@ begin_test "auto sway e2e"
 stop_programs() {
     stop_field
     [ -n "${panel_pid:-}" ] && kill "$panel_pid" 2>/dev/null
-    [ -n "${keys_pid:-}" ] && kill "$keys_pid" 2>/dev/null
+    stop_typist
     stop_ibus
     stop_sway
 }
@@ -57,20 +57,9 @@ export XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory
 export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus NO_AT_BRIDGE=1 GTK_A11Y=none
 start_ibus "$component_dir"
 
-# One keyboard for the whole test, as a user has: virtual_keys reads its steps from a pipe and
-# answers each once its keys are in. Caps Lock gives ISO_First_Group, Shift+Caps Lock the last.
-mkfifo "$work/steps" "$work/answers"
-"$keys_bin" us grp:shift_caps_switch - <"$work/steps" >"$work/answers" 2>"$work/keys.log" &
-keys_pid=$!
-exec 7>"$work/steps" 8<"$work/answers"
-keys() { # step...
-    local step answer
-    for step in "$@"; do
-        printf '%s\n' "$step" >&7
-        read -r -t $((10 * time_scale)) answer <&8
-        [ "$answer" = done ] || fail_now "the keys «$step» were not sent: $(cat "$work/keys.log")"
-    done
-}
+# One keyboard for the whole test, on a plain us keymap: Caps Lock gives ISO_First_Group, Shift+Caps
+# Lock the last, the keys that set the engine's layout.
+start_typist "$keys_bin" us grp:shift_caps_switch -
 sleep 0.2
 
 # The field's input context is the engine's once a key typed on ua comes out Ukrainian.
@@ -81,16 +70,7 @@ engine_types() { # text the field holds
     return 1
 }
 
-# A fresh field of the kind holding TEXT (none when not given), the cursor at its end, whose keys
-# reach the engine, on the us layout.
-start_engine_field() { # kind [text]
-    start_field "$1" "${2:-}"
-    if [ "$1" != password ]; then
-        wait_until 150 engine_types "${2:-}" ||
-            fail_now "the $1 field's keys never reached the engine"
-        keys key:BackSpace
-        wait_until 50 field_holds "${2:-}" || fail_now "BackSpace did not reach the $1 field"
-    fi
+use_first_layout() {
     keys key:ISO_First_Group
 }
 
@@ -146,6 +126,19 @@ keys "type:ok ghbdsn" key:shift+Left key:shift+Left key:shift+Left key:shift+Lef
     key:shift+Left sleep:200 key:shift+Pause
 expect_field "qt: the repair key repairs the selection" "ok привіт"
 screenshot "auto-qt-selection"
+
+# A GTK 4 entry tells the engine no selection, and a commit would replace it: the key types
+# nothing there after keys that select. nimbra-fix, told so by the engine, copies the selection
+# with Ctrl+C itself (sway tells it the focused window is no terminal) and repairs it in place.
+start_engine_field gtk4
+keys "type:ok ghbdsn" key:shift+Left key:shift+Left key:shift+Left key:shift+Left key:shift+Left \
+    key:shift+Left sleep:200 key:shift+Pause
+sleep 0.3
+expect_field "gtk4: the repair key leaves a selection it is not told of" "ok ghbdsn"
+"$fix_bin" 2>"$work/errors"
+check "gtk4: nimbra-fix on a selection the engine is not told of: exit status" "0" "$?"
+expect_field "gtk4: nimbra-fix repairs the selection in place" "ok привіт"
+screenshot "auto-gtk4-selection"
 
 start_engine_field password
 keys "type:ghbdsn " key:shift+Pause

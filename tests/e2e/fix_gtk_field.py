@@ -1,17 +1,16 @@
 #!/usr/bin/python3
 """A GTK 3 text field in a window of its own, for nimbra-fix to work on from outside: a one-line
-entry or a text view (or a GTK 4 entry, for the input method's tests). Every change of its text is written whole to the file named on the command
+entry or a text view (or a GTK 4 entry or text view, for the input method's tests). Every change of its text is written whole to the file named on the command
 line. It starts with the text of the second file, the cursor at its end. A "gtk4-password" is
 GTK 4's own password entry, which tells the input method its purpose as GNOME's programs do.
 
 A "wrap" view breaks long lines at the window's edge, as chat and mail programs do. A "password"
-entry hides its text, which tells input methods its purpose is a password. A "gtk4-hidden" is a
-GTK 4 entry that only hides its text. An "atk-password" entry shows its text and tells an input
+entry hides its text, which tells input methods its purpose is a password. An "atk-password" entry shows its text and tells an input
 method no purpose; sent SIGUSR1, it becomes a password text on the accessibility bus: what GNOME
 Shell's input method makes of a GTK 3 entry that hides its text, where only that bus tells it is
 a password.
 
-Usage: fix_gtk_field.py entry|password|atk-password|view|wrap|gtk4-entry|gtk4-password|gtk4-hidden
+Usage: fix_gtk_field.py entry|password|atk-password|view|wrap|gtk4-entry|gtk4-password|gtk4-view
        TEXT_FILE START_TEXT_FILE
 """
 import os
@@ -21,7 +20,7 @@ import sys
 import gi
 
 # One GTK a process: the version is chosen before it is loaded.
-GTK4 = len(sys.argv) > 1 and sys.argv[1] in ("gtk4-entry", "gtk4-password", "gtk4-hidden")
+GTK4 = len(sys.argv) > 1 and sys.argv[1] in ("gtk4-entry", "gtk4-password", "gtk4-view")
 gi.require_version("Gtk", "4.0" if GTK4 else "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
@@ -33,21 +32,33 @@ def save(path, text):
     os.replace(partial, path)
 
 
-def run_gtk4_entry(path, start_text, kind):
+def run_gtk4(kind, path, start_text):
     loop = GLib.MainLoop()
     window = Gtk.Window(title="nimbra GTK 4 test field")
     window.set_default_size(600, 100)
     window.connect("close-request", lambda _: loop.quit())
-    field = Gtk.PasswordEntry() if kind == "gtk4-password" else Gtk.Entry()
-    if kind == "gtk4-hidden":
-        field.set_visibility(False)
-    field.set_text(start_text)
-    field.connect("changed", lambda entry: save(path, entry.get_text()))
-    save(path, field.get_text())
+    if kind == "gtk4-view":
+        field = Gtk.TextView()
+        buffer = field.get_buffer()
+        buffer.set_text(start_text)
+
+        def text_of(buf):
+            return buf.get_text(buf.get_start_iter(), buf.get_end_iter(), True)
+
+        buffer.connect("changed", lambda buf: save(path, text_of(buf)))
+        save(path, text_of(buffer))
+    else:
+        field = Gtk.PasswordEntry() if kind == "gtk4-password" else Gtk.Entry()
+        field.set_text(start_text)
+        field.connect("changed", lambda entry: save(path, entry.get_text()))
+        save(path, field.get_text())
     window.set_child(field)
     window.present()
     field.grab_focus()
-    field.set_position(-1)
+    if kind == "gtk4-view":
+        buffer.place_cursor(buffer.get_end_iter())
+    else:
+        field.set_position(-1)
     loop.run()
 
 
@@ -74,7 +85,7 @@ def main():
     with open(start_path, encoding="utf-8", newline="") as start:
         start_text = start.read()
     if GTK4:
-        run_gtk4_entry(path, start_text, kind)
+        run_gtk4(kind, path, start_text)
         return
     window = Gtk.Window(title="nimbra-fix GTK test field")
     window.set_default_size(600, 300)

@@ -139,7 +139,7 @@ start_field() { # kind: a fresh empty field of the kind, focused, typed into thr
     if [ "$1" = qt ]; then
         XDG_CACHE_HOME=$work/cache "$qt_field" "$work/field" "$work/empty" >"$work/stamps" \
             2>"$work/field.log" &
-    elif [ "$1" = gtk4-entry ]; then
+    elif [ "$1" = gtk4-entry ] || [ "$1" = gtk4-view ]; then
         XDG_CACHE_HOME=$work/cache GSK_RENDERER=cairo "$python" "$field_py" "$1" "$work/field" \
             "$work/empty" 2>"$work/field.log" &
     else

@@ -3,7 +3,7 @@
 
 #include "control/socket_path.h"
 #include "control/unix_socket.h"
-#include "fix/engine_fix.h"
+#include "press/engine_fix.h"
 
 #include <atomic>
 #include <filesystem>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace nimbra::fix;
+using namespace nimbra::press;
 using nimbra::autotype::UnixSocket;
 
 // Answers every connection with `reply`, keeping the command it got, until destroyed.
@@ -107,9 +107,10 @@ TEST_F(EngineFixTest, EachAnswerMakesItsOutcome) {
         const char* reply;
         EngineFix outcome;
     } cases[] = {
-        {"repaired", EngineFix::repaired},   {"undone", EngineFix::undone},
-        {"unchanged", EngineFix::unchanged}, {"empty", EngineFix::empty},
-        {"no field", EngineFix::not_served}, {"error: what?", EngineFix::not_served},
+        {"repaired", EngineFix::repaired},       {"undone", EngineFix::undone},
+        {"unchanged", EngineFix::unchanged},     {"empty", EngineFix::empty},
+        {"unsure", EngineFix::unsure},           {"no field", EngineFix::not_served},
+        {"error: what?", EngineFix::not_served},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);

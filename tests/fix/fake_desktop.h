@@ -3,14 +3,14 @@
 // the field's text, its cursor and selection, the keys that select and paste acting on it as a
 // toolkit's do, and the primary selection owned by the field or by another window.
 
-#include "fix/desktop.h"
+#include "press/desktop.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace nimbra::fix::testing {
+namespace nimbra::press::testing {
 
 class FakeDesktop final : public Desktop {
 public:
@@ -22,10 +22,12 @@ public:
     const std::string& text() const { return text_; }
 
     // What the test sets up.
-    std::string other_selection; // the primary selection of another window, when the field's
-                                 // own selection is empty
-    bool terminal = false;       // the field is a terminal's
-    bool shown = true;           // what selection_shown() answers
+    std::string other_selection;  // the primary selection of another window, when the field's
+                                  // own selection is empty
+    bool terminal = false;        // the field is a terminal's
+    bool offers_selection = true; // false: the field's selection is in no primary selection, as
+                                  // a GTK 4 entry's made with the keyboard
+    bool shown = true;            // what selection_shown() answers
     Pasted::Outcome outcome = Pasted::Outcome::taken;
     Kept held;            // the clipboard
     long now = 10;        // the desktop's clock at the paste
@@ -65,4 +67,4 @@ private:
 // A clipboard holding `text` as UTF8_STRING.
 Kept text_clipboard(const std::string& text);
 
-} // namespace nimbra::fix::testing
+} // namespace nimbra::press::testing

@@ -2,8 +2,8 @@
 // (the clipboard's text at the cursor, the selection, the last repair undone, the line before the
 // cursor), the field afterwards, the line said and the exit status.
 
-#include "fix/press.h"
-#include "fix/undo_memory.h"
+#include "press/press.h"
+#include "press/undo_memory.h"
 #include "tests/fix/fake_desktop.h"
 
 #include <cstdlib>
@@ -16,9 +16,9 @@
 
 namespace {
 
-using namespace nimbra::fix;
-using nimbra::fix::testing::FakeDesktop;
-using nimbra::fix::testing::text_clipboard;
+using namespace nimbra::press;
+using nimbra::press::testing::FakeDesktop;
+using nimbra::press::testing::text_clipboard;
 
 struct PressCase {
     const char* name;
@@ -237,6 +237,32 @@ TEST_F(Press, SwitchesCapsLockOffAfterTurningTheCase) {
         EXPECT_EQ(press(options_, desktop, memory()).status, exit_ok) << c.field;
         EXPECT_EQ(desktop.text(), c.after) << c.field;
         EXPECT_EQ(desktop.caps_lock_switched_off, c.off) << c.field;
+    }
+}
+
+// The input method said the field may hold a selection it was not told of: only a selection the
+// field offers is repaired. Keys that select the line would move that selection's end instead,
+// and the result would replace it or land beside it.
+TEST_F(Press, WhereTheFieldMayHideASelectionRepairsOnlyOneItOffers) {
+    const struct {
+        const char* field;
+        bool offered;
+        const char* after;
+        int status;
+    } cases[] = {
+        {"ok [ghbdsn]", true, "ok привіт", exit_ok},
+        {"ok [ghbdsn]", false, "ok ghbdsn", exit_failure},
+        {"ok ghbdsn|", true, "ok ghbdsn", exit_failure},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        FakeDesktop desktop(c.field);
+        desktop.offers_selection = c.offered;
+        const Said said = press(options_, desktop, memory(), true);
+        EXPECT_EQ(desktop.text(), c.after);
+        EXPECT_EQ(said.status, c.status);
+        EXPECT_EQ(said.line.empty(), c.status == exit_ok) << said.line;
+        EXPECT_EQ(desktop.reselects, 0u);
     }
 }
 

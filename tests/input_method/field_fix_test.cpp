@@ -4,9 +4,11 @@
 #include "conversion/utf8.h"
 #include "input_method/field_fix.h"
 #include "keyboard/xkb_keys.h"
+#include "tests/typing/with_dictionaries.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -44,20 +46,12 @@ std::string applied(const Surrounding& before, const FieldEdit& edit) {
     return encode(text);
 }
 
-class FieldFixTest : public testing::Test {
+class FieldFixTest : public nimbra::typing::test_support::WithDictionaries<> {
 protected:
-    static void SetUpTestSuite() {
-        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
-        if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
-            fs::exists("/usr/share/hunspell/en_US.dic")) {
-            repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
-                                       *layouts_);
-        }
-    }
-    static void TearDownTestSuite() { repairer_.reset(); }
     void SetUp() override {
-        if (!repairer_) {
-            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        WithDictionaries::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         fix_.emplace(*layouts_, &*repairer_);
         fix_->typed();
@@ -73,8 +67,6 @@ protected:
         return applied(before, outcome_.edit);
     }
 
-    static inline std::optional<KeyboardLayouts> layouts_;
-    static inline std::optional<Repairer> repairer_;
     std::optional<FieldFix> fix_;
     FixOutcome outcome_;
 };
@@ -85,6 +77,7 @@ TEST_F(FieldFixTest, RepairsTheTextBeforeTheCursorOnItsLineOrTheSelection) {
         const char* before;
         FixScope scope;
         const char* after;
+        bool case_turned = false; // typed with Caps Lock on by mistake: it is to go off
     };
     const Case cases[] = {
         {"the line", "Ghbdsn? cdsn!|", FixScope::line, "Привіт, світ!|"},
@@ -97,12 +90,17 @@ TEST_F(FieldFixTest, RepairsTheTextBeforeTheCursorOnItsLineOrTheSelection) {
         {"a selection goes before the word", "^Ghbdsn cdsn|", FixScope::word, "Привіт світ|"},
         {"a line right already: its last word retyped", "Привіт, світ|", FixScope::line,
          "Привіт, cdsn|"},
+        {"Caps Lock on by mistake", "gHBDSN? CDSN!|", FixScope::line, "Привіт, світ!|", true},
+        {"Caps Lock on by mistake, selected", "^hELLO WORLD|", FixScope::line, "Hello world|",
+         true},
+        {"capitals meant", "GHBDSN|", FixScope::line, "ПРИВІТ|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fix_->forget();
         EXPECT_EQ(press(c.before, c.scope), c.after);
         EXPECT_EQ(outcome_.kind, Kind::repaired);
+        EXPECT_EQ(outcome_.case_turned, c.case_turned);
     }
 }
 
@@ -133,21 +131,76 @@ TEST_F(FieldFixTest, NothingToRepair) {
     EXPECT_EQ(fix_->press(field("12:30|"), FixScope::line).kind, Kind::unchanged);
 }
 
-// GTK tells no selection: after the keys or the click that may have made one, a press does
-// nothing, since its commit would replace the selection; a field that told one is trusted.
+// What the field told and the keys that came, then a press. A field that tells its selection
+// (Qt, a GTK 3 text view) sends an anchor; GTK's entries never do, and there a commit replaces
+// the selection: after a key or a click that may have selected, the press does nothing until the
+// field told its text since with what it selects, or a character typed replaced any selection.
 TEST_F(FieldFixTest, DoesNothingWhereASelectionMayBeHidden) {
-    fix_->focused();
-    EXPECT_EQ(press("Ghbdsn|"), "Ghbdsn|");
-    EXPECT_EQ(outcome_.kind, Kind::unsure);
-    fix_->typed();
-    EXPECT_EQ(press("Ghbdsn|"), "Привіт|");
-    fix_->may_select();
-    EXPECT_EQ(press("Ghbdsn Ghbdsn|"), "Ghbdsn Ghbdsn|");
-    EXPECT_EQ(outcome_.kind, Kind::unsure);
-
-    EXPECT_EQ(press("^Ghbdsn|"), "Привіт|");
-    fix_->may_select();
-    EXPECT_EQ(press("Ghbdsn Ghbdsn|"), "Привіт Привіт|");
+    struct Step {
+        enum { focus, select, type, tell } what;
+        const char* field = "";
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* before;
+        const char* after;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"a new field", {{Step::focus}}, "Ghbdsn|", "Ghbdsn|", Kind::unsure},
+        {"typed since", {{Step::focus}, {Step::type}}, "Ghbdsn|", "Привіт|", Kind::repaired},
+        {"a field that never told a selection, after keys that select",
+         {{Step::tell, "Ghbdsn Ghbdsn|"}, {Step::select}, {Step::tell, "Ghbdsn Ghbdsn|"}},
+         "Ghbdsn Ghbdsn|",
+         "Ghbdsn Ghbdsn|",
+         Kind::unsure},
+        {"a selection told after the keys",
+         {{Step::focus}, {Step::select}, {Step::tell, "ok ^ghbdsn|"}},
+         "ok ^ghbdsn|",
+         "ok привіт|",
+         Kind::repaired},
+        {"a field that told a selection, none told after the keys",
+         {{Step::tell, "^Ghbdsn|"}, {Step::select}, {Step::tell, "Ghbdsn Ghbdsn|"}},
+         "Ghbdsn Ghbdsn|",
+         "Привіт Привіт|",
+         Kind::repaired},
+        {"a selection told before the keys is not the field's any more",
+         {{Step::tell, "ok ^ghbdsn|"}, {Step::select}},
+         "ok ^ghbdsn|",
+         "ok ^ghbdsn|",
+         Kind::unsure},
+        {"a new focus: the field's selections are not known",
+         {{Step::tell, "^Ghbdsn|"}, {Step::focus}, {Step::tell, "Ghbdsn|"}},
+         "Ghbdsn|",
+         "Ghbdsn|",
+         Kind::unsure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fix_.emplace(*layouts_, &*repairer_);
+        fix_->typed();
+        for (const Step& step : c.steps) {
+            switch (step.what) {
+            case Step::focus:
+                fix_->focused();
+                break;
+            case Step::select:
+                fix_->may_select();
+                break;
+            case Step::type:
+                fix_->typed();
+                break;
+            case Step::tell: {
+                const Surrounding told = field(step.field);
+                fix_->told(told.cursor, told.anchor);
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(press(c.before), c.after);
+        EXPECT_EQ(outcome_.kind, c.kind);
+    }
 }
 
 // As nimbra-fix does without them: the last word, the one just typed.

@@ -68,6 +68,22 @@ for size in 16 32 48 64 128 256 512; do
     fi
 done
 check "holds the programs, menu entry, icons, metainfo, manual page and copyright" "" "$missing"
+# The fcitx5 addon's package, built beside it: the addon where fcitx5 looks, tied to this nimbra.
+addon_deb=$(dirname "$deb")/$(basename "$deb" | sed 's/^nimbra_/nimbra-fcitx5_/')
+addon_root=$work/addon-root
+if [ -f "$addon_deb" ] && dpkg-deb -x "$addon_deb" "$addon_root"; then
+    addon_depends=$(dpkg-deb -f "$addon_deb" Depends)
+    check "nimbra-fcitx5 holds the addon and its file" "" "$(for file in \
+        usr/lib/"$(dpkg-architecture -qDEB_HOST_MULTIARCH)"/fcitx5/nimbra-auto-fcitx5.so \
+        usr/share/fcitx5/addon/nimbra-auto.conf usr/share/doc/nimbra-fcitx5/copyright; do
+        [ -f "$addon_root/$file" ] || printf ' %s' "$file"
+    done)"
+    check "nimbra-fcitx5 depends on fcitx5 and this nimbra" "yes yes" \
+        "$(grep -qw fcitx5 <<<"$addon_depends" && echo yes || echo no) $(grep -q "nimbra (= $version)" <<<"$addon_depends" && echo yes || echo no)"
+    check "nimbra does not hold the addon" "" "$(find "$root" -path '*fcitx5*' -print -quit)"
+else
+    check "nimbra-fcitx5 is built beside it" "$addon_deb" "none"
+fi
 check "copyright names Roboto's licence" "yes" \
     "$(grep -q '^License: Apache-2.0' "$share/doc/nimbra/copyright" && echo yes || echo no)"
 

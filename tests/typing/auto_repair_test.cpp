@@ -3,6 +3,7 @@
 // repair typed, the ending key retyped, the keyboard locked to the repaired word's layout).
 
 #include "keyboard/xkb_keys.h"
+#include "tests/typing/with_dictionaries.h"
 #include "typing/auto_repair.h"
 #include "typing/key_strokes.h"
 #include "typing/word_end.h"
@@ -17,24 +18,8 @@ namespace fs = std::filesystem;
 using namespace nimbra::typing;
 using nimbra::repair::Repairer;
 
-class AutoRepairTest : public testing::Test {
+class AutoRepairTest : public test_support::WithDictionaries<> {
 protected:
-    static void SetUpTestSuite() {
-        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
-        if (!fs::exists("/usr/share/hunspell/uk_UA.dic") ||
-            !fs::exists("/usr/share/hunspell/en_US.dic")) {
-            return;
-        }
-        repairer_ =
-            Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"}, *layouts_);
-    }
-    static void TearDownTestSuite() { repairer_.reset(); }
-    void SetUp() override {
-        if (!repairer_) {
-            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
-        }
-    }
-
     static std::vector<Key> keys(std::u32string_view text, std::size_t layout) {
         auto found = keys_for(*layouts_, layout, text);
         EXPECT_TRUE(found) << "no keys for the text on that layout";
@@ -81,8 +66,6 @@ protected:
         return line.text();
     }
 
-    static inline std::optional<nimbra::repair::KeyboardLayouts> layouts_;
-    static inline std::optional<Repairer> repairer_;
     Exceptions exceptions_{""};
 };
 
@@ -118,6 +101,10 @@ TEST_F(AutoRepairTest, RepairsOnlyWhenSure) {
         {"a correct word with a key doubled", U"якщщо ", 1, U"якщщо "},
         {"a correct word with a key beside", U"Некоректниий ", 1, U"Некоректниий "},
         {"a garbled word with a key beside", U"ghkcnsh ", 0, U"прлстір "},
+        // A name one slip from a word retyped stays beside another name.
+        {"a name after an acronym", U"XZ Utils ", 0, U"XZ Utils "},
+        {"a name after an acronym in an English line", U"The XZ Utils compress ", 0,
+         U"The XZ Utils compress "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(typed(c.keys, c.layout), c.shown) << c.name;

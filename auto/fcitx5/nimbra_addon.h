@@ -1,0 +1,53 @@
+#pragma once
+// nimbra-auto as an fcitx5 addon: a module that watches the keys of every input context beside
+// the user's keyboard input method (keyboard-us, keyboard-ua), types them on the layout in use and
+// repairs each word typed in the wrong layout as soon as it ends, through the field's surrounding
+// text. The keys of other input methods (pinyin and the like), of password fields and of
+// shortcuts are left to fcitx5.
+
+#include "auto/fcitx5/field_state.h"
+#include "input_method/session.h"
+
+#include <fcitx-utils/handlertable.h>
+#include <fcitx/addoninstance.h>
+#include <fcitx/event.h>
+#include <fcitx/instance.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimbra::auto_fcitx5 {
+
+class NimbraAddon : public fcitx::AddonInstance {
+public:
+    explicit NimbraAddon(fcitx::Instance& instance);
+
+private:
+    // The session is made with the first input context, once fcitx5 has read its input method
+    // groups: the layouts come from there when auto.conf chooses none.
+    input_method::Session& session();
+    // The state of the context, made at its first use.
+    FieldState& state_of(fcitx::InputContext& context);
+    FieldState* new_state();
+
+    void key(fcitx::KeyEvent& event);
+    // Whether the key was the repair key, done: the repair just made put back, else the fix of
+    // the selection or the line.
+    bool repair_key(fcitx::KeyEvent& event, FieldState& state);
+    // The typing follows a layout the user chose in fcitx5 (its keyboard input method).
+    void follow_input_method(fcitx::InputContext& context, FieldState& state);
+    // A repair moved the layout: fcitx5's keyboard input method of that layout is chosen, when
+    // the group has one, so that its indicator and the other keys agree.
+    void show_layout(fcitx::InputContext& context, FieldState& state);
+
+    fcitx::Instance& instance_;
+    std::optional<input_method::Session> session_;
+    // Registered with fcitx5's context manager, which owns the states it makes; they go with the
+    // factory, before the session they hold.
+    fcitx::FactoryFor<FieldState> states_;
+    bool registered_ = false;
+    std::vector<std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>>> watchers_;
+};
+
+} // namespace nimbra::auto_fcitx5

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# nimbra-auto's fcitx5 addon in a GTK 3 entry of another program: fcitx5 on a private D-Bus
+# session and Xvfb, its group holding the keyboards us and ua, loads the addon from the build
+# tree (FCITX_ADDON_DIRS, the addon's file in the scratch folder's XDG_DATA_HOME); the entry
+# talks to it through fcitx5's GTK 3 input module, and the keys are typed as physical keys. Words
+# typed in the wrong layout are repaired as they end and typed on in the repaired words' layout,
+# whose keyboard fcitx5 then shows; a correct line stays byte for byte; a shortcut goes to the
+# program; a password entry gets its keys untouched; BackSpace after a repair erases its ending
+# key and the repair stays; Shift+Pause right after a repair puts the word back, and pressed with
+# nothing just repaired, repairs the line before the cursor.
+# Usage: auto_fcitx5.sh ADDON_DIR   (the folder of the built nimbra-auto-fcitx5.so, with addon/)
+# Exit status 77 (skipped) when Xvfb, xdotool, fcitx5, its GTK 3 module or python3's GTK 3
+# bindings are missing.
+set -uo pipefail
+
+addon_dir=$1
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=ibus_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/ibus_lib.sh"
+require_tools Xvfb xdotool setxkbmap fcitx5 fcitx5-remote dbus-run-session dbus-send
+if ! "$python" -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
+    echo "SKIP: python3-gi with gir1.2-gtk-3.0 is not installed"
+    exit 77
+fi
+if ! compgen -G '/usr/lib/*/gtk-3.0/3.0.0/immodules/im-fcitx5.so' >/dev/null; then
+    echo "SKIP: fcitx5-frontend-gtk3 (fcitx5's GTK 3 input module) is not installed"
+    exit 77
+fi
+system_addons=$(dirname "$(compgen -G '/usr/lib/*/fcitx5/libdbusfrontend.so' | head -n 1)")
+enter_private_session "$@"
+begin_test "auto fcitx5 e2e"
+
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
+    [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+    [ -n "${fcitx_pid:-}" ] && kill "$fcitx_pid" 2>/dev/null
+}
+
+# shellcheck disable=SC2317 # called by fail_now
+explain_failure() {
+    echo "--- fcitx5 and the addon:"
+    tail -n 20 "$work/fcitx5.log"
+    echo "--- the field:"
+    tail -n 5 "$work/field.log" 2>/dev/null
+}
+
+start_x 81 199
+setxkbmap -layout us || fail_now "setxkbmap cannot set the layout"
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory
+export GTK_IM_MODULE=fcitx NO_AT_BRIDGE=1 GTK_A11Y=none
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY
+
+# The user's group as fcitx5's configuration tool writes it: the keyboards us and ua.
+mkdir -p "$XDG_CONFIG_HOME/fcitx5" "$XDG_DATA_HOME/fcitx5/addon"
+cat >"$XDG_CONFIG_HOME/fcitx5/profile" <<'PROFILE'
+[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=keyboard-ua
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=keyboard-ua
+Layout=
+
+[GroupOrder]
+0=Default
+PROFILE
+cp "$addon_dir/addon/nimbra-auto.conf" "$XDG_DATA_HOME/fcitx5/addon/"
+
+# Only what the test needs: the D-Bus front end GTK's module talks to, X11, the keyboards, and the
+# addon; no panel, tray or notification.
+FCITX_ADDON_DIRS=$addon_dir:$system_addons \
+    fcitx5 --disable=all --enable=dbus,dbusfrontend,xcb,keyboard,nimbra-auto \
+    >"$work/fcitx5.log" 2>&1 &
+fcitx_pid=$!
+
+# Asked without starting it: fcitx5-remote would have D-Bus start the system's fcitx5.
+fcitx_answers() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q true
+}
+wait_until 100 fcitx_answers || fail_now "fcitx5 did not start"
+
+input_method_is() { # name: fcitx5's input method of the focused field
+    [ "$(fcitx5-remote -n 2>/dev/null)" = "$1" ]
+}
+
+# The entry's keys go through fcitx5 once a key typed on ua comes out Ukrainian: until GTK's
+# module has reached fcitx5, its keys are typed without it.
+fcitx_types() {
+    fcitx5-remote -s keyboard-ua
+    xdotool key f
+    wait_until 10 field_holds "а" && return 0
+    xdotool key BackSpace
+    return 1
+}
+
+start_fcitx_field() { # kind: a fresh empty field of the kind, focused, typed into on us
+    if [ -n "${field_pid:-}" ]; then
+        kill "$field_pid" 2>/dev/null
+        wait "$field_pid" 2>/dev/null
+    fi
+    rm -f "$work/field"
+    : >"$work/empty"
+    XDG_CACHE_HOME=$work/cache "$python" "$field_py" "$1" "$work/field" "$work/empty" \
+        2>"$work/field.log" &
+    field_pid=$!
+    await_window "$field_pid" 600 "the GTK field" "$work/field.log"
+    xdotool windowfocus --sync "$window"
+    wait_until 100 field_holds "" || fail_now "the GTK field did not start"
+    if [ "$1" != password ]; then
+        wait_until 150 fcitx_types || fail_now "the GTK field's keys never reached fcitx5"
+        xdotool key BackSpace
+        wait_until 50 field_holds "" || fail_now "BackSpace did not reach the field"
+    fi
+    fcitx5-remote -s keyboard-us
+    wait_until 50 input_method_is keyboard-us || fail_now "fcitx5 did not switch to keyboard-us"
+}
+
+start_fcitx_field entry
+type_keys 'ghbdsn cdsn '
+# the second word typed on ua already: the addon switched the layout with the repair
+expect_field "garbled words repaired, then typed on the repaired layout" "привіт світ "
+if wait_until 50 input_method_is keyboard-ua; then
+    pass "fcitx5 shows the repaired word's keyboard"
+else
+    fail "fcitx5 shows $(fcitx5-remote -n), not keyboard-ua, after a repair to ua"
+fi
+
+start_fcitx_field entry
+type_keys 'So it goes, I think: fine? Yes! '
+expect_field "a correct line stays byte for byte" "So it goes, I think: fine? Yes! "
+
+start_fcitx_field entry
+type_keys 'Ghbdsn? cdsn! '
+expect_field "the key ending a repaired word comes out on its layout" "Привіт, світ! "
+
+# a shortcut goes to the program (Ctrl+A selects all), and the line starts afresh after it
+start_fcitx_field entry
+type_keys 'ghbdsn'
+xdotool key ctrl+a
+type_keys 'cdsn '
+expect_field "Ctrl+A goes to the program, and the line starts again" "світ "
+
+start_fcitx_field password
+fcitx5-remote -s keyboard-us
+type_keys 'ghbdsn '
+expect_field "a password entry gets its keys untouched" "ghbdsn "
+
+start_fcitx_field entry
+type_keys 'ghbdsn '
+wait_until 50 field_holds "привіт " || fail_now "no repair: $(cat "$work/field")"
+xdotool key BackSpace
+expect_field "BackSpace after a repair erases the ending key, the repair stays" "привіт"
+
+start_fcitx_field entry
+type_keys 'ok ghbdsn '
+wait_until 50 field_holds "ok привіт " || fail_now "no repair to undo: $(cat "$work/field")"
+xdotool key shift+Pause
+expect_field "Shift+Pause right after a repair puts the word back" "ok ghbdsn "
+type_keys 'ghbdsn '
+expect_field "a word kept after its undo is left alone" "ok ghbdsn ghbdsn "
+check "the word kept is learned" "ghbdsn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
+
+# the repair key with nothing just repaired: the line before the cursor, through the field's own
+# text, and pressed again, put back
+start_fcitx_field entry
+type_keys 'ok '
+xdotool key ctrl+a Right
+type_keys 'Ghbdsn'
+xdotool key shift+Pause
+expect_field "Shift+Pause repairs the line before the cursor" "ok Привіт"
+xdotool key shift+Pause
+expect_field "pressed again, it puts the line back" "ok Ghbdsn"
+
+finish
