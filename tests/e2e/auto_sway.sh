@@ -53,6 +53,10 @@ explain_failure() {
 }
 
 start_sway
+# The services the session bus starts (the accessibility bus) put their sockets in the session's
+# run-time folder, not in the cache folder they would take without one, which may be another
+# user's.
+dbus-update-activation-environment XDG_RUNTIME_DIR HOME
 export XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory
 export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus NO_AT_BRIDGE=1 GTK_A11Y=none
 start_ibus "$component_dir"
