@@ -1,5 +1,6 @@
 #include "auto/ibus/nimbra_engine.h"
 
+#include "auto/ibus/caps_lock.h"
 #include "auto/ibus/engine_field.h"
 #include "auto/ibus/fix_key.h"
 #include "auto/ibus/fix_socket.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using nimbra::auto_ibus::CapsLock;
 using nimbra::auto_ibus::EngineField;
 using nimbra::auto_ibus::from_c;
 using nimbra::auto_ibus::HeldKey;
@@ -58,6 +60,11 @@ struct NimbraEngineClass {
 
 // What the instances share; set once, before the factory makes the first.
 Session* shared_session = nullptr;
+// The keyboard's Caps Lock, which every instance's repairs switch off.
+CapsLock& caps_lock() {
+    static CapsLock lock;
+    return lock;
+}
 // libibus's own handlers, under the engine's.
 IBusEngineClass* ibus_engine_handlers = nullptr;
 // The instance whose field has the focus, which nimbra-fix's presses are for.
@@ -239,6 +246,9 @@ std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
     if (outcome->layout) {
         shared_session->set_layout(*outcome->layout);
     }
+    if (outcome->case_turned) {
+        caps_lock().off();
+    }
     return outcome;
 }
 
@@ -287,7 +297,11 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         return FALSE;
     }
     const KeyPress key{x_keycode, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
-    switch (self->typist->press(key, field)) {
+    const Answer answer = self->typist->press(key, field);
+    if (self->typist->take_caps_lock_off()) {
+        caps_lock().off();
+    }
+    switch (answer) {
     case Answer::handled:
         return TRUE;
     case Answer::pass_on:

@@ -95,11 +95,12 @@ protected:
     // Presses the keys that give `text` on `layout`, each read on the engine's layout of the
     // moment (which a repair switches); what the engine leaves to the client, the client does (a
     // key ending the line adds nothing to a one-line field).
-    void press(std::u32string_view text, std::size_t layout) {
+    // With `caps_lock`, the same keys pressed with Caps Lock on: Shift+G gives «g».
+    void press(std::u32string_view text, std::size_t layout, bool caps_lock = false) {
         const auto keys = nimbra::typing::keys_for(*typed_layouts_, layout, text);
         ASSERT_TRUE(keys) << "no keys for the text";
         for (const nimbra::typing::Key& key : *keys) {
-            last_answer_ = typist_->press({key.keycode, key.level == 1, false}, field_);
+            last_answer_ = typist_->press({key.keycode, key.level == 1, caps_lock}, field_);
         }
     }
     // A new line in an empty field, typed on us.
@@ -214,6 +215,23 @@ TEST_P(TypistTest, TheRepairKeyUndoesAndTheWordIsLearnedOnceTypedOn) {
     backspace();
     press(U" ", us);
     EXPECT_EQ(exceptions_file(), "ghbdsn\n");
+}
+
+// Only a repair that turned the case asks for Caps Lock off, once; capitals typed on purpose and
+// a repair of the layout alone leave it as it is.
+TEST_P(TypistTest, ARepairThatTurnedTheCaseAsksForCapsLockOff) {
+    press(U"Ghbdsn ", us, true); // «gHBDSN»
+    EXPECT_EQ(field_.text_, U"Привіт ");
+    EXPECT_TRUE(typist_->take_caps_lock_off());
+    EXPECT_FALSE(typist_->take_caps_lock_off()) << "once for each repair";
+    start_afresh();
+    press(U"ghbdsn ", us, true); // «GHBDSN»: capitals meant
+    EXPECT_EQ(field_.text_, U"ПРИВІТ ");
+    EXPECT_FALSE(typist_->take_caps_lock_off());
+    start_afresh();
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"привіт ");
+    EXPECT_FALSE(typist_->take_caps_lock_off());
 }
 
 TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {
