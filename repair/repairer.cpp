@@ -472,6 +472,7 @@ void Repairer::settle(std::vector<Word>& words) {
             word.retype = false;
             continue;
         }
+
         if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
             word.judgement.known_retyped != word.judgement.known_as_typed) {
             word.retype = word.judgement.known_retyped; // neighbours differ: a dictionary tells
@@ -695,6 +696,7 @@ void Repairer::gather(std::size_t engine, std::string_view line, std::vector<Wor
     settle(words);
     follow_stretches(pair, line, words);
     keep_sentence_ends(pair, line, words);
+    keep_single_capitals(pair, line, words);
 }
 
 // A word typed on the Latin layout that ends in a full stop, before a word that starts with a
@@ -723,6 +725,48 @@ void Repairer::keep_sentence_ends(const LayoutPair& pair, std::string_view line,
         if (next == words.size() || starts_with_capital(words[next])) {
             word.retype = false;
             word.signs.reset(); // the signs after it are as typed too
+        }
+    }
+}
+
+// A single Latin capital inside a sentence is a name ("процесса B в"), not a capitalised word
+// of one letter ("И"): no sentence starts there.
+void Repairer::keep_single_capitals(const LayoutPair& pair, std::string_view line,
+                                    std::vector<Word>& words) {
+    // Whether the word is in capitals: a line in capitals has single capitals of its own.
+    const auto in_capitals = [&](const Word& word) {
+        const std::u32string text = utf8::decode(line.substr(word.begin, word.end - word.begin));
+        return std::count_if(text.begin(), text.end(), is_capital) >= 2 &&
+               std::none_of(text.begin(), text.end(), [](char32_t c) { return raise(c) != c; });
+    };
+    const Word* before = nullptr; // the word with letters before
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& word = words[i];
+        const char c = line[word.begin];
+        std::size_t next = i + 1;
+        while (next < words.size() && words[next].judgement.kind == Kind::no_letters) {
+            ++next;
+        }
+        if (word.end - word.begin == 1 && c >= 'A' && c <= 'Z' && word.retype.value_or(false) &&
+            word.judgement.typed == Side::first && before != nullptr && !in_capitals(*before) &&
+            (next == words.size() || !in_capitals(words[next]))) {
+            const std::u32string text =
+                utf8::decode(line.substr(before->begin, before->end - before->begin));
+            // Its last character as it comes out: retyped with the word, or a sign retyped
+            // with the signs after it (which never makes it a letter).
+            char32_t last = text.back();
+            if (before->retype.value_or(false)) {
+                last = pair.retype(before->judgement.typed, last);
+            } else if (before->signs) {
+                const char32_t sign = pair.retype(*before->signs, last);
+                last = pair.is_letter(LayoutPair::other(*before->signs), sign) ? last : sign;
+            }
+            if (std::u32string_view(U".!?").find(last) == std::u32string_view::npos) {
+                word.retype = false;
+            }
+        }
+        if (word.judgement.kind != Kind::no_letters) {
+            before = &word;
         }
     }
 }
