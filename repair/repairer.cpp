@@ -386,6 +386,20 @@ void Repairer::settle(std::vector<Word>& words) {
             decisions.push_back(false); // "chvt N": a name beside a name
             continue;
         }
+        // A Latin word whose nearest settled words are kept words of the other layout on each
+        // side that has any, nearer than any of its own, is a name in their text ("на языке
+        // tcl").
+        const auto kept_across = [&](const Word* same, const Word* across) {
+            return across != nullptr && !*across->retype && distance(across, i) < distance(same, i);
+        };
+        const bool left_any = left != nullptr || near_strong.across_left[i] != nullptr;
+        const bool right_any = right != nullptr || near_strong.across_right[i] != nullptr;
+        if (words[i].judgement.typed == Side::first && may_join && (left_any || right_any) &&
+            (!left_any || kept_across(left, near_strong.across_left[i])) &&
+            (!right_any || kept_across(right, near_strong.across_right[i]))) {
+            decisions.push_back(false);
+            continue;
+        }
         // At the line's start or end the words on its one side are all there is.
         // At the line's start or end the words on its one side are all there is, when the
         // nearest of them is a dictionary's word in small letters ("Ths is a test"; not "ASCII,
@@ -472,6 +486,7 @@ void Repairer::settle(std::vector<Word>& words) {
             word.retype = false;
             continue;
         }
+
         if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
             word.judgement.known_retyped != word.judgement.known_as_typed) {
             word.retype = word.judgement.known_retyped; // neighbours differ: a dictionary tells
@@ -695,6 +710,7 @@ void Repairer::gather(std::size_t engine, std::string_view line, std::vector<Wor
     settle(words);
     follow_stretches(pair, line, words);
     keep_sentence_ends(pair, line, words);
+    keep_single_capitals(pair, line, words);
 }
 
 // A word typed on the Latin layout that ends in a full stop, before a word that starts with a
@@ -723,6 +739,49 @@ void Repairer::keep_sentence_ends(const LayoutPair& pair, std::string_view line,
         if (next == words.size() || starts_with_capital(words[next])) {
             word.retype = false;
             word.signs.reset(); // the signs after it are as typed too
+        }
+    }
+}
+
+// A single Latin capital inside a sentence is a name ("процесса B в"), not a capitalised word
+// of one letter ("И"): no sentence starts there.
+void Repairer::keep_single_capitals(const LayoutPair& pair, std::string_view line,
+                                    std::vector<Word>& words) {
+    // Whether the word is in capitals, and longer than an acronym ("GNU C"): a line in capitals
+    // has single capitals of its own.
+    const auto in_capitals = [&](const Word& word) {
+        const std::u32string text = utf8::decode(line.substr(word.begin, word.end - word.begin));
+        return std::count_if(text.begin(), text.end(), is_capital) > 3 &&
+               std::none_of(text.begin(), text.end(), [](char32_t c) { return raise(c) != c; });
+    };
+    const Word* before = nullptr; // the word with letters before
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& word = words[i];
+        const char c = line[word.begin];
+        std::size_t next = i + 1;
+        while (next < words.size() && words[next].judgement.kind == Kind::no_letters) {
+            ++next;
+        }
+        if (word.end - word.begin == 1 && c >= 'A' && c <= 'Z' && word.retype.value_or(false) &&
+            word.judgement.typed == Side::first && before != nullptr && !in_capitals(*before) &&
+            (next == words.size() || !in_capitals(words[next]))) {
+            const std::u32string text =
+                utf8::decode(line.substr(before->begin, before->end - before->begin));
+            // Its last character as it comes out: retyped with the word, or a sign retyped
+            // with the signs after it (which never makes it a letter).
+            char32_t last = text.back();
+            if (before->retype.value_or(false)) {
+                last = pair.retype(before->judgement.typed, last);
+            } else if (before->signs) {
+                const char32_t sign = pair.retype(*before->signs, last);
+                last = pair.is_letter(LayoutPair::other(*before->signs), sign) ? last : sign;
+            }
+            if (std::u32string_view(U".!?").find(last) == std::u32string_view::npos) {
+                word.retype = false;
+            }
+        }
+        if (word.judgement.kind != Kind::no_letters) {
+            before = &word;
         }
     }
 }

@@ -99,6 +99,8 @@ private:
                                  std::vector<Word>& words);
     static void keep_sentence_ends(const LayoutPair& pair, std::string_view line,
                                    std::vector<Word>& words);
+    static void keep_single_capitals(const LayoutPair& pair, std::string_view line,
+                                     std::vector<Word>& words);
     static bool is_acronym(const LayoutPair& pair, LayoutPair::Side typed, std::string_view line,
                            const Word& word);
     static void append_with_signs_retyped(const LayoutPair& pair, LayoutPair::Side typed,

@@ -145,6 +145,7 @@ bool WordJudge::known(Side side, std::u32string_view core, bool parts_too) const
         return false;
     }
     bool parts = false;
+    bool longer = false; // a part of two letters or more: single letters are any abbreviation
     std::size_t start = 0;
     for (std::size_t i = 0; i <= folded.size(); ++i) {
         if (i == folded.size() || folded[i] == U'-' || folded[i] == U'.' || folded[i] == U'/') {
@@ -159,10 +160,11 @@ bool WordJudge::known(Side side, std::u32string_view core, bool parts_too) const
                 return false;
             }
             parts = true;
+            longer = longer || i - start > 1;
             start = i + 1;
         }
     }
-    return parts;
+    return parts && longer;
 }
 
 Slip WordJudge::near_known(Side side, std::u32string_view core, std::size_t min_letters) const {

@@ -163,6 +163,20 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         {"a quote key is a letter", "Gjrf 'nb[ afqkjd", "Пока этих файлов"},
         {"a dotted abbreviation", "Rjvfylf ЗЫ gjrfpsdftn ghjwtccs (n/ t/? dct)",
          "Команда PS показывает процессы (т. е., все)"},
+        // Single letters between full stops or slashes are any dictionary's abbreviations.
+        {"a dotted abbreviation typed right", "выполняют специальные команды (т.е., всё, что",
+         "выполняют специальные команды (т.е., всё, что"},
+        // A single capital inside a sentence is a name, no capitalised word of one letter; one
+        // after a full stop starts a sentence.
+        {"a single capital inside a sentence", "tckb ghjwtcc A xbnftn /proc/pid/io ghjwtccf B d",
+         "если процесс A читает /proc/pid/io процесса B в"},
+        {"a single capital after a full stop", "Dtxth/ B vs ghbikb", "Вечер. И мы пришли"},
+        {"a single capital after an acronym", "<b,kbjntrf GNU C cjlth;bn",
+         "Библиотека GNU C содержит"},
+        // A Latin word nearer to kept words of the other layout than to any of its own is a
+        // name in their text, though it reads as a word retyped with a slip.
+        {"a name after words typed right", ".tcl bc[jlysq rjl на языке tcl",
+         ".tcl исходный код на языке tcl"},
         {"a name typed on the other layout", "Ecnfyjdbnt ПТГ ghjuhfvve/",
          "Установите GNU программу."},
         // Acronyms and forms the dictionaries leave open.
