@@ -27,8 +27,6 @@ constexpr std::uint32_t keysym_keypad_enter = 0xff8d;
 // A grab is for one set of modifiers: the key is taken with Caps Lock and Num Lock on or off.
 constexpr std::array<std::uint16_t, 4> lock_variants{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
                                                      XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
-// How long nimbra-fix, started by the repair key, takes at most to ask for its undo.
-constexpr std::chrono::seconds fix_start_time{3};
 
 // The keys down on the keyboard now, a bit for each keycode; none when the server does not say.
 std::array<std::uint8_t, 32> keys_down(xcb_connection_t* c) {
@@ -289,16 +287,36 @@ void Daemon::on_repair_key() {
     if (decider_.undo_fresh()) {
         return;
     }
-    // No repair of the daemon's right before: nimbra-fix repairs the selection or the line (or
-    // undoes its own repair when pressed again). It asks for the daemon's undo first: it is told
-    // there is none, as the key has just found.
+    // No repair of the daemon's right before: the selection or the line is repaired in place (or
+    // that repair undone when the key is pressed again), here and now, so that the next press,
+    // however soon, finds it done. Its own keys come back as raw events like the user's: they
+    // are no typing to follow, and the line on screen is not the one followed any more.
     decider_.forget();
     if (repair_action_) {
-        decline_undo_until_ = std::chrono::steady_clock::now() + fix_start_time;
-        if (!repair_action_()) {
-            decline_undo_until_.reset();
-        }
+        log("the repair key repairs the selection or the line");
+        const std::size_t first = pending_.size();
+        repair_action_();
+        drop_key_presses(first);
+        decider_.forget();
     }
+}
+
+void Daemon::drop_key_presses(std::size_t first) {
+    // The server sends every event of the keys typed before it answers a request sent after
+    // them.
+    xcb_connection_t* c = display_.connection();
+    nimbra::x11::ReplyPtr<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    read_events();
+    // The repair key pressed again meanwhile is the user's, for the change just made.
+    const auto is_typing = [this](const nimbra::x11::Event& event) {
+        const std::optional<x11::RawEvent> raw = raw_input_.read(*event);
+        return raw && raw->kind == x11::RawEvent::Kind::key_press &&
+               raw->detail != repair_key_.first && !is_modifier(raw->detail);
+    };
+    const auto from =
+        pending_.begin() + static_cast<std::ptrdiff_t>(std::min(first, pending_.size()));
+    pending_.erase(std::remove_if(from, pending_.end(), is_typing), pending_.end());
 }
 
 xcb_keycode_t Daemon::keycode_of(const typing::Hotkey& key) {
@@ -398,13 +416,6 @@ void Daemon::set_caps_lock(bool on) {
 }
 
 bool Daemon::undo_last() {
-    if (decline_undo_until_) {
-        const bool declined = std::chrono::steady_clock::now() < *decline_undo_until_;
-        decline_undo_until_.reset();
-        if (declined) {
-            return false;
-        }
-    }
     const bool undone = decider_.undo_last();
     process_events(); // the round trips may have left events read and not handled
     return undone;

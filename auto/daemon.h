@@ -67,8 +67,9 @@ public:
     // last as long as the daemon handles events.
     void set_pause_key(PauseKey& key) { pause_key_ = &key; }
     // What the repair key does when no repair of the daemon's is there to undo: repair the
-    // selection or the line just typed (nimbra-fix, started apart); false when it cannot start.
-    void set_repair_action(std::function<bool()> action) { repair_action_ = std::move(action); }
+    // selection or the line just typed, or undo that when pressed again, as nimbra-fix's shortcut
+    // does. It runs in this process before the next key is read, on a connection of its own.
+    void set_repair_action(std::function<void()> action) { repair_action_ = std::move(action); }
     // Tells of each word learned (a notification).
     void set_learned_notice(std::function<void(const std::string&)> notice) {
         decider_.set_learned_notice(std::move(notice));
@@ -111,6 +112,10 @@ private:
     bool holds_key();
     void load_keymap();
     void on_repair_key();
+    // Drops the key presses among the events queued from `first` on, but the repair key's and
+    // the modifiers': those the repair action typed itself, and the user's typed into a line it
+    // was replacing.
+    void drop_key_presses(std::size_t first);
     // The key of a key of the settings; 0 without one.
     xcb_keycode_t keycode_of(const typing::Hotkey& key);
     // Takes the repair key from every other program, so that a press does nothing else; one line
@@ -138,13 +143,10 @@ private:
     AllowAll allow_all_;
     Policy* policy_ = &allow_all_;
     PauseKey* pause_key_ = nullptr;
-    std::function<bool()> repair_action_;
+    std::function<void()> repair_action_;
     std::pair<xcb_keycode_t, std::uint16_t> repair_key_{0, 0}; // keycode and modifiers
     std::pair<xcb_keycode_t, std::uint16_t> grabbed_{0, 0};
     bool started_ = false; // events handled once: the repair key is taken
-    // nimbra-fix started by the repair key asks for an undo first: until then it is told there
-    // is none.
-    std::optional<std::chrono::steady_clock::time_point> decline_undo_until_;
     bool keymap_changed_ = false;
     std::string keymap_names_;
     std::deque<nimbra::x11::Event> pending_;

@@ -13,6 +13,9 @@
 #include "control/instance_lock.h"
 #include "control/socket_path.h"
 #include "notify/desktop_notifier.h"
+#include "press/desktop.h"
+#include "press/press.h"
+#include "press/x11_desktop.h"
 #include "repair/dictionary_missing.h"
 #include "report/report.h"
 #include "typing/auto_config.h"
@@ -20,7 +23,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
+#include <functional>
 #include <glib-unix.h>
 #include <glib.h>
 #include <string>
@@ -53,47 +56,26 @@ constexpr std::string_view usage =
     "(or nimbra-fix's shortcut, or run nimbra-auto --undo); once you type on after that undo,\n"
     "the word is learned and left alone from then on, and a notification names it. Pressed\n"
     "when there is no repair to undo, Shift+Pause repairs the selection or the line just typed\n"
-    "as nimbra-fix does, and pressed again undoes that. Pause pauses. Both keys are set in\n"
-    "~/.config/nimbra/auto.conf: repair-key=Shift+Pause, pause-key=Pause (none: no key).\n"
+    "as nimbra-fix does, and pressed again, however soon, undoes that. Pause pauses. The keys are\n"
+    "set in ~/.config/nimbra/auto.conf: repair-key=Shift+Pause, pause-key=Pause (none: no key).\n"
     "  --learned            list the learned words\n"
     "  --forget WORD        forget a learned word: it is repaired again\n";
 
-// nimbra-fix, which the repair key starts: beside this program when installed, in its own folder
-// of the build tree, else on PATH.
-std::string fix_program() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        for (const std::filesystem::path& candidate :
-             {self.parent_path() / "nimbra-fix",
-              self.parent_path().parent_path() / "fix/nimbra-fix"}) {
-            if (::access(candidate.c_str(), X_OK) == 0) {
-                return candidate.string();
-            }
+// The repair key's press where the daemon has no repair of its own to undo: the selection or the
+// line before the cursor repaired in place, or put back when pressed again, as nimbra-fix's
+// shortcut does (the undo is the same file, so either undoes the other's). What it has to say
+// goes where nimbra-fix says it, standard error and a notification.
+void press_repair_key(const std::function<void(const std::string&)>& notify) {
+    const press::Said said = press::fix_in_place(
+        press::Options{},
+        [](bool wayland) { return wayland ? press::open_wayland() : press::open_x11(); },
+        press::Presser::repair_key);
+    if (!said.line.empty()) {
+        report::say(said.line);
+        if (::isatty(STDERR_FILENO) == 0) {
+            notify(said.line);
         }
     }
-    return "nimbra-fix";
-}
-
-void reap(GPid pid, gint, gpointer) {
-    g_spawn_close_pid(pid);
-}
-
-// Starts nimbra-fix on the focused window, without waiting for it: it asks this daemon for an
-// undo first.
-bool start_fix(const std::string& program) {
-    gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
-    GPid pid = 0;
-    GError* error = nullptr;
-    if (!g_spawn_async(nullptr, argv, nullptr,
-                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                       nullptr, nullptr, &pid, &error)) {
-        report::say("the repair key cannot start " + program + ": " + error->message);
-        g_error_free(error);
-        return false;
-    }
-    g_child_watch_add(pid, reap, nullptr);
-    return true;
 }
 
 struct Loop {
@@ -173,7 +155,6 @@ gboolean on_signal(gpointer data) {
 }
 
 int run(autotype::Daemon::Options options) {
-    const std::string fix = fix_program();
     // Nothing is read where a password field has the focus, nor in an excluded window.
     autotype::PasswordFocus password_focus;
     autotype::PrivacyPolicy policy(autotype::ExclusionList::load(), password_focus);
@@ -181,23 +162,26 @@ int run(autotype::Daemon::Options options) {
     daemon.set_policy(policy);
     autotype::PauseKey pause_key(daemon);
     daemon.set_pause_key(pause_key);
-    daemon.set_repair_action([&fix] { return start_fix(fix); });
-    // The notification waits for the service's answer: apart, so that no key waits for it.
+    // A notification waits for the service's answer: apart, so that no key waits for it.
     std::jthread notifying;
-    daemon.set_learned_notice([&notifying](const std::string& word) {
-        if (!typing::AutoConfig::read().notifications) {
-            return; // turned off in the settings, read each time so that it holds at once
-        }
+    const auto notify = [&notifying](const std::string& summary, const std::string& body) {
         if (notifying.joinable()) {
             notifying.join();
         }
-        notifying = std::jthread([word] {
-            notify::DesktopNotifier("nimbra-auto")
-                .notify("nimbra-auto learned «" + word + "»",
-                        "It is left as typed from now on. To have it repaired again: "
-                        "nimbra-auto --forget " +
-                            word);
-        });
+        notifying = std::jthread(
+            [summary, body] { notify::DesktopNotifier("nimbra-auto").notify(summary, body); });
+    };
+    daemon.set_repair_action([&notify] {
+        press_repair_key([&notify](const std::string& line) { notify("nimbra-auto", line); });
+    });
+    daemon.set_learned_notice([&notify](const std::string& word) {
+        if (!typing::AutoConfig::read().notifications) {
+            return; // turned off in the settings, read each time so that it holds at once
+        }
+        notify("nimbra-auto learned «" + word + "»",
+               "It is left as typed from now on. To have it repaired again: "
+               "nimbra-auto --forget " +
+                   word);
     });
     autotype::ControlServer control(autotype::control_socket_path_made(), daemon);
     Loop loop{g_main_loop_new(nullptr, FALSE), &daemon, &control};

@@ -1,7 +1,7 @@
 #include "fix/fix_options.h"
 
-#include "fix/keys.h"
 #include "keyboard/layout_names.h"
+#include "press/keys.h"
 #include "report/report.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ bool valid_keys(std::string_view keys) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '_' || c == '+';
     });
-    return allowed && keysyms(keys).has_value();
+    return allowed && press::keysyms(keys).has_value();
 }
 
 } // namespace

@@ -2,14 +2,15 @@
 // comes from the primary selection; with nothing selected nimbra-fix selects the line or the
 // word before the cursor itself. The result is pasted over it, and the clipboard then gets back
 // what it held. Pressed again right after, it selects what it pasted and puts the original back.
-// What a press does is in press.cpp; this reads the command line and says how it went.
+// What a press does is the press library's (press/press.cpp); this reads the command line and says
+// how it went.
 
-#include "fix/desktop.h"
 #include "fix/fix_options.h"
-#include "fix/press.h"
-#include "fix/text.h"
-#include "fix/x11_desktop.h"
 #include "notify/desktop_notifier.h"
+#include "press/desktop.h"
+#include "press/press.h"
+#include "press/text.h"
+#include "press/x11_desktop.h"
 #include "report/report.h"
 
 #include <csignal>
@@ -32,7 +33,7 @@ void notify(const std::string& message) {
 }
 
 // Says the line on standard error and in a notification; the exit status that goes with it.
-int tell(const fix::Said& said) {
+int tell(const press::Said& said) {
     if (!said.line.empty()) {
         report::say(said.line);
         notify(said.line);
@@ -45,22 +46,22 @@ int run(const std::vector<std::string>& args) {
     try {
         options = fix::parse(args);
     } catch (const fix::UsageError& e) {
-        return tell({fix::exit_usage, e.what()});
+        return tell({press::exit_usage, e.what()});
     }
     switch (options.command) {
     case fix::Command::help:
         std::fputs(fix::help_text().c_str(), stdout);
-        return fix::exit_ok;
+        return press::exit_ok;
     case fix::Command::version:
         std::fputs("nimbra-fix " NIMBRA_VERSION "\n", stdout);
-        return fix::exit_ok;
+        return press::exit_ok;
     case fix::Command::layout:
     case fix::Command::explain:
         break;
     }
-    fix::set_dictionary_build_notice([] { notify("preparing the dictionaries (first use)…"); });
-    return tell(fix::fix_in_place(
-        options, [](bool wayland) { return wayland ? fix::open_wayland() : fix::open_x11(); }));
+    press::set_dictionary_build_notice([] { notify("preparing the dictionaries (first use)…"); });
+    return tell(press::fix_in_place(
+        options, [](bool wayland) { return wayland ? press::open_wayland() : press::open_x11(); }));
 }
 
 } // namespace
@@ -72,6 +73,6 @@ int main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
-        return tell({fix::exit_failure, e.what()});
+        return tell({press::exit_failure, e.what()});
     }
 }

@@ -70,6 +70,7 @@ Answer Typist::end_word(typing::Key key, Field& field) {
         forget();
         correction.reset();
     }
+    caps_lock_off_ = correction && correction->case_turned;
     if (typing::ends_line(layouts, key.keycode, key.level)) {
         line_.clear();
         if (!correction) {

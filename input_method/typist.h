@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace nimbra::input_method {
 
@@ -48,6 +49,10 @@ public:
     void backspace();
     // The repair key: puts the repair just made back as typed; false when there is none.
     bool undo(Field& field);
+    // Whether the last key's repair turned the case of a word typed with Caps Lock on by mistake
+    // («gHBDSN» → «Привіт»), so that the engine switches Caps Lock off where its desktop lets it;
+    // true once for each such repair.
+    bool take_caps_lock_off() noexcept { return std::exchange(caps_lock_off_, false); }
     // The cursor moved or the text changed: the line starts afresh.
     void forget();
     // The focus went elsewhere (a click in the indicator's menu takes it too). Where the client
@@ -103,6 +108,7 @@ private:
     bool returning_ = false;
     // The client's resets still to come from the BackSpace keys just sent, until the next key.
     std::size_t own_resets_ = 0;
+    bool caps_lock_off_ = false;
     std::optional<Replaced> replaced_;
     bool counts_bytes_ = false;
 };

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace nimbra::repair {
@@ -74,13 +76,25 @@ struct Repairer::State {
     CompiledCache cache;
     std::vector<LayoutPair> pairs; // never grows once the engines refer to it
     std::vector<std::unique_ptr<Engine>> engines;
+    // For each pair, the small letters of the other pairs that neither of its layouts has ("і"
+    // for us and ru).
+    std::vector<std::u32string> foreign;
 
     State(CompiledCache compiled, std::vector<LayoutPair> layout_pairs,
           const std::vector<std::array<std::size_t, 2>>& languages)
-        : cache(std::move(compiled)), pairs(std::move(layout_pairs)) {
+        : cache(std::move(compiled)), pairs(std::move(layout_pairs)), foreign(pairs.size()) {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             engines.push_back(
                 std::make_unique<Engine>(pairs[i], cache, languages[i][0], languages[i][1]));
+            for (const LayoutPair& other : pairs) {
+                for (const char32_t c : other.language(Side::second).letters) {
+                    if (!pairs[i].is_letter(Side::first, c) &&
+                        !pairs[i].is_letter(Side::second, c) &&
+                        foreign[i].find(c) == std::u32string::npos) {
+                        foreign[i] += c;
+                    }
+                }
+            }
         }
     }
 };
@@ -100,6 +114,7 @@ struct Repairer::Scratch {
 
     std::vector<Remembered> remembered;
     std::vector<std::vector<Word>> line_words;
+    std::vector<std::pair<std::size_t, float>> readings; // of the line by each engine
 
     explicit Scratch(std::size_t engines) : remembered(engines), line_words(engines) {}
 
@@ -351,6 +366,15 @@ void Repairer::settle(std::vector<Word>& words) {
         };
         return (i > 0 && name(i - 1)) || (i + 1 < words.size() && name(i + 1));
     };
+    // The first and the last word with letters.
+    std::size_t first_lettered = words.size();
+    std::size_t last_lettered = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].judgement.kind != Kind::no_letters) {
+            first_lettered = std::min(first_lettered, i);
+            last_lettered = i;
+        }
+    }
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
         const Word* left = near_strong.left[i];
@@ -362,7 +386,17 @@ void Repairer::settle(std::vector<Word>& words) {
             decisions.push_back(false); // "chvt N": a name beside a name
             continue;
         }
-        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr)) {
+        // At the line's start or end the words on its one side are all there is.
+        // At the line's start or end the words on its one side are all there is, when the
+        // nearest of them is a dictionary's word in small letters ("Ths is a test"; not "ASCII,
+        // fkt" or "Launchpad? fkt", a name before a word of the other layout).
+        const Word* side = left != nullptr ? left : right;
+        const bool edge =
+            ((left == nullptr && i == first_lettered) ||
+             (right == nullptr && i == last_lettered)) &&
+            side != nullptr && !side->judgement.has_capital &&
+            (*side->retype ? side->judgement.known_retyped : side->judgement.known_as_typed);
+        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr) && !edge) {
             // Its own reading stands unless both sides outweigh it.
         } else if (left != nullptr || right != nullptr) {
             bool from_left = left != nullptr ? *left->retype : *right->retype;
@@ -438,6 +472,7 @@ void Repairer::settle(std::vector<Word>& words) {
             word.retype = false;
             continue;
         }
+
         if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
             word.judgement.known_retyped != word.judgement.known_as_typed) {
             word.retype = word.judgement.known_retyped; // neighbours differ: a dictionary tells
@@ -661,6 +696,7 @@ void Repairer::gather(std::size_t engine, std::string_view line, std::vector<Wor
     settle(words);
     follow_stretches(pair, line, words);
     keep_sentence_ends(pair, line, words);
+    keep_single_capitals(pair, line, words);
 }
 
 // A word typed on the Latin layout that ends in a full stop, before a word that starts with a
@@ -689,6 +725,48 @@ void Repairer::keep_sentence_ends(const LayoutPair& pair, std::string_view line,
         if (next == words.size() || starts_with_capital(words[next])) {
             word.retype = false;
             word.signs.reset(); // the signs after it are as typed too
+        }
+    }
+}
+
+// A single Latin capital inside a sentence is a name ("процесса B в"), not a capitalised word
+// of one letter ("И"): no sentence starts there.
+void Repairer::keep_single_capitals(const LayoutPair& pair, std::string_view line,
+                                    std::vector<Word>& words) {
+    // Whether the word is in capitals: a line in capitals has single capitals of its own.
+    const auto in_capitals = [&](const Word& word) {
+        const std::u32string text = utf8::decode(line.substr(word.begin, word.end - word.begin));
+        return std::count_if(text.begin(), text.end(), is_capital) >= 2 &&
+               std::none_of(text.begin(), text.end(), [](char32_t c) { return raise(c) != c; });
+    };
+    const Word* before = nullptr; // the word with letters before
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& word = words[i];
+        const char c = line[word.begin];
+        std::size_t next = i + 1;
+        while (next < words.size() && words[next].judgement.kind == Kind::no_letters) {
+            ++next;
+        }
+        if (word.end - word.begin == 1 && c >= 'A' && c <= 'Z' && word.retype.value_or(false) &&
+            word.judgement.typed == Side::first && before != nullptr && !in_capitals(*before) &&
+            (next == words.size() || !in_capitals(words[next]))) {
+            const std::u32string text =
+                utf8::decode(line.substr(before->begin, before->end - before->begin));
+            // Its last character as it comes out: retyped with the word, or a sign retyped
+            // with the signs after it (which never makes it a letter).
+            char32_t last = text.back();
+            if (before->retype.value_or(false)) {
+                last = pair.retype(before->judgement.typed, last);
+            } else if (before->signs) {
+                const char32_t sign = pair.retype(*before->signs, last);
+                last = pair.is_letter(LayoutPair::other(*before->signs), sign) ? last : sign;
+            }
+            if (std::u32string_view(U".!?").find(last) == std::u32string_view::npos) {
+                word.retype = false;
+            }
+        }
+        if (word.judgement.kind != Kind::no_letters) {
+            before = &word;
         }
     }
 }
@@ -883,10 +961,34 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
     repair_letters(turned, out);
 }
 
+// How many characters of the line are letters of one of the pairs but of neither layout of
+// the engine's pair ("і" for us and ru); with `first_only`, whether there is one. A pair that reads
+// them so leaves them as they are, inside words it retypes ("nameі").
+std::size_t Repairer::foreign_letters(std::size_t engine, std::string_view line,
+                                      bool first_only) const {
+    const std::u32string& foreign = state_->foreign[engine];
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        if (static_cast<unsigned char>(line[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        if (foreign.find(fold(next_character(line, at))) != std::u32string::npos) {
+            ++count;
+            if (first_only) {
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 void Repairer::repair_letters(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;
     std::pair<std::size_t, float> best_reading{0, 0};
+    std::vector<std::pair<std::size_t, float>>& readings = scratch_->readings;
+    readings.clear();
     for (std::size_t i = 0; i < engines.size(); ++i) {
         gather(i, line, scratch_->line_words[i]);
         if (i == 0 && engines.size() > 1 && all_known(scratch_->line_words[0])) {
@@ -896,9 +998,25 @@ void Repairer::repair_letters(std::string_view line, std::string& out) const {
             const std::pair<std::size_t, float> reading{
                 known_words(scratch_->line_words[i]),
                 retyped_plausibility(scratch_->line_words[i])};
+            readings.push_back(reading);
             if (i == 0 || reading > best_reading) {
                 best = i;
                 best_reading = reading;
+            }
+        }
+    }
+    // A pair that cannot read some of the line's letters leaves them as they are, inside words
+    // it retypes ("nameі"): the pair that reads the most of them tells then. Counted only when
+    // the best reading has such letters, which is seldom.
+    if (readings.size() > 1 && foreign_letters(best, line, true) > 0) {
+        std::tuple<std::size_t, std::size_t, float> most{0, 0, 0};
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            const std::tuple<std::size_t, std::size_t, float> reading{
+                line.size() - foreign_letters(i, line, false), readings[i].first,
+                readings[i].second};
+            if (i == 0 || reading > most) {
+                best = i;
+                most = reading;
             }
         }
     }

@@ -86,6 +86,7 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> caps_stretches(std::string_view line) const;
     // The line's words, judged and settled by one pair's judgement.
     void gather(std::size_t engine, std::string_view line, std::vector<Word>& words) const;
+    std::size_t foreign_letters(std::size_t engine, std::string_view line, bool first_only) const;
     // How many of the words are words of a dictionary as they come out.
     static std::size_t known_words(const std::vector<Word>& words);
     // Whether every word with letters is kept, and a word of a dictionary as typed.
@@ -98,6 +99,8 @@ private:
                                  std::vector<Word>& words);
     static void keep_sentence_ends(const LayoutPair& pair, std::string_view line,
                                    std::vector<Word>& words);
+    static void keep_single_capitals(const LayoutPair& pair, std::string_view line,
+                                     std::vector<Word>& words);
     static bool is_acronym(const LayoutPair& pair, LayoutPair::Side typed, std::string_view line,
                            const Word& word);
     static void append_with_signs_retyped(const LayoutPair& pair, LayoutPair::Side typed,

@@ -2,8 +2,9 @@
 # nimbra-auto's IBus engine on GNOME Shell 43, headless, set up as the user guide says for GNOME:
 # the engine the only input source, Qt native on Wayland and talking to IBus. Physical keys come
 # through Mutter's remote desktop on the Shell's own keymap (gnome_keys.py). In a GTK 4 entry and
-# a Qt field: repair as you type, the repair key (Shift+Pause) on the line and pressed again, the
-# layout chosen in the Shell's input-source menu after the engine switched it itself; a password
+# a Qt field: repair as you type, the repair key (Shift+Pause) on the line and pressed again and on
+# a selection, the layout chosen in the Shell's input-source menu after the engine switched it
+# itself; a password
 # entry left as typed. Screenshots through the Shell's Screenshot API in $NIMBRA_GNOME_SHOTS
 # (else the scratch folder); the Shell's own output in $NIMBRA_GNOME_LOG (else the scratch folder).
 # Not in the test command (the Shell alone takes most of a core for a minute); run by hand, as
@@ -20,8 +21,8 @@ qt_field=$build/tests/e2e/fix_field
 e2e=$here/../e2e
 # shellcheck source-path=SCRIPTDIR source=../e2e/lib.sh
 source "$e2e/lib.sh"
-# shellcheck source-path=SCRIPTDIR source=../e2e/sway_lib.sh
-source "$e2e/sway_lib.sh"
+# shellcheck source-path=SCRIPTDIR source=../e2e/wayland_lib.sh
+source "$e2e/wayland_lib.sh"
 # shellcheck source-path=SCRIPTDIR source=gnome_lib.sh
 source "$here/gnome_lib.sh"
 require_tools gnome-shell ibus-daemon ibus dbus-run-session dbus-daemon gsettings gdbus
@@ -48,31 +49,9 @@ explain_failure() {
 
 start_gnome "$component_dir"
 
-# A fresh field of the kind holding TEXT, the cursor at its end, focused: gtk4 (a GTK 4 entry,
-# through the Shell's Wayland input method), gtk4-password (GTK 4's password entry), password (a
-# GTK 3 entry with its text hidden) or qt (the Qt field, native, through IBus).
-start_field() { # kind text
-    stop_field
-    rm -f "$work/field"
-    printf '%s' "$2" >"$work/start"
-    if [ "$1" = qt ]; then
-        QT_QPA_PLATFORM=wayland QT_IM_MODULE=ibus XDG_CACHE_HOME=$work/cache "$qt_field" \
-            "$work/field" "$work/start" >/dev/null 2>"$work/field.log" &
-    elif [ "$1" = gtk4-password ]; then
-        GSK_RENDERER=cairo XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" \
-            gtk4-password "$work/field" "$work/start" 2>"$work/field.log" &
-    elif [ "$1" = password ]; then
-        GDK_BACKEND=wayland XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" password \
-            "$work/field" "$work/start" 2>"$work/field.log" &
-    else
-        GSK_RENDERER=cairo XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" \
-            gtk4-entry "$work/field" "$work/start" 2>"$work/field.log" &
-    fi
-    field_pid=$!
-    wait_until 300 field_holds "$2" || fail_now "the $1 field did not start: $(cat "$work/field.log")"
-    wait_until 100 focused_window_of "$field_pid" ||
-        fail_now "the $1 field never got the focus: $(cat "$work/field.log")"
-}
+# The fields (start_field): GTK 4 through the Shell's Wayland input method, the Qt field native,
+# through IBus.
+field_env=(QT_IM_MODULE=ibus)
 
 # The field's input context is the engine's once a key typed on ua comes out Ukrainian. The
 # layout is chosen in the Shell's menu, the way a GNOME user with the engine as the only input
@@ -88,19 +67,11 @@ engine_types() { # text the field holds
     return 1
 }
 
-# A fresh field of the kind holding TEXT (none when not given) whose keys reach the engine, on us.
-start_engine_field() { # kind [text]
-    start_field "$1" "${2:-}"
-    if [ "$1" != password ]; then
-        if ! wait_until 150 engine_types "${2:-}"; then
-            screenshot "$1-no-engine"
-            fail_now "the $1 field's keys never reached the engine: it holds «$(cat "$work/field")»"
-        fi
-        keys key:BackSpace
-        wait_until 50 field_holds "${2:-}" || fail_now "BackSpace did not reach the $1 field"
-        choose_in_menu us || fail_now "the menu has no item us"
-        wait_until 50 label_is us || fail_now "us chosen, the top bar shows $(indicator_label)"
-    fi
+# The engine on us for a new field, chosen in the menu as for ua.
+use_first_layout() { # kind
+    [ "$1" != password ] || return 0
+    choose_in_menu us || fail_now "the menu has no item us"
+    wait_until 50 label_is us || fail_now "us chosen, the top bar shows $(indicator_label)"
 }
 
 field_ends_with() { # text
@@ -158,6 +129,14 @@ for kind in gtk4 qt; do
     expect_field "$kind: a line typed before the engine, repaired by the key" "Привіт, світ!"
     keys key:shift+Pause
     expect_field "$kind: pressed again, the line as it was" "Ghbdsn? cdsn!"
+
+    # A selection made with the keyboard, as the desktop's text input tells it to the engine
+    # (the selection's other end with the surrounding text): the key repairs it alone.
+    start_engine_field "$kind"
+    keys "type:ok ghbdsn" key:shift+Left key:shift+Left key:shift+Left key:shift+Left \
+        key:shift+Left key:shift+Left sleep:200 key:shift+Pause
+    expect_field "$kind: the repair key repairs a selection made with the keyboard" "ok привіт"
+    screenshot "gnome-$kind-selection"
 
     # The menu after the engine switched the layout itself: the Shell ignores a click on the item
     # it thinks is checked, so its copy of the radio items must follow every switch.

@@ -13,8 +13,8 @@ shift || true
 e2e=$here/../e2e
 # shellcheck source-path=SCRIPTDIR source=../e2e/lib.sh
 source "$e2e/lib.sh"
-# shellcheck source-path=SCRIPTDIR source=../e2e/sway_lib.sh
-source "$e2e/sway_lib.sh"
+# shellcheck source-path=SCRIPTDIR source=../e2e/wayland_lib.sh
+source "$e2e/wayland_lib.sh"
 # shellcheck source-path=SCRIPTDIR source=gnome_lib.sh
 source "$here/gnome_lib.sh"
 require_tools gnome-shell ibus-daemon dbus-run-session dbus-daemon gsettings gdbus Xvfb setxkbmap

@@ -3,7 +3,8 @@
 # system bus (without one the Shell dies at LoginManagerSystemd), a private session bus with HOME
 # and the XDG folders set before it starts, the Shell on a Wayland display of its own with no
 # XWayland, the IBus engine of a component folder as the only input source, and the Shell's keys,
-# screenshots and JavaScript through gnome_keys.py. Sourced after lib.sh, never run.
+# screenshots and JavaScript through gnome_keys.py. Sourced after lib.sh and wayland_lib.sh (whose
+# keys this replaces), never run.
 # $work comes from the script; the conditions are called through wait_until.
 # shellcheck disable=SC2154,SC2317
 
@@ -72,11 +73,7 @@ function disable() { global.context.unsafe_mode = false; }\n' >"$extension/exten
         { echo "SKIP: GNOME Shell did not start: $(tail -n 3 "$shell_log")"; exit 77; }
     export WAYLAND_DISPLAY=nimbra-gnome
     unset DISPLAY
-    mkfifo "$work/steps" "$work/answers"
-    /usr/bin/python3 "$gnome_here/gnome_keys.py" <"$work/steps" >"$work/answers" \
-        2>"$work/keys.log" &
-    keys_pid=$!
-    exec 7>"$work/steps" 8<"$work/answers"
+    start_typist /usr/bin/python3 "$gnome_here/gnome_keys.py"
     wait_until 100 shell_unsafe || fail_now "the Shell's Eval never answered: $(cat "$work/keys.log")"
     shell_eval 'Main.overview.hide()' >/dev/null
     wait_until 50 overview_hidden || fail_now "the Shell stays in its overview"
@@ -91,7 +88,7 @@ shell_unsafe() {
 }
 
 stop_gnome() {
-    [ -n "${keys_pid:-}" ] && kill "$keys_pid" 2>/dev/null
+    stop_typist
     [ -n "${shell_pid:-}" ] && kill "$shell_pid" 2>/dev/null && wait "$shell_pid" 2>/dev/null
     shell_pid=
 }

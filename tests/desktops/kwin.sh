@@ -4,8 +4,9 @@
 # reach the engine through KWin's text input, with no GTK_IM_MODULE or QT_IM_MODULE. Physical
 # keys come through KWin's fake-input protocol (fake_keys, built here), which KWin grants by a
 # desktop entry. In a GTK 4 entry and a Qt field: repair as you type on us, English left alone on
-# ua, the repair key on the line and again; a password entry left as typed. Screenshots through
-# KWin's ScreenShot2 into NIMBRA_KWIN_SCREENSHOTS (default: the scratch folder, gone at the end).
+# ua, the repair key on the line and again, and on a selection; a password entry left as typed.
+# Screenshots through KWin's ScreenShot2 into NIMBRA_KWIN_SCREENSHOTS (default: the scratch
+# folder, gone at the end).
 # Run by hand, not by ctest: KWin and its packages are heavy (scripts/ensure-deps.sh test desktops).
 # Usage: tests/desktops/kwin.sh [BUILD_DIR [--bench RUN_BENCH_OPTION...]]
 #   BUILD_DIR: default build/dev, built with its tests. --bench: instead of the cases, the
@@ -30,8 +31,8 @@ qt_field=$build/tests/e2e/fix_field
 source "$e2e/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=../e2e/ibus_lib.sh
 source "$e2e/ibus_lib.sh"
-# shellcheck source-path=SCRIPTDIR source=../e2e/sway_lib.sh
-source "$e2e/sway_lib.sh"
+# shellcheck source-path=SCRIPTDIR source=../e2e/wayland_lib.sh
+source "$e2e/wayland_lib.sh"
 require_tools kwin_wayland kbuildsycoca5 ibus-daemon ibus dbus-run-session g++ pkg-config convert
 [ -x /usr/libexec/ibus-wayland ] || { echo "SKIP: ibus-wayland is not installed"; exit 77; }
 if [ ! -x "$qt_field" ] || [ ! -d "$component_dir" ]; then
@@ -50,7 +51,7 @@ begin_test "auto kwin"
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
     stop_field
-    [ -n "${keys_pid:-}" ] && kill "$keys_pid" 2>/dev/null
+    stop_typist
     [ -n "${kwin_pid:-}" ] && kill "$kwin_pid" 2>/dev/null
     wait "${kwin_pid:-}" 2>/dev/null
     stop_ibus
@@ -71,16 +72,18 @@ unset GTK_IM_MODULE QT_IM_MODULE DISPLAY WAYLAND_DISPLAY
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$work/cache"
 [ -r "$dictionary_cache" ] && [ -x "$dictionary_cache" ] || dictionary_cache=$work/cache
 
-# The daemon first, on its own address, which KWin's bridge and the fields then share.
-XDG_CACHE_HOME=$dictionary_cache start_ibus "$component_dir"
+# The daemon first, on its own address, which KWin's bridge and the fields then share. It names
+# the file that tells its address after the Wayland display: Qt's IBus module reads only that
+# file (never IBUS_ADDRESS), under the display it runs on.
+WAYLAND_DISPLAY=nimbra-kwin XDG_CACHE_HOME=$dictionary_cache start_ibus "$component_dir"
 IBUS_ADDRESS=$(ibus address) || fail_now "ibus-daemon gives no address"
 export IBUS_ADDRESS
 
 # KWin grants fake input only to a program whose desktop entry names the interface (the program
 # found by its executable's path); KWin reads the entries from ksycoca.
 read -ra wayland_flags < <(pkg-config --cflags --libs wayland-client xkbcommon)
-g++ -std=c++20 -O1 -o "$work/fake_keys" "$here/fake_keys.cpp" "${wayland_flags[@]}" \
-    2>"$work/build.log" ||
+g++ -std=c++20 -O1 -I "$here/../.." -o "$work/fake_keys" "$here/fake_keys.cpp" \
+    "$e2e/key_steps.cpp" "${wayland_flags[@]}" 2>"$work/build.log" ||
     fail_now "fake_keys does not build: $(cat "$work/build.log")"
 cat >"$XDG_DATA_HOME/applications/nimbra-fake-keys.desktop" <<DESKTOP
 [Desktop Entry]
@@ -133,42 +136,13 @@ screenshot() { # name
         2>>"$work/shots.log" || echo "no screenshot $1: $(tail -n 1 "$work/shots.log")"
 }
 
-# One keyboard for the whole run, as a user has; KWin's own keymap is us, on which fake_keys
-# finds its keys. Caps Lock gives ISO_First_Group, Shift+Caps Lock the last: the engine's layouts.
-mkfifo "$work/steps" "$work/answers"
-"$work/fake_keys" us "" - <"$work/steps" >"$work/answers" 2>"$work/keys.log" &
-keys_pid=$!
-exec 7>"$work/steps" 8<"$work/answers"
-keys() { # step...
-    local step answer
-    for step in "$@"; do
-        printf '%s\n' "$step" >&7
-        read -r -t $((10 * time_scale)) answer <&8
-        [ "$answer" = "done" ] || fail_now "the keys «$step» were not sent: $(cat "$work/keys.log")"
-    done
-}
+# One keyboard for the whole run; KWin's own keymap is us, on which fake_keys finds its keys.
+# Caps Lock gives ISO_First_Group, Shift+Caps Lock the last: the engine's layouts.
+start_typist "$work/fake_keys" us "" -
 
-# A field as a plain Wayland client of KWin: its toolkit's own text input, none of IBus's modules
-# (NIMBRA_KWIN_IM_MODULE=ibus: IBus's own GTK and Qt modules, which talk to the daemon directly).
-start_field() { # kind text
-    stop_field
-    rm -f "$work/field"
-    printf '%s' "$2" >"$work/start"
-    if [ "$1" = qt ]; then
-        QT_QPA_PLATFORM=wayland XDG_CACHE_HOME=$work/cache "$qt_field" "$work/field" \
-            "$work/start" >/dev/null 2>"$work/field.log" &
-    elif [ "$1" = password ]; then
-        GDK_BACKEND=wayland XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" password \
-            "$work/field" "$work/start" 2>"$work/field.log" &
-    else
-        GDK_BACKEND=wayland GSK_RENDERER=cairo XDG_CACHE_HOME=$work/cache /usr/bin/python3 \
-            "$field_py" gtk4-entry "$work/field" "$work/start" 2>"$work/field.log" &
-    fi
-    field_pid=$!
-    wait_until 150 field_holds "$2" || fail_now "the $1 field did not start: $(cat "$work/field.log")"
-    sleep 0.5
-}
-
+# The fields (start_field) are plain Wayland clients of KWin: their toolkit's own text input,
+# none of IBus's modules (NIMBRA_KWIN_IM_MODULE=ibus: IBus's own GTK and Qt modules, which talk to
+# the daemon directly).
 # The field's keys reach the engine once a key typed on ua comes out Ukrainian.
 engine_types() { # text the field holds
     keys key:shift+Caps_Lock type:f
@@ -177,14 +151,7 @@ engine_types() { # text the field holds
     return 1
 }
 
-start_engine_field() { # kind [text]
-    start_field "$1" "${2:-}"
-    if [ "$1" != password ]; then
-        wait_until 150 engine_types "${2:-}" ||
-            fail_now "the $1 field's keys never reached the engine: «$(cat "$work/field")»"
-        keys key:BackSpace
-        wait_until 50 field_holds "${2:-}" || fail_now "BackSpace did not reach the $1 field"
-    fi
+use_first_layout() {
     keys key:Caps_Lock
 }
 
@@ -193,10 +160,7 @@ if [ -n "${NIMBRA_KWIN_IM_MODULE:-}" ]; then
     export GTK_IM_MODULE=$NIMBRA_KWIN_IM_MODULE QT_IM_MODULE=$NIMBRA_KWIN_IM_MODULE
 fi
 if [ "${2:-}" = --bench ]; then
-    exec 7>&- 8<&-
-    kill "$keys_pid" 2>/dev/null
-    wait "$keys_pid" 2>/dev/null
-    keys_pid=
+    stop_typist
     engine_pid=$(pgrep -P "$ibus_pid" -x nimbra-auto-ibu) || fail_now "the engine is not running"
     /usr/bin/python3 "$here/../../bench/auto/run_bench.py" --programs nimbra-auto-ibus \
         --targets gtk --typer "$build/bench/auto/auto_typer" --kwin-keys "$work/fake_keys" \
@@ -222,6 +186,14 @@ for kind in gtk4 qt; do
     expect_field "$kind: the repair key repairs the line" "привіт"
     keys key:shift+Pause
     expect_field "$kind: pressed again, the line as typed" "ghbdsn"
+
+    # A selection made with the keyboard, as the desktop's text input tells it to the engine
+    # (the selection's other end with the surrounding text): the key repairs it alone.
+    start_engine_field "$kind"
+    keys "type:ok ghbdsn" key:shift+Left key:shift+Left key:shift+Left key:shift+Left \
+        key:shift+Left key:shift+Left sleep:200 key:shift+Pause
+    expect_field "$kind: the repair key repairs a selection made with the keyboard" "ok привіт"
+    screenshot "kwin-$kind-selection"
 
     start_engine_field "$kind" "Ghbdsn? cdsn!"
     keys key:shift+Pause

@@ -8,8 +8,8 @@
 # the last word is repaired before Return reaches the program; BackSpace after a repair erases the
 # ending key and the repair stays; Shift+Pause right after puts the word back, and once typed on
 # the word is left alone from then on; with no repair to undo Shift+Pause repairs the line as
-# nimbra-fix does, and pressed again undoes that; an answer typed at a prompt that does not echo
-# it (read -s) is left alone.
+# nimbra-fix does, and pressed again undoes that, however soon; an answer typed at a prompt that
+# does not echo it (read -s) is left alone.
 # NIMBRA's own window is left as typed. With Shift+Pause held by another program, nimbra-auto says
 # so in one line and repairs as before.
 # Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP NIMBRA KEY_GRABBER
@@ -206,13 +206,31 @@ wait_until 50 field_is "${before}ntcn" || fail_now "the field did not get the ke
 xdotool key shift+Pause
 wait_until 100 field_is "${before}тест"
 check "Qt: Shift+Pause repairs the line just typed" "${before}тест" "$(cat "$work/field")"
-# nimbra-fix gives the clipboard back after its paste; pressed again before it ends, one refuses.
-# shellcheck disable=SC2317 # called through wait_until
-fix_done() { ! pgrep -u "$(id -u)" -x nimbra-fix >/dev/null; }
-wait_until 100 fix_done
 xdotool key shift+Pause
 wait_until 100 field_is "${before}ntcn"
 check "Qt: Shift+Pause pressed again undoes that" "${before}ntcn" "$(cat "$work/field")"
+"$auto_bin" --status >/dev/null
+next_line
+# Pressed twice at once: the daemon makes the first press's repair before it reads the second,
+# which finds it and undoes it.
+# shellcheck disable=SC2317 # called through wait_until
+presses_done() { [ "$(grep -c 'the repair key repairs' "$work/auto.log")" -ge "$1" ]; }
+presses=$(grep -c 'the repair key repairs' "$work/auto.log")
+"$typer_bin" "$delay" 'ntcn' >/dev/null
+wait_until 50 field_is "${before}ntcn" || fail_now "the field did not get the keys"
+xdotool key shift+Pause shift+Pause
+wait_until 100 presses_done $((presses + 2))
+check "Qt: Shift+Pause twice at once: both presses acted" "$((presses + 2))" \
+    "$(grep -c 'the repair key repairs' "$work/auto.log")"
+wait_until 100 field_is "${before}ntcn"
+check "Qt: Shift+Pause twice at once: the second undoes the first" "${before}ntcn" \
+    "$(cat "$work/field")"
+xdotool key shift+Pause
+wait_until 100 field_is "${before}тест"
+check "Qt: Shift+Pause a third time repairs again" "${before}тест" "$(cat "$work/field")"
+# The daemon answers once the press is done: the keyboard is on its layout by then, and the
+# next line's group is not overridden.
+"$auto_bin" --status >/dev/null
 next_line
 "$typer_bin" "$delay" 'ghbdsn' >/dev/null
 wait_until 50 field_is "${before}ghbdsn" || fail_now "the field did not get the keys"
@@ -338,7 +356,7 @@ fi
 
 kill -0 "$auto_pid" 2>/dev/null || fail "nimbra-auto kept running"
 check "nimbra-auto said only what --verbose asks for" "" \
-    "$(grep -v -E '^nimbra-auto: (layouts|repaired|undone|learned|a key read late|the focus moved)' "$work/auto.log")"
+    "$(grep -v -E '^nimbra-auto: (layouts|repaired|undone|learned|a key read late|the focus moved|the repair key repairs)' "$work/auto.log")"
 [ "$failed" -eq 0 ] || explain_failure
 
 # Another program holds Shift+Pause: the daemon starts all the same, says so once, and repairs.

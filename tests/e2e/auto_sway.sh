@@ -38,7 +38,7 @@ begin_test "auto sway e2e"
 stop_programs() {
     stop_field
     [ -n "${panel_pid:-}" ] && kill "$panel_pid" 2>/dev/null
-    [ -n "${keys_pid:-}" ] && kill "$keys_pid" 2>/dev/null
+    stop_typist
     stop_ibus
     stop_sway
 }
@@ -57,20 +57,9 @@ export XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory
 export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus NO_AT_BRIDGE=1 GTK_A11Y=none
 start_ibus "$component_dir"
 
-# One keyboard for the whole test, as a user has: virtual_keys reads its steps from a pipe and
-# answers each once its keys are in. Caps Lock gives ISO_First_Group, Shift+Caps Lock the last.
-mkfifo "$work/steps" "$work/answers"
-"$keys_bin" us grp:shift_caps_switch - <"$work/steps" >"$work/answers" 2>"$work/keys.log" &
-keys_pid=$!
-exec 7>"$work/steps" 8<"$work/answers"
-keys() { # step...
-    local step answer
-    for step in "$@"; do
-        printf '%s\n' "$step" >&7
-        read -r -t $((10 * time_scale)) answer <&8
-        [ "$answer" = done ] || fail_now "the keys «$step» were not sent: $(cat "$work/keys.log")"
-    done
-}
+# One keyboard for the whole test, on a plain us keymap: Caps Lock gives ISO_First_Group, Shift+Caps
+# Lock the last, the keys that set the engine's layout.
+start_typist "$keys_bin" us grp:shift_caps_switch -
 sleep 0.2
 
 # The field's input context is the engine's once a key typed on ua comes out Ukrainian.
@@ -81,16 +70,7 @@ engine_types() { # text the field holds
     return 1
 }
 
-# A fresh field of the kind holding TEXT (none when not given), the cursor at its end, whose keys
-# reach the engine, on the us layout.
-start_engine_field() { # kind [text]
-    start_field "$1" "${2:-}"
-    if [ "$1" != password ]; then
-        wait_until 150 engine_types "${2:-}" ||
-            fail_now "the $1 field's keys never reached the engine"
-        keys key:BackSpace
-        wait_until 50 field_holds "${2:-}" || fail_now "BackSpace did not reach the $1 field"
-    fi
+use_first_layout() {
     keys key:ISO_First_Group
 }
 

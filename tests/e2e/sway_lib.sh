@@ -1,33 +1,14 @@
 # shellcheck shell=bash
-# Shared parts of the tests on sway, on top of lib.sh: sway itself, headless (no screen, no input
-# devices, no XWayland), as an unprivileged user, since sway refuses to run as root; a GTK 4 entry,
-# a Qt field and foot running bash in it, each focused in turn; screenshots through grim.
+# Shared parts of the tests on sway, on top of lib.sh and wayland_lib.sh (sourced here): sway
+# itself, headless (no screen, no input devices, no XWayland), as an unprivileged user, since sway
+# refuses to run as root; which window it focuses; screenshots through grim.
 # Sourced after lib.sh, never run. $work comes from the script; the conditions are called
 # through wait_until.
 # shellcheck disable=SC2154,SC2317
 
-sway_user=nimbra-test
-field_py=$(dirname "${BASH_SOURCE[0]}")/fix_gtk_field.py
-
-# Run as root, the script runs again as $sway_user (made when missing), with the same environment;
-# the build tree must be readable by it.
-run_unprivileged() { # the script's arguments
-    [ "$(id -u)" -eq 0 ] || return 0
-    require_tools setpriv useradd
-    id -u "$sway_user" >/dev/null 2>&1 ||
-        useradd --system --no-create-home --shell /usr/sbin/nologin "$sway_user" ||
-        { echo "SKIP: no user to run sway as"; exit 77; }
-    local as_user=(setpriv --reuid="$sway_user" --regid="$sway_user" --init-groups)
-    # A build tree under a private home folder is out of the user's reach: skipped, not failed.
-    local path
-    for path in "$0" "$@" ${XDG_CACHE_HOME:+"$XDG_CACHE_HOME"}; do
-        if [ -e "$path" ] && ! "${as_user[@]}" test -r "$path"; then
-            echo "SKIP: $sway_user cannot read $path"
-            exit 77
-        fi
-    done
-    exec "${as_user[@]}" bash "$0" "$@"
-}
+# shellcheck source-path=SCRIPTDIR source=wayland_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wayland_lib.sh"
+field_env=(NO_AT_BRIDGE=1)
 
 sway_answers() {
     swaymsg -t get_version >/dev/null 2>&1
@@ -79,41 +60,6 @@ app_focused() { # app_id
     [ "$(focused_app)" = "$1" ]
 }
 
-field_holds() { # text: the field's text (in $work/field) is exactly the text
-    [ "$(cat "$work/field" 2>/dev/null; echo .)" = "$1." ]
-}
-
-# Ends the field running, if any; sway then focuses whatever is left.
-stop_field() {
-    if [ -n "${field_pid:-}" ]; then
-        kill "$field_pid" 2>/dev/null
-        wait "$field_pid" 2>/dev/null
-        field_pid=
-    fi
-}
-
-# A fresh field of the kind holding TEXT, the cursor at its end, focused: gtk4 (a GTK 4 entry),
-# password (a GTK 3 password entry) or qt (the Qt text field, $qt_field).
-start_field() { # kind text
-    stop_field
-    rm -f "$work/field"
-    printf '%s' "$2" >"$work/start"
-    if [ "$1" = qt ]; then
-        QT_QPA_PLATFORM=wayland XDG_CACHE_HOME=$work/cache "$qt_field" "$work/field" \
-            "$work/start" >/dev/null 2>"$work/field.log" &
-    elif [ "$1" = password ]; then
-        NO_AT_BRIDGE=1 XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" password \
-            "$work/field" "$work/start" 2>"$work/field.log" &
-    else
-        GSK_RENDERER=cairo NO_AT_BRIDGE=1 XDG_CACHE_HOME=$work/cache /usr/bin/python3 "$field_py" \
-            gtk4-entry "$work/field" "$work/start" 2>"$work/field.log" &
-    fi
-    field_pid=$!
-    wait_until 150 field_holds "$2" || fail_now "the $1 field did not start: $(cat "$work/field.log")"
-    wait_until 100 focused_window_of "$field_pid" ||
-        fail_now "the $1 field never got the focus: $(cat "$work/field.log")"
-}
-
 focused_window_of() { # pid
     swaymsg -r -t get_tree | /usr/bin/python3 -c '
 import json, sys
@@ -126,14 +72,6 @@ def walk(n):
             return r
     return None
 sys.exit(0 if walk(json.load(sys.stdin)) == int(sys.argv[1]) else 1)' "$1"
-}
-
-expect_field() { # name text
-    if wait_until 30 field_holds "$2"; then
-        pass "$1"
-    else
-        fail "$1: expected «$2», got «$(cat "$work/field")»"
-    fi
 }
 
 # A screenshot of the whole output, for the one who looks; into $work/shots, or the folder named

@@ -3,7 +3,7 @@
 
 #include "control/socket_path.h"
 #include "control/unix_socket.h"
-#include "fix/engine_fix.h"
+#include "press/engine_fix.h"
 
 #include <atomic>
 #include <filesystem>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace nimbra::fix;
+using namespace nimbra::press;
 using nimbra::autotype::UnixSocket;
 
 // Answers every connection with `reply`, keeping the command it got, until destroyed.

@@ -1,10 +1,10 @@
 #include "tests/fix/fake_desktop.h"
 
-#include "fix/fix_options.h"
+#include "press/press_options.h"
 
 #include <algorithm>
 
-namespace nimbra::fix::testing {
+namespace nimbra::press::testing {
 
 namespace {
 
@@ -121,4 +121,4 @@ Kept text_clipboard(const std::string& text) {
     return kept;
 }
 
-} // namespace nimbra::fix::testing
+} // namespace nimbra::press::testing

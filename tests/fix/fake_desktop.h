@@ -3,14 +3,14 @@
 // the field's text, its cursor and selection, the keys that select and paste acting on it as a
 // toolkit's do, and the primary selection owned by the field or by another window.
 
-#include "fix/desktop.h"
+#include "press/desktop.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace nimbra::fix::testing {
+namespace nimbra::press::testing {
 
 class FakeDesktop final : public Desktop {
 public:
@@ -67,4 +67,4 @@ private:
 // A clipboard holding `text` as UTF8_STRING.
 Kept text_clipboard(const std::string& text);
 
-} // namespace nimbra::fix::testing
+} // namespace nimbra::press::testing

@@ -7,15 +7,15 @@
 #include "control/control_server.h"
 #include "control/socket_path.h"
 #include "conversion/varnolite_convertor.h"
-#include "fix/auto_undo.h"
 #include "fix/fix_options.h"
-#include "fix/keys.h"
-#include "fix/process.h"
-#include "fix/run_lock.h"
-#include "fix/text.h"
-#include "fix/undo_memory.h"
 #include "keyboard/layout_names.h"
 #include "keyboard/system_layouts.h"
+#include "press/auto_undo.h"
+#include "press/keys.h"
+#include "press/process.h"
+#include "press/run_lock.h"
+#include "press/text.h"
+#include "press/undo_memory.h"
 #include "repair/result_layout.h"
 #include "report/report.h"
 #include "tests/auto/serving_thread.h"
@@ -39,6 +39,7 @@
 namespace {
 
 using namespace nimbra::fix;
+using namespace nimbra::press;
 using namespace std::chrono_literals;
 using Args = std::vector<std::string>;
 

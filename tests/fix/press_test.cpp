@@ -2,8 +2,8 @@
 // (the clipboard's text at the cursor, the selection, the last repair undone, the line before the
 // cursor), the field afterwards, the line said and the exit status.
 
-#include "fix/press.h"
-#include "fix/undo_memory.h"
+#include "press/press.h"
+#include "press/undo_memory.h"
 #include "tests/fix/fake_desktop.h"
 
 #include <cstdlib>
@@ -16,9 +16,9 @@
 
 namespace {
 
-using namespace nimbra::fix;
-using nimbra::fix::testing::FakeDesktop;
-using nimbra::fix::testing::text_clipboard;
+using namespace nimbra::press;
+using nimbra::press::testing::FakeDesktop;
+using nimbra::press::testing::text_clipboard;
 
 struct PressCase {
     const char* name;

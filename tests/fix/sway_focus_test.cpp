@@ -1,10 +1,10 @@
-#include "fix/sway_focus.h"
+#include "press/sway_focus.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using nimbra::fix::focused_in_tree;
+using nimbra::press::focused_in_tree;
 
 // sway marks the output and the workspace on the way down to the focused window as focused
 // too, and an X11 window has a class instead of an app_id: the window, not its containers, and

@@ -4,6 +4,7 @@
 #include "conversion/utf8.h"
 #include "input_method/field_fix.h"
 #include "keyboard/xkb_keys.h"
+#include "tests/typing/with_dictionaries.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -45,20 +46,12 @@ std::string applied(const Surrounding& before, const FieldEdit& edit) {
     return encode(text);
 }
 
-class FieldFixTest : public testing::Test {
+class FieldFixTest : public nimbra::typing::test_support::WithDictionaries<> {
 protected:
-    static void SetUpTestSuite() {
-        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
-        if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
-            fs::exists("/usr/share/hunspell/en_US.dic")) {
-            repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
-                                       *layouts_);
-        }
-    }
-    static void TearDownTestSuite() { repairer_.reset(); }
     void SetUp() override {
-        if (!repairer_) {
-            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        WithDictionaries::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         fix_.emplace(*layouts_, &*repairer_);
         fix_->typed();
@@ -74,8 +67,6 @@ protected:
         return applied(before, outcome_.edit);
     }
 
-    static inline std::optional<KeyboardLayouts> layouts_;
-    static inline std::optional<Repairer> repairer_;
     std::optional<FieldFix> fix_;
     FixOutcome outcome_;
 };
@@ -86,6 +77,7 @@ TEST_F(FieldFixTest, RepairsTheTextBeforeTheCursorOnItsLineOrTheSelection) {
         const char* before;
         FixScope scope;
         const char* after;
+        bool case_turned = false; // typed with Caps Lock on by mistake: it is to go off
     };
     const Case cases[] = {
         {"the line", "Ghbdsn? cdsn!|", FixScope::line, "Привіт, світ!|"},
@@ -98,12 +90,17 @@ TEST_F(FieldFixTest, RepairsTheTextBeforeTheCursorOnItsLineOrTheSelection) {
         {"a selection goes before the word", "^Ghbdsn cdsn|", FixScope::word, "Привіт світ|"},
         {"a line right already: its last word retyped", "Привіт, світ|", FixScope::line,
          "Привіт, cdsn|"},
+        {"Caps Lock on by mistake", "gHBDSN? CDSN!|", FixScope::line, "Привіт, світ!|", true},
+        {"Caps Lock on by mistake, selected", "^hELLO WORLD|", FixScope::line, "Hello world|",
+         true},
+        {"capitals meant", "GHBDSN|", FixScope::line, "ПРИВІТ|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fix_->forget();
         EXPECT_EQ(press(c.before, c.scope), c.after);
         EXPECT_EQ(outcome_.kind, Kind::repaired);
+        EXPECT_EQ(outcome_.case_turned, c.case_turned);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "input_method/key_level.h"
 #include "input_method/typist.h"
 #include "keyboard/xkb_keys.h"
+#include "tests/typing/with_dictionaries.h"
 #include "typing/key_strokes.h"
 
 #include <filesystem>
@@ -72,42 +73,34 @@ private:
 
 enum class Erasing { surrounding_text, keys };
 
-class TypistTest : public testing::TestWithParam<Erasing> {
+class TypistTest
+    : public nimbra::typing::test_support::WithDictionaries<testing::TestWithParam<Erasing>> {
 protected:
     static void SetUpTestSuite() {
-        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
+        WithDictionaries::SetUpTestSuite();
         typed_layouts_ = nimbra::keyboard::with_iso_key(*layouts_);
-        if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
-            fs::exists("/usr/share/hunspell/en_US.dic")) {
-            repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
-                                       *layouts_);
-        }
     }
-    static void TearDownTestSuite() { repairer_.reset(); }
 
     void SetUp() override {
-        if (!repairer_) {
-            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        WithDictionaries::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        // Each test its own: ctest runs them side by side.
-        exceptions_file_ =
-            fs::path(testing::TempDir()) / ("nimbra-ibus-exceptions-" + std::to_string(::getpid()));
-        fs::remove(exceptions_file_);
         session_.emplace(*typed_layouts_, repairer_, nimbra::typing::Exceptions(exceptions_file_),
                          false);
         typist_.emplace(*session_);
         typist_->set_surrounding_text(GetParam() == Erasing::surrounding_text);
     }
-    void TearDown() override { fs::remove(exceptions_file_); }
 
     // Presses the keys that give `text` on `layout`, each read on the engine's layout of the
     // moment (which a repair switches); what the engine leaves to the client, the client does (a
     // key ending the line adds nothing to a one-line field).
-    void press(std::u32string_view text, std::size_t layout) {
+    // With `caps_lock`, the same keys pressed with Caps Lock on: Shift+G gives «g».
+    void press(std::u32string_view text, std::size_t layout, bool caps_lock = false) {
         const auto keys = nimbra::typing::keys_for(*typed_layouts_, layout, text);
         ASSERT_TRUE(keys) << "no keys for the text";
         for (const nimbra::typing::Key& key : *keys) {
-            last_answer_ = typist_->press({key.keycode, key.level == 1, false}, field_);
+            last_answer_ = typist_->press({key.keycode, key.level == 1, caps_lock}, field_);
         }
     }
     // A new line in an empty field, typed on us.
@@ -130,11 +123,8 @@ protected:
         return words.str();
     }
 
-    // The repair's layouts, and the engine's, with the key beside the left Shift too.
-    static inline std::optional<KeyboardLayouts> layouts_;
+    // The engine's layouts: the repair's, with the key beside the left Shift too.
     static inline std::optional<KeyboardLayouts> typed_layouts_;
-    static inline std::optional<Repairer> repairer_;
-    fs::path exceptions_file_;
     std::optional<Session> session_;
     std::optional<Typist> typist_;
     ScreenField field_;
@@ -225,6 +215,23 @@ TEST_P(TypistTest, TheRepairKeyUndoesAndTheWordIsLearnedOnceTypedOn) {
     backspace();
     press(U" ", us);
     EXPECT_EQ(exceptions_file(), "ghbdsn\n");
+}
+
+// Only a repair that turned the case asks for Caps Lock off, once; capitals typed on purpose and
+// a repair of the layout alone leave it as it is.
+TEST_P(TypistTest, ARepairThatTurnedTheCaseAsksForCapsLockOff) {
+    press(U"Ghbdsn ", us, true); // «gHBDSN»
+    EXPECT_EQ(field_.text_, U"Привіт ");
+    EXPECT_TRUE(typist_->take_caps_lock_off());
+    EXPECT_FALSE(typist_->take_caps_lock_off()) << "once for each repair";
+    start_afresh();
+    press(U"ghbdsn ", us, true); // «GHBDSN»: capitals meant
+    EXPECT_EQ(field_.text_, U"ПРИВІТ ");
+    EXPECT_FALSE(typist_->take_caps_lock_off());
+    start_afresh();
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"привіт ");
+    EXPECT_FALSE(typist_->take_caps_lock_off());
 }
 
 TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {

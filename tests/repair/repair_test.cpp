@@ -163,6 +163,14 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         {"a quote key is a letter", "Gjrf 'nb[ afqkjd", "Пока этих файлов"},
         {"a dotted abbreviation", "Rjvfylf ЗЫ gjrfpsdftn ghjwtccs (n/ t/? dct)",
          "Команда PS показывает процессы (т. е., все)"},
+        // Single letters between full stops or slashes are any dictionary's abbreviations.
+        {"a dotted abbreviation typed right", "выполняют специальные команды (т.е., всё, что",
+         "выполняют специальные команды (т.е., всё, что"},
+        // A single capital inside a sentence is a name, no capitalised word of one letter; one
+        // after a full stop starts a sentence.
+        {"a single capital inside a sentence", "tckb ghjwtcc A xbnftn /proc/pid/io ghjwtccf B d",
+         "если процесс A читает /proc/pid/io процесса B в"},
+        {"a single capital after a full stop", "Dtxth/ B vs ghbikb", "Вечер. И мы пришли"},
         {"a name typed on the other layout", "Ecnfyjdbnt ПТГ ghjuhfvve/",
          "Установите GNU программу."},
         // Acronyms and forms the dictionaries leave open.
@@ -197,6 +205,13 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         Repairer::open(places, nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}, {"ru", ""}}));
     EXPECT_EQ(three.repair("Ghbdsn? zr cghfdb?\nGjrf 'nb[ afqkjd\nNj ;t cfvjt\nРуддщ"),
               "Привіт, як справи,\nПока этих файлов\nТо же самое\nHello");
+    // English typed on ua with slips reads better by us and ru, but for the letters ru has not:
+    // those tell the pair, so that no word comes out half retyped ("nameі").
+    EXPECT_EQ(three.repair("еру туч ешьу рщіетфьу сщьздушещт ші фееуьзеув фаеук еру"),
+              "the nex time hostname compleiton is attempted after the");
+    // Three Latin letters with a key dropped from a word stay among English words, however
+    // they read on another layout ("fle" is "аду" in Russian).
+    EXPECT_EQ(three.repair("If anny of the fle names"), "If anny of the fle names");
 }
 
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
@@ -253,6 +268,12 @@ TEST_F(Repair, WordsWithASlip) {
         {"a word of the other dictionary retyped, correct", "Open rhe file and read it",
          "Open rhe file and read it"},
         {"between correct words", "Now I do nto know", "Now I do nto know"},
+        {"a key doubled, between correct words", "Можна використовувати ізз суфіксом",
+         "Можна використовувати ізз суфіксом"},
+        // At the line's start or end the dictionary's words on the one side are all there is.
+        {"at the start of a correct line", "Ths is a test", "Ths is a test"},
+        {"at the end after a name", "Db,bhf' yf,sh? oj s ASCII, fkt",
+         "Вибирає набір, що і ASCII, але"},
         {"a word of the other dictionary as typed, garbled", "Щзут кру ашду фтв куфв ше",
          "Open rhe file and read it"},
         {"garbled, among garbled", "Црут фук нщг рщьу", "When aer you home"},
@@ -290,6 +311,15 @@ TEST_F(Repair, WordsWithASlip) {
         {"four letters after an English word", "Hello zrqb", "Hello zrqb"},
         // No word starts with a comma key either way: ",etl" is "буед".
         {"garbled, a comma key in front", "ghjwtc ,etl pfgeotyj", "процес буед запущено"},
+        // Nor does a word end with an opening bracket, a closing one nothing opened or a sign
+        // twice: "міжж" is no "vs;;", "діїї" no "ls]]".
+        {"correct, its last keys retyped are signs that end no word",
+         "процесом і тим смим PID міжж сенасами, строку діїї",
+         "процесом і тим смим PID міжж сенасами, строку діїї"},
+        // A full stop and letters are a file's extension, unless retyped they are a word or one
+        // slip from one.
+        {"an extension among garbled words", "vjleksd .socet pf ljgjvjuj. fdnjvfnbxyj]",
+         "модулів .socet за допомогою автоматичної"},
         // Signs that end a sentence or a clause leave a word's letters to be asked as typed.
         {"correct English before a full stop", "resembles that of a tere.",
          "resembles that of a tere."},

@@ -3,6 +3,7 @@
 // repair typed, the ending key retyped, the keyboard locked to the repaired word's layout).
 
 #include "keyboard/xkb_keys.h"
+#include "tests/typing/with_dictionaries.h"
 #include "typing/auto_repair.h"
 #include "typing/key_strokes.h"
 #include "typing/word_end.h"
@@ -17,24 +18,8 @@ namespace fs = std::filesystem;
 using namespace nimbra::typing;
 using nimbra::repair::Repairer;
 
-class AutoRepairTest : public testing::Test {
+class AutoRepairTest : public test_support::WithDictionaries<> {
 protected:
-    static void SetUpTestSuite() {
-        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
-        if (!fs::exists("/usr/share/hunspell/uk_UA.dic") ||
-            !fs::exists("/usr/share/hunspell/en_US.dic")) {
-            return;
-        }
-        repairer_ =
-            Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"}, *layouts_);
-    }
-    static void TearDownTestSuite() { repairer_.reset(); }
-    void SetUp() override {
-        if (!repairer_) {
-            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
-        }
-    }
-
     static std::vector<Key> keys(std::u32string_view text, std::size_t layout) {
         auto found = keys_for(*layouts_, layout, text);
         EXPECT_TRUE(found) << "no keys for the text on that layout";
@@ -81,8 +66,6 @@ protected:
         return line.text();
     }
 
-    static inline std::optional<nimbra::repair::KeyboardLayouts> layouts_;
-    static inline std::optional<Repairer> repairer_;
     Exceptions exceptions_{""};
 };
 

@@ -2,7 +2,7 @@
 // user's keys go to the window that has the focus, as a server sends them, and the decisions type
 // into whichever window has it when they type.
 
-#include "keyboard/xkb_keys.h"
+#include "tests/typing/with_dictionaries.h"
 #include "typing/decider.h"
 #include "typing/key_strokes.h"
 
@@ -72,24 +72,13 @@ private:
     const KeyboardLayouts& layouts_;
 };
 
-class DeciderTest : public testing::Test {
+class DeciderTest : public test_support::WithDictionaries<> {
 protected:
-    static void SetUpTestSuite() {
-        layouts_ = nimbra::keyboard::keys_of({{"us", ""}, {"ua", ""}});
-        if (fs::exists("/usr/share/hunspell/uk_UA.dic") &&
-            fs::exists("/usr/share/hunspell/en_US.dic")) {
-            repairer_ = Repairer::open({{"/usr/share/hunspell"}, NIMBRA_TEST_CACHE_DIR "/nimbra"},
-                                       *layouts_);
-        }
-    }
-    static void TearDownTestSuite() { repairer_.reset(); }
-
     void SetUp() override {
-        if (!repairer_) {
-            GTEST_SKIP() << "needs the Debian packages hunspell-uk and hunspell-en-us";
+        WithDictionaries::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        exceptions_file_ = fs::path(testing::TempDir()) / "nimbra-decider-exceptions";
-        fs::remove(exceptions_file_);
         exceptions_.emplace(exceptions_file_.string());
         desktop_.emplace(*layouts_);
         decider_.emplace(*desktop_, *layouts_, *exceptions_);
@@ -104,8 +93,6 @@ protected:
         keys.modifiers = {control_key, 50};
         decider_->set_keyboard(keys, &*repairer_);
     }
-    void TearDown() override { fs::remove(exceptions_file_); }
-
     // The user presses a key: the focused window gets it at once, the decisions when they read
     // it, `late` or not.
     void press(std::uint32_t keycode, std::uint16_t modifiers = 0, std::uint8_t group = 0,
@@ -144,9 +131,6 @@ protected:
     void settle() { decider_->settle(); }
     std::u32string& window(std::uint32_t id) { return desktop_->windows[id]; }
 
-    static inline std::optional<KeyboardLayouts> layouts_;
-    static inline std::optional<Repairer> repairer_;
-    fs::path exceptions_file_;
     std::optional<Exceptions> exceptions_;
     std::optional<Desktop> desktop_;
     std::optional<Decider> decider_;

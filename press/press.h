@@ -3,15 +3,15 @@
 // cursor, the selection replaced, the last repair undone, or the line before the cursor
 // repaired), made through a Desktop, and the exit status and line that tell how it went.
 
-#include "fix/desktop.h"
-#include "fix/fix_options.h"
-#include "fix/undo_memory.h"
+#include "press/desktop.h"
+#include "press/press_options.h"
+#include "press/undo_memory.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failure = 1;
@@ -35,9 +35,15 @@ Said press(const Options& options, Desktop& desktop, const UndoMemory& memory,
 // Opens the desktop of the session (`wayland`: a Wayland one, else X11).
 using DesktopOpener = std::function<std::unique_ptr<Desktop>(bool wayland)>;
 
-// A whole run on the session the environment names (WAYLAND_DISPLAY, DISPLAY): one run at a
-// time on each display, nimbra-auto's last repair taken back when it has one, then press();
-// every error of the desktop, the layouts and the helper programs said in one line.
-Said fix_in_place(const Options& options, const DesktopOpener& open);
+// Who pressed: nimbra-fix's shortcut, which takes back nimbra-auto's last repair first when it
+// has one, or nimbra-auto's own repair key, which has looked for that itself.
+enum class Presser { shortcut, repair_key };
 
-} // namespace nimbra::fix
+// A whole run on the session the environment names (WAYLAND_DISPLAY, DISPLAY): one run at a
+// time on each display, nimbra-auto's last repair taken back when the shortcut pressed and it has
+// one, then press(); every error of the desktop, the layouts and the helper programs said in one
+// line. The keyboard's layouts are read afresh for each run.
+Said fix_in_place(const Options& options, const DesktopOpener& open,
+                  Presser presser = Presser::shortcut);
+
+} // namespace nimbra::press

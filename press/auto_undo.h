@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 // Whether a running nimbra-auto undid its last automatic repair when asked. False at once when
 // none runs (no socket); a daemon that does not answer within half a second counts as none, and
@@ -12,4 +12,4 @@ namespace nimbra::fix {
 // another run without a runtime folder of its own): its undo would change nothing here.
 bool auto_repair_undone(const std::string& display);
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -10,7 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,4 +97,4 @@ struct Result {
 Result run(const std::vector<std::string>& argv, std::string_view input,
            std::chrono::milliseconds timeout);
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

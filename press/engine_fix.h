@@ -3,9 +3,9 @@
 // the field's own text: no clipboard and no keys. It is asked first over its socket, as
 // nimbra-auto is for its undo.
 
-#include "fix/fix_options.h"
+#include "press/press_options.h"
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 enum class EngineFix {
     not_served, // no engine runs, or the field it serves tells no text: nimbra-fix does it itself
@@ -22,4 +22,4 @@ enum class EngineFix {
 // listens, and when it does not answer within half a second.
 EngineFix fixed_by_engine(const Options& options);
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -1,6 +1,6 @@
 #pragma once
 // The display side of nimbra-fix: the selection, the clipboard and the keys that paste. X11 is
-// served from inside the process (fix/x11); Wayland through wl-paste, wl-copy and wtype.
+// served from inside the process (x11_desktop); Wayland through wl-paste, wl-copy and wtype.
 
 #include <memory>
 #include <optional>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 // One data type a clipboard offered, with its data as the owner gave it. On X11 `type` is the
 // type the owner labelled the data with (asking for TEXT may give UTF8_STRING) and `format` its
@@ -109,4 +109,4 @@ std::optional<std::string> text_of(const Kept& clipboard);
 // before anything is changed.
 std::unique_ptr<Desktop> open_wayland();
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -2,7 +2,7 @@
 // The parts of nimbra-fix that need no display: the conversion itself, reading what the
 // clipboard tools print, and telling the kinds of clipboard targets and windows apart.
 
-#include "fix/fix_options.h"
+#include "press/press_options.h"
 #include "repair/keyboard_layouts.h"
 
 #include <functional>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 // The text that goes in place of `text` (well-formed UTF-8): the layout repaired word by word,
 // or, with options.whole or when that changes nothing, the whole text converted in the direction
@@ -26,9 +26,12 @@ bool turns_case(const Options& options, std::string_view text);
 // Called before the repair compiles the dictionaries into its cache (on the first use), which
 // takes a second or so.
 void set_dictionary_build_notice(std::function<void()> notice);
-// The keyboard layouts of `options` (--layouts, else the system's), read once per process;
-// throws keyboard::LayoutError as keyboard::layouts_for() does.
+// The keyboard layouts of `options` (--layouts, else the system's), read once until
+// read_layouts_again(); throws keyboard::LayoutError as keyboard::layouts_for() does.
 const repair::KeyboardLayouts& keyboard_layouts(const Options& options);
+// The next keyboard_layouts() reads them again: a process that presses more than once (nimbra-auto)
+// follows the keyboard's changes.
+void read_layouts_again();
 
 // Opens the repair between the layouts of `options` (compiling the dictionaries on the first
 // use) ahead of convert() and repair_before_cursor().
@@ -81,4 +84,4 @@ std::string file_name_part(std::string_view name);
 // wtype's arguments that press `keys` ("shift+Insert": -M shift -k Insert -m shift).
 std::vector<std::string> wtype_arguments(std::string_view keys);
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -1,6 +1,6 @@
-#include "fix/run_lock.h"
+#include "press/run_lock.h"
 
-#include "fix/text.h"
+#include "press/text.h"
 #include "runtime/runtime_dir.h"
 
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 std::string RunLock::path(const std::string& display) {
     return runtime::private_runtime_dir() + "/nimbra-fix-" + file_name_part(display) + ".lock";
@@ -50,4 +50,4 @@ RunLock::~RunLock() {
     }
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -1,12 +1,12 @@
-#include "fix/press.h"
+#include "press/press.h"
 
 #include "conversion/utf8.h"
-#include "fix/auto_undo.h"
-#include "fix/engine_fix.h"
-#include "fix/process.h"
-#include "fix/run_lock.h"
-#include "fix/text.h"
 #include "keyboard/layout_names.h"
+#include "press/auto_undo.h"
+#include "press/engine_fix.h"
+#include "press/process.h"
+#include "press/run_lock.h"
+#include "press/text.h"
 #include "repair/result_layout.h"
 
 #include <chrono>
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 namespace {
 
@@ -271,7 +271,7 @@ Said apply(const Options& options, Desktop& desktop, const UndoMemory& memory,
             pasted.reason + "; the result is in the clipboard, paste it with Ctrl+V"};
 }
 
-Said fix_on_display(const Options& options, const DesktopOpener& open) {
+Said fix_on_display(const Options& options, const DesktopOpener& open, Presser presser) {
     const bool wayland = !variable("WAYLAND_DISPLAY").empty();
     if (!wayland && variable("DISPLAY").empty()) {
         return {exit_failure, "no display: neither WAYLAND_DISPLAY nor DISPLAY is set"};
@@ -283,8 +283,8 @@ Said fix_on_display(const Options& options, const DesktopOpener& open) {
         return {exit_failure, "another nimbra-fix is at work on this display; nothing was changed"};
     }
     // Right after nimbra-auto repaired a word as it was typed, the shortcut takes that back.
-    if (options.command == Command::layout && options.scope != Scope::clipboard &&
-        auto_repair_undone(variable("DISPLAY"))) {
+    if (presser == Presser::shortcut && options.command == Command::layout &&
+        options.scope != Scope::clipboard && auto_repair_undone(variable("DISPLAY"))) {
         return {};
     }
     // Where the IBus engine serves the field, it does the fix in the field's own text.
@@ -338,9 +338,10 @@ Said press(const Options& options, Desktop& desktop, const UndoMemory& memory,
     return apply(options, desktop, memory, window, kept, *change, terminal);
 }
 
-Said fix_in_place(const Options& options, const DesktopOpener& open) {
+Said fix_in_place(const Options& options, const DesktopOpener& open, Presser presser) {
+    read_layouts_again();
     try {
-        return fix_on_display(options, open);
+        return fix_on_display(options, open, presser);
     } catch (const keyboard::LayoutError& e) {
         return {exit_usage, e.what()};
     } catch (const DesktopError& e) {
@@ -354,4 +355,4 @@ Said fix_in_place(const Options& options, const DesktopOpener& open) {
     }
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -1,4 +1,4 @@
-#include "fix/engine_fix.h"
+#include "press/engine_fix.h"
 
 #include "control/control_client.h"
 #include "control/socket_path.h"
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 EngineFix fixed_by_engine(const Options& options) {
     using namespace std::chrono_literals;
@@ -40,4 +40,4 @@ EngineFix fixed_by_engine(const Options& options) {
     return EngineFix::not_served;
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

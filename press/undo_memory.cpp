@@ -1,6 +1,6 @@
-#include "fix/undo_memory.h"
+#include "press/undo_memory.h"
 
-#include "fix/text.h"
+#include "press/text.h"
 #include "report/report.h"
 #include "runtime/runtime_dir.h"
 
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 namespace {
 
@@ -152,4 +152,4 @@ void UndoMemory::remember(std::string_view original, std::string_view pasted,
     }
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

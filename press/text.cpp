@@ -1,4 +1,4 @@
-#include "fix/text.h"
+#include "press/text.h"
 
 #include "conversion/sorvandine_text_convertor.h"
 #include "conversion/utf8.h"
@@ -12,7 +12,7 @@
 #include <array>
 #include <cctype>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 namespace {
 
@@ -21,10 +21,15 @@ std::function<void()>& dictionary_build_notice() {
     return notice;
 }
 
+std::optional<repair::KeyboardLayouts>& read_layouts() {
+    static std::optional<repair::KeyboardLayouts> layouts;
+    return layouts;
+}
+
 // The layouts of `options`, read once (from the X server's keymap when it names none).
 const repair::KeyboardLayouts& layouts_of(const Options& options) {
     static std::string asked;
-    static std::optional<repair::KeyboardLayouts> layouts;
+    std::optional<repair::KeyboardLayouts>& layouts = read_layouts();
     if (!layouts || asked != options.layouts) {
         layouts = keyboard::layouts_for(options.layouts);
         asked = options.layouts;
@@ -61,6 +66,11 @@ void set_dictionary_build_notice(std::function<void()> notice) {
 
 const repair::KeyboardLayouts& keyboard_layouts(const Options& options) {
     return layouts_of(options);
+}
+
+void read_layouts_again() {
+    prepared().reset(); // it may refer to them
+    read_layouts().reset();
 }
 
 void prepare_repair(const Options& options) {
@@ -291,4 +301,4 @@ std::vector<std::string> wtype_arguments(std::string_view keys) {
     return args;
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 class RunLock {
 public:
@@ -27,4 +27,4 @@ private:
     int fd_;
 };
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -1,8 +1,8 @@
-#include "fix/desktop.h"
+#include "press/desktop.h"
 
-#include "fix/process.h"
-#include "fix/sway_focus.h"
-#include "fix/text.h"
+#include "press/process.h"
+#include "press/sway_focus.h"
+#include "press/text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 namespace {
 
@@ -370,4 +370,4 @@ std::unique_ptr<Desktop> open_wayland() {
     return std::make_unique<Wayland>(sway_focused());
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

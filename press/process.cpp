@@ -1,4 +1,4 @@
-#include "fix/process.h"
+#include "press/process.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 namespace {
 
@@ -247,4 +247,4 @@ Result run(const std::vector<std::string>& argv, std::string_view input,
     return result;
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

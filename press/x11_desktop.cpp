@@ -1,7 +1,7 @@
-#include "fix/x11_desktop.h"
+#include "press/x11_desktop.h"
 
-#include "fix/keys.h"
-#include "fix/text.h"
+#include "press/keys.h"
+#include "press/text.h"
 #include "x11/display.h"
 #include "x11/key_sender.h"
 #include "x11/keyboard_group.h"
@@ -9,11 +9,12 @@
 #include "x11/selection_reader.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xfixes.h>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 namespace {
 
@@ -683,8 +684,19 @@ private:
             return;
         }
         // The child may live for days: it holds no terminal, no folder and no stray descriptor.
+        // In nimbra-auto a stray one would be the daemon's own connection, socket or lock, kept
+        // open after the daemon ended; and the daemon's signal handlers would keep it from ending.
         ::setsid();
         (void)::chdir("/");
+        const unsigned connection =
+            static_cast<unsigned>(xcb_get_file_descriptor(display_.connection()));
+        if (connection > STDERR_FILENO + 1) {
+            ::close_range(STDERR_FILENO + 1, connection - 1, 0);
+        }
+        ::close_range(connection + 1, ~0U, 0);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            std::signal(signal, SIG_DFL);
+        }
         if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
             for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
                 ::dup2(null, fd);
@@ -741,4 +753,4 @@ std::unique_ptr<Desktop> open_x11() {
     return std::make_unique<X11>();
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

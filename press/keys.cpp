@@ -1,4 +1,4 @@
-#include "fix/keys.h"
+#include "press/keys.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::optional<std::vector<std::uint32_t>> keysyms(std::string_view keys) {
     return result;
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

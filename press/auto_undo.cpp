@@ -1,4 +1,4 @@
-#include "fix/auto_undo.h"
+#include "press/auto_undo.h"
 
 #include "control/control_client.h"
 #include "control/control_protocol.h"
@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 bool auto_repair_undone(const std::string& display) {
     using namespace std::chrono_literals;
@@ -32,4 +32,4 @@ bool auto_repair_undone(const std::string& display) {
     }
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 class UndoMemory {
 public:
@@ -45,4 +45,4 @@ private:
     std::string path_;
 };
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -1,12 +1,12 @@
-#include "fix/sway_focus.h"
+#include "press/sway_focus.h"
 
-#include "fix/process.h"
+#include "press/process.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::optional<FocusedWindow> sway_focused() {
     }
 }
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 struct FocusedWindow {
     std::string id;  // sway's id of the window, unique for as long as sway runs
@@ -21,4 +21,4 @@ std::optional<FocusedWindow> focused_in_tree(std::string_view tree);
 // in none, or swaymsg did not answer.
 std::optional<FocusedWindow> sway_focused();
 
-} // namespace nimbra::fix
+} // namespace nimbra::press

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nimbra::fix {
+namespace nimbra::press {
 
 // The keysyms of the names joined by "+", in order; nullopt when a name is not known. Modifier
 // names (shift, ctrl, control, alt, super, meta) and key names (Insert, Home, BackSpace, F1...)
@@ -24,4 +24,4 @@ inline constexpr std::uint32_t right = 0xff53;
 inline constexpr std::uint32_t backspace = 0xff08;
 } // namespace keysym
 
-} // namespace nimbra::fix
+} // namespace nimbra::press
