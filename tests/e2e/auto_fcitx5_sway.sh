@@ -38,14 +38,14 @@ begin_test "auto fcitx5 sway e2e"
 # shellcheck disable=SC2317 # called from lib.sh on exit
 stop_programs() {
     stop_field
-    [ -n "${keys_pid:-}" ] && kill "$keys_pid" 2>/dev/null
+    stop_typist
     [ -n "${fcitx_pid:-}" ] && kill "$fcitx_pid" 2>/dev/null
     stop_sway
 }
 # shellcheck disable=SC2317 # called by fail_now
 explain_failure() {
     echo "--- sway:"
-    grep -A25 "SIGSEGV" "$work/sway.log"
+    tail -n 5 "$work/sway.log"
     echo "--- fcitx5 and the addon:"
     tail -n 20 "$work/fcitx5.log"
     echo "--- the field:"
@@ -57,18 +57,7 @@ export XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_A11Y
 unset GTK_IM_MODULE QT_IM_MODULE
 # The keyboard first: sway's seat has none until it comes, and an input method's grab of it
 # before then ends sway 1.7 (a null keyboard in wlroots' grab).
-mkfifo "$work/steps" "$work/answers"
-"$keys_bin" us "" - <"$work/steps" >"$work/answers" 2>"$work/keys.log" &
-keys_pid=$!
-exec 7>"$work/steps" 8<"$work/answers"
-keys() { # step...
-    local step answer
-    for step in "$@"; do
-        printf '%s\n' "$step" >&7
-        read -r -t $((10 * time_scale)) answer <&8
-        [ "$answer" = "done" ] || fail_now "the keys «$step» were not sent: $(cat "$work/keys.log")"
-    done
-}
+start_typist "$keys_bin" us "" -
 sleep 0.2
 keys key:Shift_L
 # sway's input method: fcitx5 on the Wayland display, with its D-Bus side for fcitx5-remote and
