@@ -386,6 +386,20 @@ void Repairer::settle(std::vector<Word>& words) {
             decisions.push_back(false); // "chvt N": a name beside a name
             continue;
         }
+        // A Latin word whose nearest settled words are kept words of the other layout on each
+        // side that has any, nearer than any of its own, is a name in their text ("на языке
+        // tcl").
+        const auto kept_across = [&](const Word* same, const Word* across) {
+            return across != nullptr && !*across->retype && distance(across, i) < distance(same, i);
+        };
+        const bool left_any = left != nullptr || near_strong.across_left[i] != nullptr;
+        const bool right_any = right != nullptr || near_strong.across_right[i] != nullptr;
+        if (words[i].judgement.typed == Side::first && may_join && (left_any || right_any) &&
+            (!left_any || kept_across(left, near_strong.across_left[i])) &&
+            (!right_any || kept_across(right, near_strong.across_right[i]))) {
+            decisions.push_back(false);
+            continue;
+        }
         // At the line's start or end the words on its one side are all there is.
         // At the line's start or end the words on its one side are all there is, when the
         // nearest of them is a dictionary's word in small letters ("Ths is a test"; not "ASCII,
@@ -733,10 +747,11 @@ void Repairer::keep_sentence_ends(const LayoutPair& pair, std::string_view line,
 // of one letter ("И"): no sentence starts there.
 void Repairer::keep_single_capitals(const LayoutPair& pair, std::string_view line,
                                     std::vector<Word>& words) {
-    // Whether the word is in capitals: a line in capitals has single capitals of its own.
+    // Whether the word is in capitals, and longer than an acronym ("GNU C"): a line in capitals
+    // has single capitals of its own.
     const auto in_capitals = [&](const Word& word) {
         const std::u32string text = utf8::decode(line.substr(word.begin, word.end - word.begin));
-        return std::count_if(text.begin(), text.end(), is_capital) >= 2 &&
+        return std::count_if(text.begin(), text.end(), is_capital) > 3 &&
                std::none_of(text.begin(), text.end(), [](char32_t c) { return raise(c) != c; });
     };
     const Word* before = nullptr; // the word with letters before

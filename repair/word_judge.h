@@ -38,7 +38,8 @@ struct Judgement {
     bool swapped_retyped = false;
     // Latin capitals no dictionary knows either way, such as an acronym ("XZ").
     bool acronym = false;
-    bool has_capital = false; // a letter of it is a capital
+    // A letter of it is a capital.
+    bool has_capital = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
     // Signs whose keys are capital letters on the other layout ("U<" is "ГБ"): no Latin name.
     bool capital_keys = false;

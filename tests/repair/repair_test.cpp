@@ -171,6 +171,12 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         {"a single capital inside a sentence", "tckb ghjwtcc A xbnftn /proc/pid/io ghjwtccf B d",
          "если процесс A читает /proc/pid/io процесса B в"},
         {"a single capital after a full stop", "Dtxth/ B vs ghbikb", "Вечер. И мы пришли"},
+        {"a single capital after an acronym", "<b,kbjntrf GNU C cjlth;bn",
+         "Библиотека GNU C содержит"},
+        // A Latin word nearer to kept words of the other layout than to any of its own is a
+        // name in their text, though it reads as a word retyped with a slip.
+        {"a name after words typed right", ".tcl bc[jlysq rjl на языке tcl",
+         ".tcl исходный код на языке tcl"},
         {"a name typed on the other layout", "Ecnfyjdbnt ПТГ ghjuhfvve/",
          "Установите GNU программу."},
         // Acronyms and forms the dictionaries leave open.
