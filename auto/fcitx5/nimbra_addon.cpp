@@ -40,6 +40,10 @@ bool is_secret(const fcitx::InputContext& context) {
            flags.test(fcitx::CapabilityFlag::Sensitive);
 }
 
+fcitx::InputContext* context_of(fcitx::Event& event) {
+    return static_cast<fcitx::InputContextEvent&>(event).inputContext();
+}
+
 bool tells_surrounding_text(const fcitx::InputContext& context) {
     return context.capabilityFlags().test(fcitx::CapabilityFlag::SurroundingText);
 }
@@ -120,30 +124,25 @@ NimbraAddon::NimbraAddon(fcitx::Instance& instance)
     watch(fcitx::EventType::InputContextKeyEvent,
           [this](fcitx::Event& event) { key(static_cast<fcitx::KeyEvent&>(event)); });
     watch(fcitx::EventType::InputContextFocusIn, [this](fcitx::Event& event) {
-        fcitx::InputContext& context =
-            *static_cast<fcitx::InputContextEvent&>(event).inputContext();
-        FieldState& state = state_of(context);
-        state.fix.focused();
-        state.typist.set_surrounding_text(tells_surrounding_text(context));
-    });
-    watch(fcitx::EventType::InputContextFocusOut, [this](fcitx::Event& event) {
-        FieldState& state = state_of(*static_cast<fcitx::InputContextEvent&>(event).inputContext());
-        state.typist.leave();
-        state.fix.forget();
-    });
-    watch(fcitx::EventType::InputContextReset, [this](fcitx::Event& event) {
-        FieldState& state = state_of(*static_cast<fcitx::InputContextEvent&>(event).inputContext());
-        state.typist.reset();
-        // A client resets on a click, which may begin a selection; GTK also resets after each
-        // key that erases, which selects nothing.
-        if (!std::exchange(state.erased, false)) {
-            state.fix.may_select();
+        if (FieldState* state = state_of(*context_of(event))) {
+            state->fix.focused();
         }
     });
-    watch(fcitx::EventType::InputContextCapabilityChanged, [this](fcitx::Event& event) {
-        fcitx::InputContext& context =
-            *static_cast<fcitx::InputContextEvent&>(event).inputContext();
-        state_of(context).typist.set_surrounding_text(tells_surrounding_text(context));
+    watch(fcitx::EventType::InputContextFocusOut, [this](fcitx::Event& event) {
+        if (FieldState* state = state_of(*context_of(event))) {
+            state->typist.leave();
+            state->fix.forget();
+        }
+    });
+    watch(fcitx::EventType::InputContextReset, [this](fcitx::Event& event) {
+        if (FieldState* state = state_of(*context_of(event))) {
+            state->typist.reset();
+            // A client resets on a click, which may begin a selection; GTK also resets after each
+            // key that erases, which selects nothing.
+            if (!std::exchange(state->erased, false)) {
+                state->fix.may_select();
+            }
+        }
     });
 }
 
@@ -170,14 +169,18 @@ FieldState* NimbraAddon::new_state() {
     return nullptr;
 }
 
-FieldState& NimbraAddon::state_of(fcitx::InputContext& context) {
-    // Registered at the first event, not with the addon: fcitx5 makes a state for every context
-    // there is as it registers, and reads its input method groups only after its addons start.
+FieldState* NimbraAddon::state_of(fcitx::InputContext& context) {
+    // Registered once fcitx5 has read its groups, not with the addon: fcitx5 makes a state for
+    // every context there is as it registers, and its Wayland front end makes one and tells of it
+    // while the addons still start, before the groups are read.
     if (!registered_) {
+        if (instance_.inputMethodManager().groupCount() == 0) {
+            return nullptr;
+        }
         instance_.inputContextManager().registerProperty("nimbraAutoState", &states_);
         registered_ = true;
     }
-    return *context.propertyFor(&states_);
+    return context.propertyFor(&states_);
 }
 
 void NimbraAddon::key(fcitx::KeyEvent& event) {
@@ -186,8 +189,14 @@ void NimbraAddon::key(fcitx::KeyEvent& event) {
     }
     fcitx::InputContext& context = *event.inputContext();
     const fcitx::InputMethodEntry* entry = instance_.inputMethodEntry(&context);
-    FieldState& state = state_of(context);
+    FieldState* const found = state_of(context);
+    if (found == nullptr) {
+        return;
+    }
+    FieldState& state = *found;
     input_method::Session& shared = session();
+    // Told again at each key: a client may tell it before the state was made.
+    state.typist.set_surrounding_text(tells_surrounding_text(context));
     if (entry == nullptr || !entry->isKeyboard()) {
         // Another input method (pinyin) has the keys: it makes the text, not the keys.
         state.typist.forget();

@@ -27,8 +27,8 @@ private:
     // The session is made with the first input context, once fcitx5 has read its input method
     // groups: the layouts come from there when auto.conf chooses none.
     input_method::Session& session();
-    // The state of the context, made at its first use.
-    FieldState& state_of(fcitx::InputContext& context);
+    // The state of the context, made at its first use; none before fcitx5 has read its groups.
+    FieldState* state_of(fcitx::InputContext& context);
     FieldState* new_state();
 
     void key(fcitx::KeyEvent& event);

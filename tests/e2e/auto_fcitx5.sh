@@ -18,6 +18,8 @@ addon_dir=$1
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=ibus_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/ibus_lib.sh"
+# shellcheck source-path=SCRIPTDIR source=fcitx5_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fcitx5_lib.sh"
 require_tools Xvfb xdotool setxkbmap fcitx5 fcitx5-remote dbus-run-session dbus-send
 if ! "$python" -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
     echo "SKIP: python3-gi with gir1.2-gtk-3.0 is not installed"
@@ -27,7 +29,6 @@ if ! compgen -G '/usr/lib/*/gtk-3.0/3.0.0/immodules/im-fcitx5.so' >/dev/null; th
     echo "SKIP: fcitx5-frontend-gtk3 (fcitx5's GTK 3 input module) is not installed"
     exit 77
 fi
-system_addons=$(dirname "$(compgen -G '/usr/lib/*/fcitx5/libdbusfrontend.so' | head -n 1)")
 enter_private_session "$@"
 begin_test "auto fcitx5 e2e"
 
@@ -50,50 +51,16 @@ setxkbmap -layout us || fail_now "setxkbmap cannot set the layout"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory
 export GTK_IM_MODULE=fcitx NO_AT_BRIDGE=1 GTK_A11Y=none
 export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
 
-# The user's group as fcitx5's configuration tool writes it: the keyboards us and ua.
-mkdir -p "$XDG_CONFIG_HOME/fcitx5" "$XDG_DATA_HOME/fcitx5/addon"
-cat >"$XDG_CONFIG_HOME/fcitx5/profile" <<'PROFILE'
-[Groups/0]
-Name=Default
-Default Layout=us
-DefaultIM=keyboard-ua
-
-[Groups/0/Items/0]
-Name=keyboard-us
-Layout=
-
-[Groups/0/Items/1]
-Name=keyboard-ua
-Layout=
-
-[GroupOrder]
-0=Default
-PROFILE
-cp "$addon_dir/addon/nimbra-auto.conf" "$XDG_DATA_HOME/fcitx5/addon/"
-
-# Only what the test needs: the D-Bus front end GTK's module talks to, X11, the keyboards, and the
-# addon; no panel, tray or notification.
-FCITX_ADDON_DIRS=$addon_dir:$system_addons \
-    fcitx5 --disable=all --enable=dbus,dbusfrontend,xcb,keyboard,nimbra-auto \
-    >"$work/fcitx5.log" 2>&1 &
-fcitx_pid=$!
-
-# Asked without starting it: fcitx5-remote would have D-Bus start the system's fcitx5.
-fcitx_answers() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q true
-}
-wait_until 100 fcitx_answers || fail_now "fcitx5 did not start"
-
-input_method_is() { # name: fcitx5's input method of the focused field
-    [ "$(fcitx5-remote -n 2>/dev/null)" = "$1" ]
-}
+# Only what the test needs: the D-Bus front end GTK's module talks to, X11 and the keyboards,
+# beside the addon; no panel, tray or notification.
+start_fcitx5 "$addon_dir" dbus,dbusfrontend,xcb,keyboard,nimbra-auto
 
 # The entry's keys go through fcitx5 once a key typed on ua comes out Ukrainian: until GTK's
 # module has reached fcitx5, its keys are typed without it.
+# shellcheck disable=SC2317 # called through wait_until
 fcitx_types() {
     fcitx5-remote -s keyboard-ua
     xdotool key f
