@@ -288,6 +288,13 @@ TEST_F(Repair, WordsWithASlip) {
         // stays.
         {"a pair swapped between garbled words", "Ghjuhfvf fy lbcre", "Програма ан диску"},
         {"a pair swapped at the end", "afqk fy", "файл fy"},
+        {"a pair that is an English word", "Lkz cevscyjcns gjkt Id= vf' nt cfvt pyfxtyyz/",
+         "Для сумісності поле Id= має те саме значення."},
+        // A name retyped only as one slip from a word stays among words typed right.
+        {"a long name among words typed right", "наявності послідовностей unicode там, де",
+         "наявності послідовностей unicode там, де"},
+        {"a name with a full stop before words typed right",
+         "useradd-pre.d. Після додавання запису", "useradd-pre.d. Після додавання запису"},
         {"a name between garbled words", "Fhsd qx afqk", "Арів qx файл"},
         {"a pair a key dropped between garbled words", "Wt afqk lk ghjuhfvb",
          "Це файл дл програми"},
