@@ -418,14 +418,15 @@ void Repairer::settle(std::vector<Word>& words) {
         }
         // At the line's start or end the words on its one side are all there is.
         // At the line's start or end the words on its one side are all there is, when the
-        // nearest of them is a dictionary's word in small letters ("Ths is a test"; not "ASCII,
-        // fkt" or "Launchpad? fkt", a name before a word of the other layout).
+        // nearest of them is a dictionary's word (or one slip from one) in small letters ("Ths is a
+        // test"; not "ASCII, fkt" or "Launchpad? fkt", a name before a word of the other layout).
         const Word* side = left != nullptr ? left : right;
         const bool edge =
             ((left == nullptr && i == first_lettered) ||
              (right == nullptr && i == last_lettered)) &&
             side != nullptr && !side->judgement.has_capital &&
-            (*side->retype ? side->judgement.known_retyped : side->judgement.known_as_typed);
+            (*side->retype ? side->judgement.known_retyped || side->judgement.near_retyped
+                           : side->judgement.known_as_typed || side->judgement.near_as_typed);
         if (words[i].judgement.either_slip && (left == nullptr || right == nullptr) && !edge) {
             // Its own reading stands unless both sides outweigh it.
         } else if (left != nullptr || right != nullptr) {

@@ -855,8 +855,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     Slip retyped_slip = Slip::none;
     if (!judgement.known_as_typed && !judgement.known_retyped && length <= short_slip_letters &&
         !other.empty()) {
-        typed_slip = near_known(typed, as_typed, 3);
-        retyped_slip = near_known(meant, other, 3);
+        // Keys that are letters only one way leave fewer letters the other way, which tell
+        // less ("юути" is ".enb", "[ks," is "хліб").
+        typed_slip = as_typed.size() < other.size() ? Slip::none : near_known(typed, as_typed, 3);
+        retyped_slip = other.size() < as_typed.size() ? Slip::none : near_known(meant, other, 3);
         if (latin_name) {
             short_slip =
                 as_typed.size() == 3 && typed_slip == Slip::none && retyped_slip != Slip::none;
