@@ -340,7 +340,10 @@ void Repairer::settle(std::vector<Word>& words) {
             weak.push_back(i);
         }
     }
-    const Nearest near_strong = nearest_settled(strong, !weak.empty());
+    const bool any_slipped_name = std::any_of(words.begin(), words.end(), [](const Word& word) {
+        return word.judgement.slipped_name && word.judgement.kind == Kind::strong;
+    });
+    const Nearest near_strong = nearest_settled(strong, !weak.empty() || any_slipped_name);
     // How far the word `w` is from the word at `i`; past the line's end when there is none.
     const auto distance = [&](const Word* w, std::size_t i) {
         if (w == nullptr) {
@@ -375,6 +378,29 @@ void Repairer::settle(std::vector<Word>& words) {
             last_lettered = i;
         }
     }
+    // Whether the nearest settled words of the word at `i` are kept words of the other layout on
+    // each side that has any, nearer than any of its own: a Latin word there is a name in their
+    // text ("на языке tcl").
+    const auto name_among_other = [&](std::size_t i) {
+        const Word* left = near_strong.left[i];
+        const Word* right = near_strong.right[i];
+        const auto kept_across = [&](const Word* same, const Word* across) {
+            return across != nullptr && !*across->retype && distance(across, i) < distance(same, i);
+        };
+        const bool left_any = left != nullptr || near_strong.across_left[i] != nullptr;
+        const bool right_any = right != nullptr || near_strong.across_right[i] != nullptr;
+        return (left_any || right_any) &&
+               (!left_any || kept_across(left, near_strong.across_left[i])) &&
+               (!right_any || kept_across(right, near_strong.across_right[i]));
+    };
+    // A name retyped only as one slip from a word stays among words of the other layout
+    // ("послідовностей unicode там").
+    for (std::size_t i = 0; i < words.size() && any_slipped_name; ++i) {
+        if (words[i].judgement.slipped_name && words[i].judgement.kind == Kind::strong &&
+            name_among_other(i)) {
+            words[i].retype = false;
+        }
+    }
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
         const Word* left = near_strong.left[i];
@@ -386,30 +412,21 @@ void Repairer::settle(std::vector<Word>& words) {
             decisions.push_back(false); // "chvt N": a name beside a name
             continue;
         }
-        // A Latin word whose nearest settled words are kept words of the other layout on each
-        // side that has any, nearer than any of its own, is a name in their text ("на языке
-        // tcl").
-        const auto kept_across = [&](const Word* same, const Word* across) {
-            return across != nullptr && !*across->retype && distance(across, i) < distance(same, i);
-        };
-        const bool left_any = left != nullptr || near_strong.across_left[i] != nullptr;
-        const bool right_any = right != nullptr || near_strong.across_right[i] != nullptr;
-        if (words[i].judgement.typed == Side::first && may_join && (left_any || right_any) &&
-            (!left_any || kept_across(left, near_strong.across_left[i])) &&
-            (!right_any || kept_across(right, near_strong.across_right[i]))) {
+        if (words[i].judgement.typed == Side::first && may_join && name_among_other(i)) {
             decisions.push_back(false);
             continue;
         }
         // At the line's start or end the words on its one side are all there is.
         // At the line's start or end the words on its one side are all there is, when the
-        // nearest of them is a dictionary's word in small letters ("Ths is a test"; not "ASCII,
-        // fkt" or "Launchpad? fkt", a name before a word of the other layout).
+        // nearest of them is a dictionary's word (or one slip from one) in small letters ("Ths is a
+        // test"; not "ASCII, fkt" or "Launchpad? fkt", a name before a word of the other layout).
         const Word* side = left != nullptr ? left : right;
         const bool edge =
             ((left == nullptr && i == first_lettered) ||
              (right == nullptr && i == last_lettered)) &&
             side != nullptr && !side->judgement.has_capital &&
-            (*side->retype ? side->judgement.known_retyped : side->judgement.known_as_typed);
+            (*side->retype ? side->judgement.known_retyped || side->judgement.near_retyped
+                           : side->judgement.known_as_typed || side->judgement.near_as_typed);
         if (words[i].judgement.either_slip && (left == nullptr || right == nullptr) && !edge) {
             // Its own reading stands unless both sides outweigh it.
         } else if (left != nullptr || right != nullptr) {

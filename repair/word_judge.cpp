@@ -739,7 +739,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     if (length <= 2) {
         if (as_typed.size() == 2 && other.size() == 2 && !judgement.known_retyped) {
             const std::u32string swapped{other[1], other[0]};
-            judgement.swapped_retyped = known(meant, swapped, false);
+            judgement.swapped_retyped = !judgement.known_as_typed && known(meant, swapped, false);
             // Or, as no word as typed, a key dropped from a word retyped ("lk" is "дл", "для"
             // with a key dropped).
             judgement.near_retyped = !judgement.known_as_typed && !judgement.swapped_retyped &&
@@ -817,6 +817,8 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
             judgement.kind = slipped_retyped && latin_name && name_like ? Judgement::Kind::weak
                                                                         : Judgement::Kind::strong;
             judgement.retype = slipped_retyped;
+            judgement.slipped_name = slipped_retyped && typed == Side::first &&
+                                     gain < keep_margin && retyped_score < implausible;
             return judgement;
         }
         // Letters that read as a name, one slip from a word retyped and from none as typed
@@ -853,8 +855,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     Slip retyped_slip = Slip::none;
     if (!judgement.known_as_typed && !judgement.known_retyped && length <= short_slip_letters &&
         !other.empty()) {
-        typed_slip = near_known(typed, as_typed, 3);
-        retyped_slip = near_known(meant, other, 3);
+        // Keys that are letters only one way leave fewer letters the other way, which tell
+        // less ("юути" is ".enb", "[ks," is "хліб").
+        typed_slip = as_typed.size() < other.size() ? Slip::none : near_known(typed, as_typed, 3);
+        retyped_slip = other.size() < as_typed.size() ? Slip::none : near_known(meant, other, 3);
         if (latin_name) {
             short_slip =
                 as_typed.size() == 3 && typed_slip == Slip::none && retyped_slip != Slip::none;

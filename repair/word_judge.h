@@ -40,6 +40,8 @@ struct Judgement {
     bool acronym = false;
     // A letter of it is a capital.
     bool has_capital = false;
+    // Retyped only as one slip from a word, its letters reading as a name.
+    bool slipped_name = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
     // Signs whose keys are capital letters on the other layout ("U<" is "ГБ"): no Latin name.
     bool capital_keys = false;

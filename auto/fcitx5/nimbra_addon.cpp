@@ -4,6 +4,8 @@
 #include "auto/fcitx5/context_fix.h"
 #include "auto/fcitx5/guarded.h"
 #include "auto/fcitx5/keyboard_names.h"
+#include "control/instance_lock.h"
+#include "control/socket_path.h"
 #include "keyboard/layout_names.h"
 #include "keyboard/system_layouts.h"
 #include "keyboard/xkb_keys.h"
@@ -154,8 +156,29 @@ input_method::Session& NimbraAddon::session() {
         session_.emplace(keyboard::with_iso_key(layouts), open_repairer(layouts),
                          typing::Exceptions(), false);
         FCITX_INFO() << "nimbra: repairing as you type on " << session_->layouts().joined();
+        serve_control();
     }
     return *session_;
+}
+
+void NimbraAddon::serve_control() {
+    control_target_.emplace(*session_);
+    try {
+        control_ = std::make_unique<autotype::ControlServer>(autotype::control_socket_path_made(),
+                                                             *control_target_);
+    } catch (const autotype::AlreadyRunning&) {
+        return; // the X11 daemon, or the IBus engine, answers there
+    } catch (const std::system_error& error) {
+        FCITX_WARN() << "nimbra: " << error.what() << "; the indicator cannot follow the addon";
+        return;
+    }
+    control_io_ = instance_.eventLoop().addIOEvent(
+        control_->fd(), fcitx::IOEventFlag::In,
+        [this](fcitx::EventSourceIO*, int, fcitx::IOEventFlags) {
+            guarded("the control socket", [this] { control_->serve(); });
+            return true;
+        });
+    session_->on_change([this] { control_->publish(); });
 }
 
 FieldState* NimbraAddon::new_state() {
@@ -187,6 +210,13 @@ void NimbraAddon::key(fcitx::KeyEvent& event) {
     if (event.isRelease() || event.filtered()) {
         return;
     }
+    type_key(event);
+    if (session_) {
+        session_->changed(); // the indicator follows the layout and the field
+    }
+}
+
+void NimbraAddon::type_key(fcitx::KeyEvent& event) {
     fcitx::InputContext& context = *event.inputContext();
     const fcitx::InputMethodEntry* entry = instance_.inputMethodEntry(&context);
     FieldState* const found = state_of(context);
@@ -226,11 +256,17 @@ void NimbraAddon::key(fcitx::KeyEvent& event) {
         state.typist.forget();
         return;
     }
+    type_on_layout(event, state);
+}
+
+void NimbraAddon::type_on_layout(fcitx::KeyEvent& event, FieldState& state) {
+    fcitx::InputContext& context = *event.inputContext();
+    const fcitx::Key& raw = event.rawKey();
     // The key the user pressed, whichever numbering its keycode comes in: typed on the layout in
     // use here, not the desktop's.
     const std::uint32_t x_keycode = state.keys.x_keycode(static_cast<std::uint32_t>(raw.code()),
                                                          fcitx::Key::keySymToUnicode(raw.sym()));
-    if (key.sym() == FcitxKey_BackSpace) {
+    if (event.key().sym() == FcitxKey_BackSpace) {
         state.typist.backspace();
         return;
     }

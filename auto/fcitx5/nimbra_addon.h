@@ -6,8 +6,11 @@
 // shortcuts are left to fcitx5.
 
 #include "auto/fcitx5/field_state.h"
+#include "control/control_server.h"
+#include "input_method/engine_control.h"
 #include "input_method/session.h"
 
+#include <fcitx-utils/event.h>
 #include <fcitx-utils/handlertable.h>
 #include <fcitx/addoninstance.h>
 #include <fcitx/event.h>
@@ -27,11 +30,18 @@ private:
     // The session is made with the first input context, once fcitx5 has read its input method
     // groups: the layouts come from there when auto.conf chooses none.
     input_method::Session& session();
+    // nimbra-auto's control socket, where no other daemon or engine holds it: nimbra-auto
+    // --pause and the indicator reach the addon there.
+    void serve_control();
     // The state of the context, made at its first use; none before fcitx5 has read its groups.
     FieldState* state_of(fcitx::InputContext& context);
     FieldState* new_state();
 
     void key(fcitx::KeyEvent& event);
+    void type_key(fcitx::KeyEvent& event);
+    // A key that types: the character it gives on the layout in use, and the word repaired at
+    // its end.
+    void type_on_layout(fcitx::KeyEvent& event, FieldState& state);
     // Whether the key was the repair key, done: the repair just made put back, else the fix of
     // the selection or the line.
     bool repair_key(fcitx::KeyEvent& event, FieldState& state);
@@ -43,6 +53,9 @@ private:
 
     fcitx::Instance& instance_;
     std::optional<input_method::Session> session_;
+    std::optional<input_method::EngineControl> control_target_;
+    std::unique_ptr<autotype::ControlServer> control_;
+    std::unique_ptr<fcitx::EventSourceIO> control_io_;
     // Registered with fcitx5's context manager, which owns the states it makes; they go with the
     // factory, before the session they hold.
     fcitx::FactoryFor<FieldState> states_;

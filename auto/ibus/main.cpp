@@ -3,6 +3,7 @@
 // user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
 // as soon as it ends.
 
+#include "accessibility/password_focus.h"
 #include "auto/ibus/fix_socket.h"
 #include "auto/ibus/from_c.h"
 #include "auto/ibus/ibus_options.h"
@@ -170,8 +171,10 @@ int run(const auto_ibus::Options& options) {
         g_unix_fd_add(control_server->fd(), G_IO_IN, serve_control, control_server.get());
         session.on_change([&control_server] { control_server->publish(); });
     }
+    // On the loop's context: the focus events come as the keys do.
+    const accessibility::PasswordFocus password_focus;
     IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
-    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session));
+    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session, password_focus));
     if (options.ibus) {
         ibus_bus_request_name(bus, component_name, 0);
     } else {

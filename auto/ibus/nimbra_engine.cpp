@@ -1,5 +1,6 @@
 #include "auto/ibus/nimbra_engine.h"
 
+#include "accessibility/secret_focus.h"
 #include "auto/ibus/caps_lock.h"
 #include "auto/ibus/engine_field.h"
 #include "auto/ibus/fix_key.h"
@@ -60,6 +61,8 @@ struct NimbraEngineClass {
 
 // What the instances share; set once, before the factory makes the first.
 Session* shared_session = nullptr;
+// The accessibility bus's view of the focus; set with shared_session.
+const nimbra::accessibility::SecretFocus* accessible_focus = nullptr;
 // The keyboard's Caps Lock, which every instance's repairs switch off.
 CapsLock& caps_lock() {
     static CapsLock lock;
@@ -167,6 +170,14 @@ bool is_secret(guint purpose) {
     return purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN;
 }
 
+// Whether the field is one the engine reads nothing of: a password or a PIN by its purpose, or,
+// where the client tells none, by the accessibility bus (GNOME Shell tells none for a GTK 3
+// entry that only hides its text).
+bool is_secret_field(const NimbraEngine* self) {
+    return is_secret(self->purpose) ||
+           (self->purpose == IBUS_INPUT_PURPOSE_FREE_FORM && accessible_focus->password_focused());
+}
+
 // The group keys of the user's XKB options (grp:alt_shift_toggle and the like) switch the
 // engine's own layout, as they switch XKB's group without an engine.
 void switch_group(guint keyval) {
@@ -257,10 +268,11 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
     }
-    shared_session->set_not_reading(is_secret(self->purpose));
+    const bool secret = is_secret_field(self);
+    shared_session->set_not_reading(secret);
     // The repair key: right after a repair as typed it puts the word back, else it repairs the
     // selection or the line before the cursor.
-    if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
+    if (!secret && is_repair_key(keyval, state)) {
         if (self->typist->undo(field_of(self))) {
             self->fix->forget();
             return TRUE;
@@ -284,7 +296,7 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     if (is_modifier_key(keyval)) {
         return FALSE;
     }
-    if (is_secret(self->purpose) || (state & command_modifiers) != 0) {
+    if (secret || (state & command_modifiers) != 0) {
         self->typist->forget();
         return FALSE;
     }
@@ -527,8 +539,9 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
 
 namespace nimbra::auto_ibus {
 
-GType engine_type(input_method::Session& session) {
+GType engine_type(input_method::Session& session, const accessibility::SecretFocus& focus) {
     shared_session = &session;
+    accessible_focus = &focus;
     return nimbra_engine_get_type();
 }
 
@@ -539,7 +552,7 @@ std::string fix_in_focused_field(std::string_view command) {
     if (!scope) {
         return "error: the commands are fix line and fix word";
     }
-    if (focused_engine == nullptr || is_secret(focused_engine->purpose)) {
+    if (focused_engine == nullptr || is_secret_field(focused_engine)) {
         return std::string(fix_reply::no_field);
     }
     const std::optional<FixOutcome> outcome = fix_in(focused_engine, *scope);

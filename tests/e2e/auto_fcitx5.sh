@@ -7,7 +7,8 @@
 # whose keyboard fcitx5 then shows; a correct line stays byte for byte; a shortcut goes to the
 # program; a password entry gets its keys untouched; BackSpace after a repair erases its ending
 # key and the repair stays; Shift+Pause right after a repair puts the word back, and pressed with
-# nothing just repaired, repairs the line before the cursor.
+# nothing just repaired, repairs the line before the cursor; nimbra-auto's control socket tells the
+# addon's layout and pauses it.
 # Usage: auto_fcitx5.sh ADDON_DIR   (the folder of the built nimbra-auto-fcitx5.so, with addon/)
 # Exit status 77 (skipped) when Xvfb, xdotool, fcitx5, its GTK 3 module or python3's GTK 3
 # bindings are missing.
@@ -120,6 +121,18 @@ start_fcitx_field password
 fcitx5-remote -s keyboard-us
 type_keys 'ghbdsn '
 expect_field "a password entry gets its keys untouched" "ghbdsn "
+
+# The indicator's view of the addon, on nimbra-auto's control socket: the layout it types on, and
+# a pause that leaves the typing on its layout with nothing repaired.
+start_fcitx_field entry
+type_keys 'ghbdsn '
+wait_until 50 field_holds "привіт " || fail_now "no repair: $(cat "$work/field")"
+check "the control socket tells the layout the addon types on" "running layout=ua" \
+    "$(control state)"
+check "it pauses the addon" "paused" "$(control pause)"
+type_keys 'hello '
+expect_field "paused, keys are typed on its layout and nothing is repaired" "привіт руддщ "
+check "and resumes it" "running" "$(control resume)"
 
 start_fcitx_field entry
 type_keys 'ghbdsn '

@@ -269,6 +269,16 @@ TEST_F(Repair, WordsWithASlip) {
         {"short, garbled English", "Цурт ш щзут еру ашду", "Wehn i open the file"},
         {"short, garbled, a key dropped", "Ntgth roj afqk yt pyfqltyj",
          "Тепер кщо файл не знайдено"},
+        // Keys that are signs the other way leave fewer letters there, which tell less.
+        {"short, correct, its first key a sign the other way", "Це може юути корисно",
+         "Це може юути корисно"},
+        {"short, garbled, a key a letter the other way only", "Wt vj;t .enb rjhbcyj lkz",
+         "Це може юути корисно для"},
+        {"short, garbled, its last key a letter the other way only", "ghjwtcb lkz ces[ ghjuhfv",
+         "процеси для суіх програм"},
+        // At a line's end the words before settle it, one slip from a word themselves.
+        {"a key doubled at a line's end", "вам слід спочатку ознаймитися ізз",
+         "вам слід спочатку ознаймитися ізз"},
         // Three letters a slip of a word of one dictionary and a word of the other ("rhe" is
         // "кру", "nto" is "тещ"): the words on both sides tell.
         {"a word of the other dictionary retyped, correct", "Open rhe file and read it",
@@ -288,6 +298,13 @@ TEST_F(Repair, WordsWithASlip) {
         // stays.
         {"a pair swapped between garbled words", "Ghjuhfvf fy lbcre", "Програма ан диску"},
         {"a pair swapped at the end", "afqk fy", "файл fy"},
+        {"a pair that is an English word", "Lkz cevscyjcns gjkt Id= vf' nt cfvt pyfxtyyz/",
+         "Для сумісності поле Id= має те саме значення."},
+        // A name retyped only as one slip from a word stays among words typed right.
+        {"a long name among words typed right", "наявності послідовностей unicode там, де",
+         "наявності послідовностей unicode там, де"},
+        {"a name with a full stop before words typed right",
+         "useradd-pre.d. Після додавання запису", "useradd-pre.d. Після додавання запису"},
         {"a name between garbled words", "Fhsd qx afqk", "Арів qx файл"},
         {"a pair a key dropped between garbled words", "Wt afqk lk ghjuhfvb",
          "Це файл дл програми"},
