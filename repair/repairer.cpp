@@ -114,7 +114,7 @@ struct Repairer::Scratch {
 
     std::vector<Remembered> remembered;
     std::vector<std::vector<Word>> line_words;
-    std::vector<std::pair<std::size_t, float>> readings; // of the line by each engine
+    std::vector<Reading> readings; // of the line by each engine
 
     explicit Scratch(std::size_t engines) : remembered(engines), line_words(engines) {}
 
@@ -829,6 +829,13 @@ std::size_t Repairer::known_words(const std::vector<Word>& words) {
     }));
 }
 
+std::size_t Repairer::near_words(const std::vector<Word>& words) {
+    return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [](const Word& word) {
+        return word.retype &&
+               (*word.retype ? word.judgement.near_retyped : word.judgement.near_as_typed);
+    }));
+}
+
 // With more than one pair, the line is read by each, and the one under which most of its words
 // come out as words of a dictionary tells; on a tie, the one under which the words typed on the
 // Latin layout and retyped have the more plausible letters, on average (Ukrainian and Russian
@@ -1018,8 +1025,8 @@ std::size_t Repairer::foreign_letters(std::size_t engine, std::string_view line,
 void Repairer::repair_letters(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;
-    std::pair<std::size_t, float> best_reading{0, 0};
-    std::vector<std::pair<std::size_t, float>>& readings = scratch_->readings;
+    Reading best_reading{0, 0, 0};
+    std::vector<Reading>& readings = scratch_->readings;
     readings.clear();
     for (std::size_t i = 0; i < engines.size(); ++i) {
         gather(i, line, scratch_->line_words[i]);
@@ -1027,9 +1034,9 @@ void Repairer::repair_letters(std::string_view line, std::string& out) const {
             break; // every word is a word of a dictionary as typed: a line typed right
         }
         if (engines.size() > 1) {
-            const std::pair<std::size_t, float> reading{
-                known_words(scratch_->line_words[i]),
-                retyped_plausibility(scratch_->line_words[i])};
+            const Reading reading{known_words(scratch_->line_words[i]),
+                                  near_words(scratch_->line_words[i]),
+                                  retyped_plausibility(scratch_->line_words[i])};
             readings.push_back(reading);
             if (i == 0 || reading > best_reading) {
                 best = i;
@@ -1039,13 +1046,17 @@ void Repairer::repair_letters(std::string_view line, std::string& out) const {
     }
     // A pair that cannot read some of the line's letters leaves them as they are, inside words
     // it retypes ("nameі"): the pair that reads the most of them tells then. Counted only when
-    // the best reading has such letters, which is seldom.
-    if (readings.size() > 1 && foreign_letters(best, line, true) > 0) {
-        std::tuple<std::size_t, std::size_t, float> most{0, 0, 0};
+    // the best reading has such letters, which is seldom (its words know whether they have any
+    // character it cannot read).
+    const std::vector<Word>& best_words = scratch_->line_words[best];
+    if (readings.size() > 1 &&
+        std::any_of(best_words.begin(), best_words.end(),
+                    [](const Word& word) { return word.judgement.unread; }) &&
+        foreign_letters(best, line, true) > 0) {
+        std::tuple<std::size_t, Reading> most{0, {0, 0, 0}};
         for (std::size_t i = 0; i < readings.size(); ++i) {
-            const std::tuple<std::size_t, std::size_t, float> reading{
-                line.size() - foreign_letters(i, line, false), readings[i].first,
-                readings[i].second};
+            const std::tuple<std::size_t, Reading> reading{
+                line.size() - foreign_letters(i, line, false), readings[i]};
             if (i == 0 || reading > most) {
                 best = i;
                 most = reading;

@@ -540,6 +540,14 @@ bool WordJudge::mixed_compound(std::u32string_view word, Judgement& judgement) c
 }
 
 Judgement WordJudge::judge(std::u32string_view word) const {
+    Judgement judgement = judge_face_aside(word);
+    judgement.unread = std::any_of(word.begin(), word.end(), [&](char32_t c) {
+        return c >= 0x80 && !pair_.is_letter(Side::first, c) && !pair_.is_letter(Side::second, c);
+    });
+    return judgement;
+}
+
+Judgement WordJudge::judge_face_aside(std::u32string_view word) const {
     Judgement whole = judge_whole(word);
     // A face after a word ("Lzre.:)") is kept as it is, and the word judged without it, unless
     // its signs are the word's last letter retyped ("rfhnhbl;)" is "картридж)").

@@ -6,6 +6,7 @@
 #include "auto/fcitx5/keyboard_names.h"
 #include "control/instance_lock.h"
 #include "control/socket_path.h"
+#include "input_method/fix_command.h"
 #include "keyboard/layout_names.h"
 #include "keyboard/system_layouts.h"
 #include "keyboard/xkb_keys.h"
@@ -157,6 +158,7 @@ input_method::Session& NimbraAddon::session() {
                          typing::Exceptions(), false);
         FCITX_INFO() << "nimbra: repairing as you type on " << session_->layouts().joined();
         serve_control();
+        serve_fix_key();
     }
     return *session_;
 }
@@ -179,6 +181,23 @@ void NimbraAddon::serve_control() {
             return true;
         });
     session_->on_change([this] { control_->publish(); });
+}
+
+void NimbraAddon::serve_fix_key() {
+    try {
+        fix_socket_ = std::make_unique<autotype::FixSocket>(
+            autotype::engine_socket_path_made(),
+            [this](std::string_view command) { return fix_in_focused_field(command); });
+    } catch (const std::system_error& error) {
+        FCITX_WARN() << "nimbra: " << error.what() << "; nimbra-fix does its fixes itself";
+        return;
+    }
+    fix_io_ = instance_.eventLoop().addIOEvent(
+        fix_socket_->fd(), fcitx::IOEventFlag::In,
+        [this](fcitx::EventSourceIO*, int, fcitx::IOEventFlags) {
+            guarded("the fix key's socket", [this] { fix_socket_->serve(); });
+            return true;
+        });
 }
 
 FieldState* NimbraAddon::new_state() {
@@ -301,16 +320,44 @@ bool NimbraAddon::repair_key(fcitx::KeyEvent& event, FieldState& state) {
         event.filterAndAccept();
         return true;
     }
-    const std::optional<FixOutcome> outcome = fix_context(context, state.fix, FixScope::line);
+    const std::optional<FixOutcome> outcome = fix(context, state, FixScope::line);
     if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
         return false; // the key is the program's
+    }
+    event.filterAndAccept();
+    return true;
+}
+
+std::optional<FixOutcome> NimbraAddon::fix(fcitx::InputContext& context, FieldState& state,
+                                           FixScope scope) {
+    std::optional<FixOutcome> outcome = fix_context(context, state.fix, scope);
+    if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
+        return outcome;
     }
     state.typist.forget();
     if (outcome->layout) {
         session().set_layout(*outcome->layout);
     }
-    event.filterAndAccept();
-    return true;
+    return outcome;
+}
+
+std::string NimbraAddon::fix_in_focused_field(std::string_view command) {
+    return input_method::answer_fix_command(
+        command, [this](FixScope scope) -> std::optional<FixOutcome> {
+            fcitx::InputContext* context =
+                instance_.inputContextManager().lastFocusedInputContext();
+            if (context == nullptr || !context->hasFocus() || is_secret(*context)) {
+                return std::nullopt;
+            }
+            FieldState* state = state_of(*context);
+            if (state == nullptr) {
+                return std::nullopt;
+            }
+            std::optional<FixOutcome> outcome = fix(*context, *state, scope);
+            show_layout(*context, *state);
+            session().changed();
+            return outcome;
+        });
 }
 
 void NimbraAddon::follow_input_method(fcitx::InputContext& context, FieldState& state) {

@@ -4,11 +4,11 @@
 #include "auto/ibus/caps_lock.h"
 #include "auto/ibus/engine_field.h"
 #include "auto/ibus/fix_key.h"
-#include "auto/ibus/fix_socket.h"
 #include "auto/ibus/from_c.h"
 #include "auto/ibus/key_erasing_field.h"
 #include "auto/ibus/layout_menu.h"
 #include "input_method/field_fix.h"
+#include "input_method/fix_command.h"
 #include "input_method/keycode_reader.h"
 #include "input_method/session.h"
 #include "input_method/typist.h"
@@ -247,7 +247,7 @@ void note_selecting(NimbraEngine* self, guint keyval, guint state) {
 // The fix in the instance's field; nothing when the field tells no surrounding text.
 std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
     std::optional<FixOutcome> outcome = nimbra::auto_ibus::fix_field(
-        &self->parent, *self->fix, scope, self->typist->counts_bytes(),
+        &self->parent, *self->fix, scope, *self->typist, field_of(self),
         drops_deletions(self) || self->erasing->holding() ? self->erasing : nullptr);
     wait_for_client(self);
     if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
@@ -546,33 +546,17 @@ GType engine_type(input_method::Session& session, const accessibility::SecretFoc
 }
 
 std::string fix_in_focused_field(std::string_view command) {
-    const std::optional<FixScope> scope = command == "fix line"   ? std::optional(FixScope::line)
-                                          : command == "fix word" ? std::optional(FixScope::word)
-                                                                  : std::nullopt;
-    if (!scope) {
-        return "error: the commands are fix line and fix word";
-    }
-    if (focused_engine == nullptr || is_secret_field(focused_engine)) {
-        return std::string(fix_reply::no_field);
-    }
-    const std::optional<FixOutcome> outcome = fix_in(focused_engine, *scope);
-    if (!outcome) {
-        return std::string(fix_reply::no_field);
-    }
-    show_layout(&focused_engine->parent);
-    switch (outcome->kind) {
-    case FixOutcome::Kind::repaired:
-        return std::string(fix_reply::repaired);
-    case FixOutcome::Kind::undone:
-        return std::string(fix_reply::undone);
-    case FixOutcome::Kind::unchanged:
-        return std::string(fix_reply::unchanged);
-    case FixOutcome::Kind::empty:
-        return std::string(fix_reply::empty);
-    case FixOutcome::Kind::unsure:
-        return std::string(fix_reply::unsure);
-    }
-    return std::string(fix_reply::no_field);
+    return input_method::answer_fix_command(
+        command, [](FixScope scope) -> std::optional<FixOutcome> {
+            if (focused_engine == nullptr || is_secret_field(focused_engine)) {
+                return std::nullopt;
+            }
+            std::optional<FixOutcome> outcome = fix_in(focused_engine, scope);
+            if (outcome) {
+                show_layout(&focused_engine->parent);
+            }
+            return outcome;
+        });
 }
 
 } // namespace nimbra::auto_ibus

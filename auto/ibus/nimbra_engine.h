@@ -21,7 +21,7 @@ namespace nimbra::auto_ibus {
 // of where the client tells no purpose; both must outlive them all.
 GType engine_type(input_method::Session& session, const accessibility::SecretFocus& focus);
 
-// nimbra-fix's command (fix_socket.h) done in the focused field; the line to answer.
+// nimbra-fix's command (control/fix_socket.h) done in the focused field; the line to answer.
 std::string fix_in_focused_field(std::string_view command);
 
 } // namespace nimbra::auto_ibus

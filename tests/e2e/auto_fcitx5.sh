@@ -7,21 +7,23 @@
 # whose keyboard fcitx5 then shows; a correct line stays byte for byte; a shortcut goes to the
 # program; a password entry gets its keys untouched; BackSpace after a repair erases its ending
 # key and the repair stays; Shift+Pause right after a repair puts the word back, and pressed with
-# nothing just repaired, repairs the line before the cursor; nimbra-auto's control socket tells the
-# addon's layout and pauses it.
-# Usage: auto_fcitx5.sh ADDON_DIR   (the folder of the built nimbra-auto-fcitx5.so, with addon/)
+# nothing just repaired, repairs the line before the cursor; nimbra-fix's shortcut is handed to the
+# addon over its socket; nimbra-auto's control socket tells the addon's layout and pauses it.
+# Usage: auto_fcitx5.sh ADDON_DIR NIMBRA_FIX   (the folder of the built nimbra-auto-fcitx5.so, with
+# addon/; the nimbra-fix to hand its press over)
 # Exit status 77 (skipped) when Xvfb, xdotool, fcitx5, its GTK 3 module or python3's GTK 3
 # bindings are missing.
 set -uo pipefail
 
 addon_dir=$1
+fix_bin=$2
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=ibus_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/ibus_lib.sh"
 # shellcheck source-path=SCRIPTDIR source=fcitx5_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/fcitx5_lib.sh"
-require_tools Xvfb xdotool setxkbmap fcitx5 fcitx5-remote dbus-run-session dbus-send
+require_tools Xvfb xdotool xclip setxkbmap fcitx5 fcitx5-remote dbus-run-session dbus-send
 if ! "$python" -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
     echo "SKIP: python3-gi with gir1.2-gtk-3.0 is not installed"
     exit 77
@@ -159,5 +161,19 @@ xdotool key shift+Pause
 expect_field "Shift+Pause repairs the line before the cursor" "ok Привіт"
 xdotool key shift+Pause
 expect_field "pressed again, it puts the line back" "ok Ghbdsn"
+
+# nimbra-fix's shortcut, handed to the addon over its socket: the same fix in the field's own
+# text, the clipboard untouched
+check "the addon made its socket for nimbra-fix" "yes" \
+    "$(test -S "$XDG_RUNTIME_DIR/nimbra/ibus.socket" && echo yes || echo no)"
+printf 'kept' | xclip -selection clipboard
+"$fix_bin" 2>"$work/errors"
+check "nimbra-fix through the addon: exit status" "0" "$?"
+expect_field "nimbra-fix through the addon: the line repaired" "ok Привіт"
+"$fix_bin" 2>>"$work/errors"
+expect_field "nimbra-fix through the addon, again: put back" "ok Ghbdsn"
+check "nimbra-fix through the addon: nothing said" "" "$(cat "$work/errors")"
+check "nimbra-fix through the addon: the clipboard untouched" "kept" \
+    "$(xclip -selection clipboard -o 2>/dev/null)"
 
 finish

@@ -218,6 +218,10 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
     // Three Latin letters with a key dropped from a word stay among English words, however
     // they read on another layout ("fle" is "аду" in Russian).
     EXPECT_EQ(three.repair("If anny of the fle names"), "If anny of the fle names");
+    // Read by each pair, a line with slips goes to the one that finds more of its words one
+    // slip from a word, when as many are words.
+    EXPECT_EQ(three.repair("прлцесса, где tid — ID нити ядраа."),
+              "прлцесса, где tid — ID нити ядраа.");
 }
 
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
