@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace nimbra::input_method {
@@ -67,6 +68,9 @@ public:
     // bytes: the rest is erased, and its deletions are counted so from then on, until the focus
     // leaves. Keys check it too, should the client tell its text late.
     void told_text(Field& field);
+    // Replaces the last `erase` characters before the cursor with `text` through the client's
+    // surrounding text, counted as the client counts (see told_text): the repair key's fix too.
+    void replace_in_text(std::size_t erase, std::u32string_view text, Field& field);
     // Whether the focused client is known to count its deletions in bytes (see told_text).
     bool counts_bytes() const noexcept { return counts_bytes_; }
 

@@ -247,7 +247,7 @@ void note_selecting(NimbraEngine* self, guint keyval, guint state) {
 // The fix in the instance's field; nothing when the field tells no surrounding text.
 std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
     std::optional<FixOutcome> outcome = nimbra::auto_ibus::fix_field(
-        &self->parent, *self->fix, scope, self->typist->counts_bytes(),
+        &self->parent, *self->fix, scope, *self->typist, field_of(self),
         drops_deletions(self) || self->erasing->holding() ? self->erasing : nullptr);
     wait_for_client(self);
     if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {

@@ -43,13 +43,10 @@ public:
             erase(count);
             return;
         }
-        // As GTK 3 under GNOME Shell 43: the characters whose UTF-8 makes up the count.
+        // As GTK 3 under GNOME Shell 43: the characters whose UTF-8 the count reaches into.
         std::size_t characters = 0;
-        for (std::size_t bytes = 0; characters < text_.size(); ++characters) {
+        for (std::size_t bytes = 0; characters < text_.size() && bytes < count; ++characters) {
             bytes += nimbra::utf8::encoded_length(text_[text_.size() - 1 - characters]);
-            if (bytes > count) {
-                break;
-            }
         }
         erase(characters);
     }
@@ -368,23 +365,33 @@ TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWho
 TEST_P(SurroundingTextTypistTest, AClientCountingItsDeletionsInBytesGetsEachRepairWhole) {
     // The first repair of Cyrillic letters comes out short there, and is made whole once the
     // client tells its text, or at the next key if it tells it late.
-    for (const bool tells_at_once : {true, false}) {
+    struct Case {
+        std::u32string_view typed, shown_short, whole;
+        bool tells_at_once;
+    };
+    const Case cases[] = {
+        {U"цшдд ", U"цшwill ", U"will ", true},
+        // the count ends inside a letter, which goes too
+        {U"цщкдв ", U"цщworld ", U"world ", false},
+    };
+    for (const Case& c : cases) {
         start_afresh();
         typist_->leave(); // a field of its own
         field_.counts_bytes = true;
         session_->set_layout(ua);
-        press(U"цшдд ", ua);
-        ASSERT_EQ(field_.text_, U"цшwill ") << "the deletion is counted as the client counts it";
-        if (tells_at_once) {
+        press(c.typed, ua);
+        ASSERT_EQ(field_.text_, c.shown_short) << "the deletion is counted as the client counts it";
+        if (c.tells_at_once) {
             typist_->told_text(field_);
-            EXPECT_EQ(field_.text_, U"will ");
+            EXPECT_EQ(field_.text_, c.whole);
         }
         press(U"ghbdsn ", us);
-        EXPECT_EQ(field_.text_, U"will привіт ") << "told at once: " << tells_at_once;
+        EXPECT_EQ(field_.text_, std::u32string(c.whole) + U"привіт ")
+            << nimbra::utf8::encode(c.typed);
         EXPECT_TRUE(typist_->counts_bytes());
         // Known now: Cyrillic erased whole at once, the undo's too.
-        press(U"цщкдв ", ua);
-        EXPECT_EQ(field_.text_, U"will привіт world ");
+        press(U"руддщ ", ua);
+        EXPECT_EQ(field_.text_, std::u32string(c.whole) + U"привіт hello ");
         start_afresh();
         press(U"ok ghbdsn ", us);
         EXPECT_TRUE(undo());
