@@ -1,12 +1,14 @@
 #include "auto/ibus/nimbra_engine.h"
 
+#include "accessibility/secret_focus.h"
+#include "auto/ibus/caps_lock.h"
 #include "auto/ibus/engine_field.h"
 #include "auto/ibus/fix_key.h"
-#include "auto/ibus/fix_socket.h"
 #include "auto/ibus/from_c.h"
 #include "auto/ibus/key_erasing_field.h"
 #include "auto/ibus/layout_menu.h"
 #include "input_method/field_fix.h"
+#include "input_method/fix_command.h"
 #include "input_method/keycode_reader.h"
 #include "input_method/session.h"
 #include "input_method/typist.h"
@@ -18,6 +20,7 @@
 
 namespace {
 
+using nimbra::auto_ibus::CapsLock;
 using nimbra::auto_ibus::EngineField;
 using nimbra::auto_ibus::from_c;
 using nimbra::auto_ibus::HeldKey;
@@ -58,6 +61,13 @@ struct NimbraEngineClass {
 
 // What the instances share; set once, before the factory makes the first.
 Session* shared_session = nullptr;
+// The accessibility bus's view of the focus; set with shared_session.
+const nimbra::accessibility::SecretFocus* accessible_focus = nullptr;
+// The keyboard's Caps Lock, which every instance's repairs switch off.
+CapsLock& caps_lock() {
+    static CapsLock lock;
+    return lock;
+}
 // libibus's own handlers, under the engine's.
 IBusEngineClass* ibus_engine_handlers = nullptr;
 // The instance whose field has the focus, which nimbra-fix's presses are for.
@@ -160,6 +170,14 @@ bool is_secret(guint purpose) {
     return purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN;
 }
 
+// Whether the field is one the engine reads nothing of: a password or a PIN by its purpose, or,
+// where the client tells none, by the accessibility bus (GNOME Shell tells none for a GTK 3
+// entry that only hides its text).
+bool is_secret_field(const NimbraEngine* self) {
+    return is_secret(self->purpose) ||
+           (self->purpose == IBUS_INPUT_PURPOSE_FREE_FORM && accessible_focus->password_focused());
+}
+
 // The group keys of the user's XKB options (grp:alt_shift_toggle and the like) switch the
 // engine's own layout, as they switch XKB's group without an engine.
 void switch_group(guint keyval) {
@@ -229,7 +247,7 @@ void note_selecting(NimbraEngine* self, guint keyval, guint state) {
 // The fix in the instance's field; nothing when the field tells no surrounding text.
 std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
     std::optional<FixOutcome> outcome = nimbra::auto_ibus::fix_field(
-        &self->parent, *self->fix, scope, self->typist->counts_bytes(),
+        &self->parent, *self->fix, scope, *self->typist, field_of(self),
         drops_deletions(self) || self->erasing->holding() ? self->erasing : nullptr);
     wait_for_client(self);
     if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
@@ -239,6 +257,9 @@ std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
     if (outcome->layout) {
         shared_session->set_layout(*outcome->layout);
     }
+    if (outcome->case_turned) {
+        caps_lock().off();
+    }
     return outcome;
 }
 
@@ -247,10 +268,11 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
     }
-    shared_session->set_not_reading(is_secret(self->purpose));
+    const bool secret = is_secret_field(self);
+    shared_session->set_not_reading(secret);
     // The repair key: right after a repair as typed it puts the word back, else it repairs the
     // selection or the line before the cursor.
-    if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
+    if (!secret && is_repair_key(keyval, state)) {
         if (self->typist->undo(field_of(self))) {
             self->fix->forget();
             return TRUE;
@@ -274,7 +296,7 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     if (is_modifier_key(keyval)) {
         return FALSE;
     }
-    if (is_secret(self->purpose) || (state & command_modifiers) != 0) {
+    if (secret || (state & command_modifiers) != 0) {
         self->typist->forget();
         return FALSE;
     }
@@ -287,7 +309,11 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         return FALSE;
     }
     const KeyPress key{x_keycode, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
-    switch (self->typist->press(key, field)) {
+    const Answer answer = self->typist->press(key, field);
+    if (self->typist->take_caps_lock_off()) {
+        caps_lock().off();
+    }
+    switch (answer) {
     case Answer::handled:
         return TRUE;
     case Answer::pass_on:
@@ -513,39 +539,24 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
 
 namespace nimbra::auto_ibus {
 
-GType engine_type(input_method::Session& session) {
+GType engine_type(input_method::Session& session, const accessibility::SecretFocus& focus) {
     shared_session = &session;
+    accessible_focus = &focus;
     return nimbra_engine_get_type();
 }
 
 std::string fix_in_focused_field(std::string_view command) {
-    const std::optional<FixScope> scope = command == "fix line"   ? std::optional(FixScope::line)
-                                          : command == "fix word" ? std::optional(FixScope::word)
-                                                                  : std::nullopt;
-    if (!scope) {
-        return "error: the commands are fix line and fix word";
-    }
-    if (focused_engine == nullptr || is_secret(focused_engine->purpose)) {
-        return std::string(fix_reply::no_field);
-    }
-    const std::optional<FixOutcome> outcome = fix_in(focused_engine, *scope);
-    if (!outcome) {
-        return std::string(fix_reply::no_field);
-    }
-    show_layout(&focused_engine->parent);
-    switch (outcome->kind) {
-    case FixOutcome::Kind::repaired:
-        return std::string(fix_reply::repaired);
-    case FixOutcome::Kind::undone:
-        return std::string(fix_reply::undone);
-    case FixOutcome::Kind::unchanged:
-        return std::string(fix_reply::unchanged);
-    case FixOutcome::Kind::empty:
-        return std::string(fix_reply::empty);
-    case FixOutcome::Kind::unsure:
-        return std::string(fix_reply::unsure);
-    }
-    return std::string(fix_reply::no_field);
+    return input_method::answer_fix_command(
+        command, [](FixScope scope) -> std::optional<FixOutcome> {
+            if (focused_engine == nullptr || is_secret_field(focused_engine)) {
+                return std::nullopt;
+            }
+            std::optional<FixOutcome> outcome = fix_in(focused_engine, scope);
+            if (outcome) {
+                show_layout(&focused_engine->parent);
+            }
+            return outcome;
+        });
 }
 
 } // namespace nimbra::auto_ibus
