@@ -4,9 +4,9 @@
 # through Mutter's remote desktop on the Shell's own keymap (gnome_keys.py). In a GTK 4 entry and
 # a Qt field: repair as you type, the repair key (Shift+Pause) on the line and pressed again and on
 # a selection, the layout chosen in the Shell's input-source menu after the engine switched it
-# itself; a password
-# entry left as typed. Screenshots through the Shell's Screenshot API in $NIMBRA_GNOME_SHOTS
-# (else the scratch folder); the Shell's own output in $NIMBRA_GNOME_LOG (else the scratch folder).
+# itself; a password entry left as typed. Screenshots through the Shell's Screenshot API in
+# $NIMBRA_GNOME_SHOTS (else the scratch folder); the Shell's own output in $NIMBRA_GNOME_LOG (else
+# the scratch folder).
 # Not in the test command (the Shell alone takes most of a core for a minute); run by hand, as
 # root or a user, after scripts/ensure-deps.sh desktops test and a dev build:
 #   tests/desktops/gnome.sh [BUILD_DIR]          (build/dev by default)
