@@ -2,12 +2,12 @@
 // whichever window has the focus (X11). It runs until it is ended, quietly: only errors go to
 // standard error, and with --verbose each decision, the words included.
 
+#include "accessibility/password_focus.h"
 #include "auto/control/control_options.h"
 #include "auto/control/pause_key.h"
 #include "auto/daemon.h"
 #include "auto/learned_options.h"
 #include "auto/privacy/exclusion_list.h"
-#include "auto/privacy/password_focus.h"
 #include "auto/privacy/privacy_policy.h"
 #include "control/control_server.h"
 #include "control/instance_lock.h"
@@ -156,7 +156,7 @@ gboolean on_signal(gpointer data) {
 
 int run(autotype::Daemon::Options options) {
     // Nothing is read where a password field has the focus, nor in an excluded window.
-    autotype::PasswordFocus password_focus;
+    accessibility::PasswordFocus password_focus;
     autotype::PrivacyPolicy policy(autotype::ExclusionList::load(), password_focus);
     autotype::Daemon daemon(options);
     daemon.set_policy(policy);

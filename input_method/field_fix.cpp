@@ -91,8 +91,23 @@ FixOutcome FieldFix::replaced(FieldEdit edit, std::u32string original, std::u32s
         FixOutcome::Kind::repaired, std::move(edit),
         repair::layout_moved_to(layouts_, utf8::encode(original), utf8::encode(result))};
     outcome.edit.text = result;
+    outcome.case_turned = caps_locked(utf8::encode(original));
     last_ = Done{std::move(result), std::move(original)};
     return outcome;
+}
+
+bool FieldFix::caps_locked(std::string_view text) const {
+    if (repairer_ == nullptr) {
+        return false;
+    }
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (repairer_->caps_locked(text.substr(start, end - start))) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 std::string FieldFix::repaired_words(std::string_view text) const {

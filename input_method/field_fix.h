@@ -45,6 +45,9 @@ struct FixOutcome {
     Kind kind = Kind::empty;
     FieldEdit edit;                    // for repaired and undone
     std::optional<std::size_t> layout; // the layout the text is typed in now, when it moved
+    // Repaired: the case was turned too, of text typed with Caps Lock on by mistake, which is then
+    // to be switched off.
+    bool case_turned = false;
 };
 
 class FieldFix {
@@ -93,6 +96,8 @@ private:
     // The outcome of replacing `original`, reached by `edit` less its text, with `result`.
     FixOutcome replaced(FieldEdit edit, std::u32string original, std::u32string result);
     std::string repaired_words(std::string_view text) const;
+    // Whether a line of `text` was typed with Caps Lock on by mistake.
+    bool caps_locked(std::string_view text) const;
 
     const repair::KeyboardLayouts& layouts_;
     const repair::Repairer* repairer_;

@@ -70,6 +70,7 @@ Answer Typist::end_word(typing::Key key, Field& field) {
         forget();
         correction.reset();
     }
+    caps_lock_off_ = correction && correction->case_turned;
     if (typing::ends_line(layouts, key.keycode, key.level)) {
         line_.clear();
         if (!correction) {
@@ -197,6 +198,10 @@ void Typist::replace(std::size_t erase, const std::u32string& text, Field& field
         own_resets_ += erase;
         return;
     }
+    replace_in_text(erase, text, field);
+}
+
+void Typist::replace_in_text(std::size_t erase, std::u32string_view text, Field& field) {
     replaced_.reset();
     std::size_t count = erase;
     // The character before those erased too, to tell what is left of them afterwards.
@@ -209,8 +214,8 @@ void Typist::replace(std::size_t erase, const std::u32string& text, Field& field
             count = bytes;
         } else if (bytes != erase) {
             // Only letters beyond ASCII tell the client's count.
-            replaced_ =
-                Replaced{before->substr(0, before->size() - erase), std::u32string(erased), text};
+            replaced_ = Replaced{before->substr(0, before->size() - erase), std::u32string(erased),
+                                 std::u32string(text)};
         }
     }
     field.delete_before(count);
@@ -227,16 +232,15 @@ void Typist::told_text(Field& field) {
     if (!now) {
         return;
     }
-    // Counted in bytes, the deletion erased the last characters whose UTF-8 is as long as the
-    // count sent: the characters before them are left. (One place at most: each character erased
-    // adds to the bytes.)
+    // Counted in bytes, the deletion erased the last characters whose UTF-8 the count sent
+    // reaches into: the characters before them are left.
     const std::size_t sent = done.erased.size();
     std::size_t bytes = 0;
     std::size_t left = done.erased.size();
     while (left > 0 && bytes < sent) {
         bytes += utf8::encoded_length(done.erased[--left]);
     }
-    if (bytes == sent && left > 0) {
+    if (left > 0) {
         const std::u32string rest = done.erased.substr(0, left) + done.text;
         if (now->ends_with(done.before + rest)) {
             counts_bytes_ = true;

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace nimbra::input_method {
 
@@ -48,6 +50,10 @@ public:
     void backspace();
     // The repair key: puts the repair just made back as typed; false when there is none.
     bool undo(Field& field);
+    // Whether the last key's repair turned the case of a word typed with Caps Lock on by mistake
+    // («gHBDSN» → «Привіт»), so that the engine switches Caps Lock off where its desktop lets it;
+    // true once for each such repair.
+    bool take_caps_lock_off() noexcept { return std::exchange(caps_lock_off_, false); }
     // The cursor moved or the text changed: the line starts afresh.
     void forget();
     // The focus went elsewhere (a click in the indicator's menu takes it too). Where the client
@@ -62,6 +68,9 @@ public:
     // bytes: the rest is erased, and its deletions are counted so from then on, until the focus
     // leaves. Keys check it too, should the client tell its text late.
     void told_text(Field& field);
+    // Replaces the last `erase` characters before the cursor with `text` through the client's
+    // surrounding text, counted as the client counts (see told_text): the repair key's fix too.
+    void replace_in_text(std::size_t erase, std::u32string_view text, Field& field);
     // Whether the focused client is known to count its deletions in bytes (see told_text).
     bool counts_bytes() const noexcept { return counts_bytes_; }
 
@@ -103,6 +112,7 @@ private:
     bool returning_ = false;
     // The client's resets still to come from the BackSpace keys just sent, until the next key.
     std::size_t own_resets_ = 0;
+    bool caps_lock_off_ = false;
     std::optional<Replaced> replaced_;
     bool counts_bytes_ = false;
 };

@@ -114,7 +114,7 @@ struct Repairer::Scratch {
 
     std::vector<Remembered> remembered;
     std::vector<std::vector<Word>> line_words;
-    std::vector<std::pair<std::size_t, float>> readings; // of the line by each engine
+    std::vector<Reading> readings; // of the line by each engine
 
     explicit Scratch(std::size_t engines) : remembered(engines), line_words(engines) {}
 
@@ -340,7 +340,10 @@ void Repairer::settle(std::vector<Word>& words) {
             weak.push_back(i);
         }
     }
-    const Nearest near_strong = nearest_settled(strong, !weak.empty());
+    const bool any_slipped_name = std::any_of(words.begin(), words.end(), [](const Word& word) {
+        return word.judgement.slipped_name && word.judgement.kind == Kind::strong;
+    });
+    const Nearest near_strong = nearest_settled(strong, !weak.empty() || any_slipped_name);
     // How far the word `w` is from the word at `i`; past the line's end when there is none.
     const auto distance = [&](const Word* w, std::size_t i) {
         if (w == nullptr) {
@@ -366,6 +369,38 @@ void Repairer::settle(std::vector<Word>& words) {
         };
         return (i > 0 && name(i - 1)) || (i + 1 < words.size() && name(i + 1));
     };
+    // The first and the last word with letters.
+    std::size_t first_lettered = words.size();
+    std::size_t last_lettered = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].judgement.kind != Kind::no_letters) {
+            first_lettered = std::min(first_lettered, i);
+            last_lettered = i;
+        }
+    }
+    // Whether the nearest settled words of the word at `i` are kept words of the other layout on
+    // each side that has any, nearer than any of its own: a Latin word there is a name in their
+    // text ("на языке tcl").
+    const auto name_among_other = [&](std::size_t i) {
+        const Word* left = near_strong.left[i];
+        const Word* right = near_strong.right[i];
+        const auto kept_across = [&](const Word* same, const Word* across) {
+            return across != nullptr && !*across->retype && distance(across, i) < distance(same, i);
+        };
+        const bool left_any = left != nullptr || near_strong.across_left[i] != nullptr;
+        const bool right_any = right != nullptr || near_strong.across_right[i] != nullptr;
+        return (left_any || right_any) &&
+               (!left_any || kept_across(left, near_strong.across_left[i])) &&
+               (!right_any || kept_across(right, near_strong.across_right[i]));
+    };
+    // A name retyped only as one slip from a word stays among words of the other layout
+    // ("послідовностей unicode там").
+    for (std::size_t i = 0; i < words.size() && any_slipped_name; ++i) {
+        if (words[i].judgement.slipped_name && words[i].judgement.kind == Kind::strong &&
+            name_among_other(i)) {
+            words[i].retype = false;
+        }
+    }
     std::vector<bool> decisions;
     for (const std::size_t i : weak) {
         const Word* left = near_strong.left[i];
@@ -377,7 +412,22 @@ void Repairer::settle(std::vector<Word>& words) {
             decisions.push_back(false); // "chvt N": a name beside a name
             continue;
         }
-        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr)) {
+        if (words[i].judgement.typed == Side::first && may_join && name_among_other(i)) {
+            decisions.push_back(false);
+            continue;
+        }
+        // At the line's start or end the words on its one side are all there is.
+        // At the line's start or end the words on its one side are all there is, when the
+        // nearest of them is a dictionary's word (or one slip from one) in small letters ("Ths is a
+        // test"; not "ASCII, fkt" or "Launchpad? fkt", a name before a word of the other layout).
+        const Word* side = left != nullptr ? left : right;
+        const bool edge =
+            ((left == nullptr && i == first_lettered) ||
+             (right == nullptr && i == last_lettered)) &&
+            side != nullptr && !side->judgement.has_capital &&
+            (*side->retype ? side->judgement.known_retyped || side->judgement.near_retyped
+                           : side->judgement.known_as_typed || side->judgement.near_as_typed);
+        if (words[i].judgement.either_slip && (left == nullptr || right == nullptr) && !edge) {
             // Its own reading stands unless both sides outweigh it.
         } else if (left != nullptr || right != nullptr) {
             bool from_left = left != nullptr ? *left->retype : *right->retype;
@@ -453,6 +503,7 @@ void Repairer::settle(std::vector<Word>& words) {
             word.retype = false;
             continue;
         }
+
         if (left != nullptr && right != nullptr && *left->retype != *right->retype &&
             word.judgement.known_retyped != word.judgement.known_as_typed) {
             word.retype = word.judgement.known_retyped; // neighbours differ: a dictionary tells
@@ -676,6 +727,7 @@ void Repairer::gather(std::size_t engine, std::string_view line, std::vector<Wor
     settle(words);
     follow_stretches(pair, line, words);
     keep_sentence_ends(pair, line, words);
+    keep_single_capitals(pair, line, words);
 }
 
 // A word typed on the Latin layout that ends in a full stop, before a word that starts with a
@@ -708,6 +760,49 @@ void Repairer::keep_sentence_ends(const LayoutPair& pair, std::string_view line,
     }
 }
 
+// A single Latin capital inside a sentence is a name ("процесса B в"), not a capitalised word
+// of one letter ("И"): no sentence starts there.
+void Repairer::keep_single_capitals(const LayoutPair& pair, std::string_view line,
+                                    std::vector<Word>& words) {
+    // Whether the word is in capitals, and longer than an acronym ("GNU C"): a line in capitals
+    // has single capitals of its own.
+    const auto in_capitals = [&](const Word& word) {
+        const std::u32string text = utf8::decode(line.substr(word.begin, word.end - word.begin));
+        return std::count_if(text.begin(), text.end(), is_capital) > 3 &&
+               std::none_of(text.begin(), text.end(), [](char32_t c) { return raise(c) != c; });
+    };
+    const Word* before = nullptr; // the word with letters before
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        Word& word = words[i];
+        const char c = line[word.begin];
+        std::size_t next = i + 1;
+        while (next < words.size() && words[next].judgement.kind == Kind::no_letters) {
+            ++next;
+        }
+        if (word.end - word.begin == 1 && c >= 'A' && c <= 'Z' && word.retype.value_or(false) &&
+            word.judgement.typed == Side::first && before != nullptr && !in_capitals(*before) &&
+            (next == words.size() || !in_capitals(words[next]))) {
+            const std::u32string text =
+                utf8::decode(line.substr(before->begin, before->end - before->begin));
+            // Its last character as it comes out: retyped with the word, or a sign retyped
+            // with the signs after it (which never makes it a letter).
+            char32_t last = text.back();
+            if (before->retype.value_or(false)) {
+                last = pair.retype(before->judgement.typed, last);
+            } else if (before->signs) {
+                const char32_t sign = pair.retype(*before->signs, last);
+                last = pair.is_letter(LayoutPair::other(*before->signs), sign) ? last : sign;
+            }
+            if (std::u32string_view(U".!?").find(last) == std::u32string_view::npos) {
+                word.retype = false;
+            }
+        }
+        if (word.judgement.kind != Kind::no_letters) {
+            before = &word;
+        }
+    }
+}
+
 bool Repairer::all_known(const std::vector<Word>& words) {
     return std::all_of(words.begin(), words.end(), [](const Word& word) {
         return word.judgement.kind == Kind::no_letters ||
@@ -731,6 +826,13 @@ std::size_t Repairer::known_words(const std::vector<Word>& words) {
     return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [](const Word& word) {
         return word.retype &&
                (*word.retype ? word.judgement.known_retyped : word.judgement.known_as_typed);
+    }));
+}
+
+std::size_t Repairer::near_words(const std::vector<Word>& words) {
+    return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [](const Word& word) {
+        return word.retype &&
+               (*word.retype ? word.judgement.near_retyped : word.judgement.near_as_typed);
     }));
 }
 
@@ -899,32 +1001,21 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
 }
 
 // How many characters of the line are letters of one of the pairs but of neither layout of
-// the engine's pair ("і" for us and ru); with `first_only`, whether there is one. A pair that reads
-// them so leaves them as they are, inside words it retypes ("nameі").
-std::size_t Repairer::foreign_letters(std::size_t engine, std::string_view line,
-                                      bool first_only) const {
+// the engine's pair ("і" for us and ru). A pair that reads them so leaves them as they are,
+// inside words it retypes ("nameі").
+std::size_t Repairer::foreign_letters(std::size_t engine, std::string_view line) const {
     const std::u32string& foreign = state_->foreign[engine];
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < line.size();) {
-        if (static_cast<unsigned char>(line[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        if (foreign.find(fold(next_character(line, at))) != std::u32string::npos) {
-            ++count;
-            if (first_only) {
-                break;
-            }
-        }
-    }
-    return count;
+    const std::u32string text = utf8::decode(line);
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [&](char32_t c) {
+        return c >= 0x80 && foreign.find(fold(c)) != std::u32string::npos;
+    }));
 }
 
 void Repairer::repair_letters(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;
-    std::pair<std::size_t, float> best_reading{0, 0};
-    std::vector<std::pair<std::size_t, float>>& readings = scratch_->readings;
+    Reading best_reading{0, 0, 0};
+    std::vector<Reading>& readings = scratch_->readings;
     readings.clear();
     for (std::size_t i = 0; i < engines.size(); ++i) {
         gather(i, line, scratch_->line_words[i]);
@@ -932,9 +1023,9 @@ void Repairer::repair_letters(std::string_view line, std::string& out) const {
             break; // every word is a word of a dictionary as typed: a line typed right
         }
         if (engines.size() > 1) {
-            const std::pair<std::size_t, float> reading{
-                known_words(scratch_->line_words[i]),
-                retyped_plausibility(scratch_->line_words[i])};
+            const Reading reading{known_words(scratch_->line_words[i]),
+                                  near_words(scratch_->line_words[i]),
+                                  retyped_plausibility(scratch_->line_words[i])};
             readings.push_back(reading);
             if (i == 0 || reading > best_reading) {
                 best = i;
@@ -944,13 +1035,17 @@ void Repairer::repair_letters(std::string_view line, std::string& out) const {
     }
     // A pair that cannot read some of the line's letters leaves them as they are, inside words
     // it retypes ("nameі"): the pair that reads the most of them tells then. Counted only when
-    // the best reading has such letters, which is seldom.
-    if (readings.size() > 1 && foreign_letters(best, line, true) > 0) {
-        std::tuple<std::size_t, std::size_t, float> most{0, 0, 0};
+    // the best reading has such letters, which is seldom (its words know whether they have any
+    // character it cannot read).
+    const std::vector<Word>& best_words = scratch_->line_words[best];
+    if (readings.size() > 1 &&
+        std::any_of(best_words.begin(), best_words.end(),
+                    [](const Word& word) { return word.judgement.unread; }) &&
+        foreign_letters(best, line) > 0) {
+        std::tuple<std::size_t, Reading> most{0, {0, 0, 0}};
         for (std::size_t i = 0; i < readings.size(); ++i) {
-            const std::tuple<std::size_t, std::size_t, float> reading{
-                line.size() - foreign_letters(i, line, false), readings[i].first,
-                readings[i].second};
+            const std::tuple<std::size_t, Reading> reading{line.size() - foreign_letters(i, line),
+                                                           readings[i]};
             if (i == 0 || reading > most) {
                 best = i;
                 most = reading;

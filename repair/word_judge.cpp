@@ -145,6 +145,7 @@ bool WordJudge::known(Side side, std::u32string_view core, bool parts_too) const
         return false;
     }
     bool parts = false;
+    bool longer = false; // a part of two letters or more: single letters are any abbreviation
     std::size_t start = 0;
     for (std::size_t i = 0; i <= folded.size(); ++i) {
         if (i == folded.size() || folded[i] == U'-' || folded[i] == U'.' || folded[i] == U'/') {
@@ -159,10 +160,11 @@ bool WordJudge::known(Side side, std::u32string_view core, bool parts_too) const
                 return false;
             }
             parts = true;
+            longer = longer || i - start > 1;
             start = i + 1;
         }
     }
-    return parts;
+    return parts && longer;
 }
 
 Slip WordJudge::near_known(Side side, std::u32string_view core, std::size_t min_letters) const {
@@ -538,6 +540,14 @@ bool WordJudge::mixed_compound(std::u32string_view word, Judgement& judgement) c
 }
 
 Judgement WordJudge::judge(std::u32string_view word) const {
+    Judgement judgement = judge_face_aside(word);
+    judgement.unread = std::any_of(word.begin(), word.end(), [&](char32_t c) {
+        return c >= 0x80 && !pair_.is_letter(Side::first, c) && !pair_.is_letter(Side::second, c);
+    });
+    return judgement;
+}
+
+Judgement WordJudge::judge_face_aside(std::u32string_view word) const {
     Judgement whole = judge_whole(word);
     // A face after a word ("Lzre.:)") is kept as it is, and the word judged without it, unless
     // its signs are the word's last letter retyped ("rfhnhbl;)" is "картридж)").
@@ -622,6 +632,28 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         // "буе" is "буде" with a key dropped, not ",et".
         judgement.known_retyped = false;
     }
+    const std::size_t letters_end = retyped_start + other.size();
+    if (judgement.known_retyped && letters_end < typed_end) {
+        // Letters retyped into signs after the word's letters that end no word: an opening
+        // bracket, a closing one nothing opened, a sign twice ("міжж" is no "vs;;", "суіх" no
+        // "ces[").
+        const std::u32string_view after =
+            std::u32string_view(retyped).substr(letters_end, typed_end - letters_end);
+        const std::u32string_view before = std::u32string_view(retyped).substr(0, retyped_start);
+        bool odd = after.find_first_of(U"[{") != std::u32string_view::npos;
+        for (std::size_t k = 0; k < after.size() && !odd; ++k) {
+            odd = (k > 0 && after[k] == after[k - 1]) ||
+                  (after[k] == U']' && before.find(U'[') == std::u32string_view::npos) ||
+                  (after[k] == U'}' && before.find(U'{') == std::u32string_view::npos);
+        }
+        judgement.known_retyped = !odd;
+    }
+    if (typed == Side::first && word.size() > 1 && word[0] == U'.' &&
+        pair_.is_letter(typed, word[1]) && !judgement.known_retyped &&
+        near_known(meant, other, 3) == Slip::none) {
+        judgement.kind = Judgement::Kind::fixed; // a file's extension: ".uue", ".C"
+        return judgement;
+    }
     if (comma_first(word, retyped_start, signs_before)) {
         // ",etl" is "буде" with two keys swapped, not "etl": as typed it is no word, and one
         // slip from a word retyped it goes with its neighbours.
@@ -693,6 +725,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     });
     const std::size_t length = std::max(as_typed.size(), other.size());
     const bool all_capitals = capitals == letters[slot(typed)] && capitals >= 2;
+    judgement.has_capital = capitals > 0;
     const bool name_like = capitals > 0;
     const float retyped_score = other.empty() ? -100.0F : models_[slot(meant)].score(other);
     const float gain = retyped_score - models_[slot(typed)].score(as_typed);
@@ -714,7 +747,7 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     if (length <= 2) {
         if (as_typed.size() == 2 && other.size() == 2 && !judgement.known_retyped) {
             const std::u32string swapped{other[1], other[0]};
-            judgement.swapped_retyped = known(meant, swapped, false);
+            judgement.swapped_retyped = !judgement.known_as_typed && known(meant, swapped, false);
             // Or, as no word as typed, a key dropped from a word retyped ("lk" is "дл", "для"
             // with a key dropped).
             judgement.near_retyped = !judgement.known_as_typed && !judgement.swapped_retyped &&
@@ -733,7 +766,11 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         if (length <= 3 && !other.empty() && (judgement.known_retyped || typed == Side::second)) {
             const Slip slip = judgement.known_retyped ? near_known(typed, as_typed, 3)
                                                       : near_known(meant, other, 3);
-            if (slip == Slip::pressed) {
+            // A key doubled counts too ("ізз" is "spp", and "із" doubled), and typed on the
+            // Latin layout a key dropped ("fle" is "аду" in Russian, and "file" with a key
+            // dropped).
+            if (slip == Slip::pressed || slip == Slip::doubled ||
+                (typed == Side::first && slip != Slip::none)) {
                 judgement.kind = Judgement::Kind::weak;
                 judgement.either_slip = true;
             }
@@ -788,6 +825,8 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
             judgement.kind = slipped_retyped && latin_name && name_like ? Judgement::Kind::weak
                                                                         : Judgement::Kind::strong;
             judgement.retype = slipped_retyped;
+            judgement.slipped_name = slipped_retyped && typed == Side::first &&
+                                     gain < keep_margin && retyped_score < implausible;
             return judgement;
         }
         // Letters that read as a name, one slip from a word retyped and from none as typed
@@ -824,8 +863,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     Slip retyped_slip = Slip::none;
     if (!judgement.known_as_typed && !judgement.known_retyped && length <= short_slip_letters &&
         !other.empty()) {
-        typed_slip = near_known(typed, as_typed, 3);
-        retyped_slip = near_known(meant, other, 3);
+        // Keys that are letters only one way leave fewer letters the other way, which tell
+        // less ("юути" is ".enb", "[ks," is "хліб").
+        typed_slip = as_typed.size() < other.size() ? Slip::none : near_known(typed, as_typed, 3);
+        retyped_slip = other.size() < as_typed.size() ? Slip::none : near_known(meant, other, 3);
         if (latin_name) {
             short_slip =
                 as_typed.size() == 3 && typed_slip == Slip::none && retyped_slip != Slip::none;

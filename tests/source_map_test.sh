@@ -34,7 +34,7 @@ $paths"
 
 # The libraries below the programs include nothing of a program's folder.
 programs='app|cli|fix|auto|indicator'
-for library in conversion repair keyboard report runtime x11 control typing input_method press; do
+for library in conversion repair keyboard report runtime x11 control typing input_method press accessibility; do
     reach=$(git ls-files "$library/*.h" "$library/*.cpp" |
         xargs -r grep -nE "^\s*#\s*include\s*\"($programs)/")
     [ -z "$reach" ] || fail "$library/ reaches into a program's folder:

@@ -4,6 +4,9 @@
 #include "auto/fcitx5/context_fix.h"
 #include "auto/fcitx5/guarded.h"
 #include "auto/fcitx5/keyboard_names.h"
+#include "control/instance_lock.h"
+#include "control/socket_path.h"
+#include "input_method/fix_command.h"
 #include "keyboard/layout_names.h"
 #include "keyboard/system_layouts.h"
 #include "keyboard/xkb_keys.h"
@@ -38,6 +41,10 @@ bool is_secret(const fcitx::InputContext& context) {
     const fcitx::CapabilityFlags flags = context.capabilityFlags();
     return flags.test(fcitx::CapabilityFlag::Password) ||
            flags.test(fcitx::CapabilityFlag::Sensitive);
+}
+
+fcitx::InputContext* context_of(fcitx::Event& event) {
+    return static_cast<fcitx::InputContextEvent&>(event).inputContext();
 }
 
 bool tells_surrounding_text(const fcitx::InputContext& context) {
@@ -120,30 +127,25 @@ NimbraAddon::NimbraAddon(fcitx::Instance& instance)
     watch(fcitx::EventType::InputContextKeyEvent,
           [this](fcitx::Event& event) { key(static_cast<fcitx::KeyEvent&>(event)); });
     watch(fcitx::EventType::InputContextFocusIn, [this](fcitx::Event& event) {
-        fcitx::InputContext& context =
-            *static_cast<fcitx::InputContextEvent&>(event).inputContext();
-        FieldState& state = state_of(context);
-        state.fix.focused();
-        state.typist.set_surrounding_text(tells_surrounding_text(context));
-    });
-    watch(fcitx::EventType::InputContextFocusOut, [this](fcitx::Event& event) {
-        FieldState& state = state_of(*static_cast<fcitx::InputContextEvent&>(event).inputContext());
-        state.typist.leave();
-        state.fix.forget();
-    });
-    watch(fcitx::EventType::InputContextReset, [this](fcitx::Event& event) {
-        FieldState& state = state_of(*static_cast<fcitx::InputContextEvent&>(event).inputContext());
-        state.typist.reset();
-        // A client resets on a click, which may begin a selection; GTK also resets after each
-        // key that erases, which selects nothing.
-        if (!std::exchange(state.erased, false)) {
-            state.fix.may_select();
+        if (FieldState* state = state_of(*context_of(event))) {
+            state->fix.focused();
         }
     });
-    watch(fcitx::EventType::InputContextCapabilityChanged, [this](fcitx::Event& event) {
-        fcitx::InputContext& context =
-            *static_cast<fcitx::InputContextEvent&>(event).inputContext();
-        state_of(context).typist.set_surrounding_text(tells_surrounding_text(context));
+    watch(fcitx::EventType::InputContextFocusOut, [this](fcitx::Event& event) {
+        if (FieldState* state = state_of(*context_of(event))) {
+            state->typist.leave();
+            state->fix.forget();
+        }
+    });
+    watch(fcitx::EventType::InputContextReset, [this](fcitx::Event& event) {
+        if (FieldState* state = state_of(*context_of(event))) {
+            state->typist.reset();
+            // A client resets on a click, which may begin a selection; GTK also resets after each
+            // key that erases, which selects nothing.
+            if (!std::exchange(state->erased, false)) {
+                state->fix.may_select();
+            }
+        }
     });
 }
 
@@ -155,8 +157,47 @@ input_method::Session& NimbraAddon::session() {
         session_.emplace(keyboard::with_iso_key(layouts), open_repairer(layouts),
                          typing::Exceptions(), false);
         FCITX_INFO() << "nimbra: repairing as you type on " << session_->layouts().joined();
+        serve_control();
+        serve_fix_key();
     }
     return *session_;
+}
+
+void NimbraAddon::serve_control() {
+    control_target_.emplace(*session_);
+    try {
+        control_ = std::make_unique<autotype::ControlServer>(autotype::control_socket_path_made(),
+                                                             *control_target_);
+    } catch (const autotype::AlreadyRunning&) {
+        return; // the X11 daemon, or the IBus engine, answers there
+    } catch (const std::system_error& error) {
+        FCITX_WARN() << "nimbra: " << error.what() << "; the indicator cannot follow the addon";
+        return;
+    }
+    control_io_ = instance_.eventLoop().addIOEvent(
+        control_->fd(), fcitx::IOEventFlag::In,
+        [this](fcitx::EventSourceIO*, int, fcitx::IOEventFlags) {
+            guarded("the control socket", [this] { control_->serve(); });
+            return true;
+        });
+    session_->on_change([this] { control_->publish(); });
+}
+
+void NimbraAddon::serve_fix_key() {
+    try {
+        fix_socket_ = std::make_unique<autotype::FixSocket>(
+            autotype::engine_socket_path_made(),
+            [this](std::string_view command) { return fix_in_focused_field(command); });
+    } catch (const std::system_error& error) {
+        FCITX_WARN() << "nimbra: " << error.what() << "; nimbra-fix does its fixes itself";
+        return;
+    }
+    fix_io_ = instance_.eventLoop().addIOEvent(
+        fix_socket_->fd(), fcitx::IOEventFlag::In,
+        [this](fcitx::EventSourceIO*, int, fcitx::IOEventFlags) {
+            guarded("the fix key's socket", [this] { fix_socket_->serve(); });
+            return true;
+        });
 }
 
 FieldState* NimbraAddon::new_state() {
@@ -170,24 +211,41 @@ FieldState* NimbraAddon::new_state() {
     return nullptr;
 }
 
-FieldState& NimbraAddon::state_of(fcitx::InputContext& context) {
-    // Registered at the first event, not with the addon: fcitx5 makes a state for every context
-    // there is as it registers, and reads its input method groups only after its addons start.
+FieldState* NimbraAddon::state_of(fcitx::InputContext& context) {
+    // Registered once fcitx5 has read its groups, not with the addon: fcitx5 makes a state for
+    // every context there is as it registers, and its Wayland front end makes one and tells of it
+    // while the addons still start, before the groups are read.
     if (!registered_) {
+        if (instance_.inputMethodManager().groupCount() == 0) {
+            return nullptr;
+        }
         instance_.inputContextManager().registerProperty("nimbraAutoState", &states_);
         registered_ = true;
     }
-    return *context.propertyFor(&states_);
+    return context.propertyFor(&states_);
 }
 
 void NimbraAddon::key(fcitx::KeyEvent& event) {
     if (event.isRelease() || event.filtered()) {
         return;
     }
+    type_key(event);
+    if (session_) {
+        session_->changed(); // the indicator follows the layout and the field
+    }
+}
+
+void NimbraAddon::type_key(fcitx::KeyEvent& event) {
     fcitx::InputContext& context = *event.inputContext();
     const fcitx::InputMethodEntry* entry = instance_.inputMethodEntry(&context);
-    FieldState& state = state_of(context);
+    FieldState* const found = state_of(context);
+    if (found == nullptr) {
+        return;
+    }
+    FieldState& state = *found;
     input_method::Session& shared = session();
+    // Told again at each key: a client may tell it before the state was made.
+    state.typist.set_surrounding_text(tells_surrounding_text(context));
     if (entry == nullptr || !entry->isKeyboard()) {
         // Another input method (pinyin) has the keys: it makes the text, not the keys.
         state.typist.forget();
@@ -217,11 +275,17 @@ void NimbraAddon::key(fcitx::KeyEvent& event) {
         state.typist.forget();
         return;
     }
+    type_on_layout(event, state);
+}
+
+void NimbraAddon::type_on_layout(fcitx::KeyEvent& event, FieldState& state) {
+    fcitx::InputContext& context = *event.inputContext();
+    const fcitx::Key& raw = event.rawKey();
     // The key the user pressed, whichever numbering its keycode comes in: typed on the layout in
     // use here, not the desktop's.
     const std::uint32_t x_keycode = state.keys.x_keycode(static_cast<std::uint32_t>(raw.code()),
                                                          fcitx::Key::keySymToUnicode(raw.sym()));
-    if (key.sym() == FcitxKey_BackSpace) {
+    if (event.key().sym() == FcitxKey_BackSpace) {
         state.typist.backspace();
         return;
     }
@@ -256,16 +320,44 @@ bool NimbraAddon::repair_key(fcitx::KeyEvent& event, FieldState& state) {
         event.filterAndAccept();
         return true;
     }
-    const std::optional<FixOutcome> outcome = fix_context(context, state.fix, FixScope::line);
+    const std::optional<FixOutcome> outcome = fix(context, state, FixScope::line);
     if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
         return false; // the key is the program's
+    }
+    event.filterAndAccept();
+    return true;
+}
+
+std::optional<FixOutcome> NimbraAddon::fix(fcitx::InputContext& context, FieldState& state,
+                                           FixScope scope) {
+    std::optional<FixOutcome> outcome = fix_context(context, state.fix, scope);
+    if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
+        return outcome;
     }
     state.typist.forget();
     if (outcome->layout) {
         session().set_layout(*outcome->layout);
     }
-    event.filterAndAccept();
-    return true;
+    return outcome;
+}
+
+std::string NimbraAddon::fix_in_focused_field(std::string_view command) {
+    return input_method::answer_fix_command(
+        command, [this](FixScope scope) -> std::optional<FixOutcome> {
+            fcitx::InputContext* context =
+                instance_.inputContextManager().lastFocusedInputContext();
+            if (context == nullptr || !context->hasFocus() || is_secret(*context)) {
+                return std::nullopt;
+            }
+            FieldState* state = state_of(*context);
+            if (state == nullptr) {
+                return std::nullopt;
+            }
+            std::optional<FixOutcome> outcome = fix(*context, *state, scope);
+            show_layout(*context, *state);
+            session().changed();
+            return outcome;
+        });
 }
 
 void NimbraAddon::follow_input_method(fcitx::InputContext& context, FieldState& state) {

@@ -43,7 +43,7 @@ void EngineField::delete_before(std::size_t count) {
 
 void EngineField::retype_with_keys(std::size_t erase, std::u32string_view text) {
     for (std::size_t i = 0; i < erase; ++i) {
-        forward_key(IBUS_KEY_BackSpace, backspace_keycode - keycode_offset_);
+        forward_key(IBUS_KEY_BackSpace, backspace_keycode - keys_.offset());
     }
     // Committed text would overtake the keys, which the clients queue: the characters go as keys
     // too, each the keysym of its character.

@@ -2,6 +2,7 @@
 // The focused field of an IBus client, reached through the engine's signals.
 
 #include "input_method/field.h"
+#include "input_method/keycode_reader.h"
 
 #include <ibus.h>
 
@@ -9,9 +10,9 @@ namespace nimbra::auto_ibus {
 
 class EngineField : public input_method::Field {
 public:
-    // `keycode_offset`: what the client's keycodes lack of X's (8 in IBus's numbering).
-    EngineField(IBusEngine* engine, guint keycode_offset)
-        : engine_(engine), keycode_offset_(keycode_offset) {}
+    // `keys` (which must outlive it) tells the client's numbering of its keys.
+    EngineField(IBusEngine* engine, const input_method::KeycodeReader& keys)
+        : engine_(engine), keys_(keys) {}
 
     std::optional<std::u32string> text_before_cursor(std::size_t at_most) override;
     void commit(std::u32string_view text) override;
@@ -23,7 +24,7 @@ private:
     void forward_key(guint keyval, guint keycode) const;
 
     IBusEngine* engine_;
-    guint keycode_offset_;
+    const input_method::KeycodeReader& keys_;
 };
 
 } // namespace nimbra::auto_ibus

@@ -4,6 +4,7 @@
 #include "conversion/utf8.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nimbra::auto_ibus {
 
@@ -19,9 +20,18 @@ namespace {
 // for the undo, and never the whole of a text that may be megabytes long.
 constexpr guint context_characters = 10000;
 
-std::optional<Surrounding> surrounding_of(IBusEngine* engine) {
+std::optional<Surrounding> surrounding_of(IBusEngine* engine, KeyErasingField* erasing) {
     if ((engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) == 0) {
         return std::nullopt;
+    }
+    if (erasing != nullptr && erasing->holding()) {
+        // The client's own text still shows what the keys are erasing.
+        std::optional<std::u32string> before = erasing->text_before_cursor(context_characters);
+        if (!before) {
+            return std::nullopt;
+        }
+        const std::size_t cursor = before->size();
+        return Surrounding{std::move(*before), cursor, cursor};
     }
     const SurroundingText surrounding = surrounding_text(engine);
     IBusText* text = surrounding.text.get();
@@ -46,8 +56,22 @@ std::size_t bytes_of(std::u32string_view characters) {
     return utf8::encode(characters).size();
 }
 
-void apply(IBusEngine* engine, const Surrounding& field, FieldEdit edit, bool counts_bytes) {
-    if (counts_bytes) {
+void apply(IBusEngine* engine, const Surrounding& field, FieldEdit edit,
+           input_method::Typist& typist, input_method::Field& client, KeyErasingField* erasing) {
+    if (erasing != nullptr) {
+        // A commit replaces the selection; before the cursor, keys erase, one a character.
+        if (field.cursor == field.anchor) {
+            erasing->delete_before(edit.before);
+        }
+        erasing->commit(edit.text);
+        return;
+    }
+    if (field.cursor == field.anchor && edit.after == 0) {
+        // As a repair as typed is made, and checked the same way.
+        typist.replace_in_text(edit.before, edit.text, client);
+        return;
+    }
+    if (typist.counts_bytes()) {
         const std::u32string_view text(field.text);
         const std::size_t before = std::min(edit.before, field.cursor);
         edit.before = bytes_of(text.substr(field.cursor - before, before));
@@ -63,14 +87,15 @@ void apply(IBusEngine* engine, const Surrounding& field, FieldEdit edit, bool co
 } // namespace
 
 std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope,
-                                    bool counts_bytes) {
-    const std::optional<Surrounding> field = surrounding_of(engine);
+                                    input_method::Typist& typist, input_method::Field& client,
+                                    KeyErasingField* erasing) {
+    const std::optional<Surrounding> field = surrounding_of(engine, erasing);
     if (!field) {
         return std::nullopt;
     }
     FixOutcome outcome = fix.press(*field, scope);
     if (outcome.kind == FixOutcome::Kind::repaired || outcome.kind == FixOutcome::Kind::undone) {
-        apply(engine, *field, outcome.edit, counts_bytes);
+        apply(engine, *field, outcome.edit, typist, client, erasing);
     }
     return outcome;
 }

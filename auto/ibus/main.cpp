@@ -3,11 +3,12 @@
 // user's layout in use, keeps the line as typed, and repairs each word typed in the wrong layout
 // as soon as it ends.
 
-#include "auto/ibus/fix_socket.h"
+#include "accessibility/password_focus.h"
 #include "auto/ibus/from_c.h"
 #include "auto/ibus/ibus_options.h"
 #include "auto/ibus/nimbra_engine.h"
 #include "control/control_server.h"
+#include "control/fix_socket.h"
 #include "control/instance_lock.h"
 #include "control/socket_path.h"
 #include "input_method/engine_control.h"
@@ -109,10 +110,10 @@ gboolean quit_on_signal(gpointer loop) {
 }
 
 // Where nimbra-fix's shortcut asks the engine first; without it the shortcut does the fix itself.
-std::unique_ptr<auto_ibus::FixSocket> open_fix_socket() {
+std::unique_ptr<autotype::FixSocket> open_fix_socket() {
     try {
-        return std::make_unique<auto_ibus::FixSocket>(autotype::engine_socket_path_made(),
-                                                      auto_ibus::fix_in_focused_field);
+        return std::make_unique<autotype::FixSocket>(autotype::engine_socket_path_made(),
+                                                     auto_ibus::fix_in_focused_field);
     } catch (const std::system_error& e) {
         report::say(std::string(e.what()) + "; nimbra-fix does its fixes itself");
         return nullptr;
@@ -129,6 +130,12 @@ std::unique_ptr<autotype::ControlServer> open_control_server(input_method::Engin
         report::say(std::string(e.what()) + "; the indicator cannot follow the engine");
         return nullptr;
     }
+}
+
+gboolean serve_fix(gint, GIOCondition, gpointer socket) {
+    auto_ibus::from_c("the fix key's socket",
+                      [&] { static_cast<autotype::FixSocket*>(socket)->serve(); });
+    return G_SOURCE_CONTINUE;
 }
 
 gboolean serve_control(gint, GIOCondition, gpointer server) {
@@ -161,7 +168,10 @@ int run(const auto_ibus::Options& options) {
     g_signal_connect(bus, "disconnected", G_CALLBACK(quit), loop);
     g_unix_signal_add(SIGTERM, quit_on_signal, loop);
     g_unix_signal_add(SIGINT, quit_on_signal, loop);
-    const std::unique_ptr<auto_ibus::FixSocket> fix_socket = open_fix_socket();
+    const std::unique_ptr<autotype::FixSocket> fix_socket = open_fix_socket();
+    if (fix_socket) {
+        g_unix_fd_add(fix_socket->fd(), G_IO_IN, serve_fix, fix_socket.get());
+    }
     // nimbra-auto's control socket, where no X11 daemon holds it: the indicator and
     // nimbra-auto --pause reach the engine there.
     input_method::EngineControl control(session);
@@ -170,8 +180,10 @@ int run(const auto_ibus::Options& options) {
         g_unix_fd_add(control_server->fd(), G_IO_IN, serve_control, control_server.get());
         session.on_change([&control_server] { control_server->publish(); });
     }
+    // On the loop's context: the focus events come as the keys do.
+    const accessibility::PasswordFocus password_focus;
     IBusFactory* factory = ibus_factory_new(ibus_bus_get_connection(bus));
-    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session));
+    ibus_factory_add_engine(factory, engine_name, auto_ibus::engine_type(session, password_focus));
     if (options.ibus) {
         ibus_bus_request_name(bus, component_name, 0);
     } else {

@@ -1,11 +1,14 @@
 #include "auto/ibus/nimbra_engine.h"
 
+#include "accessibility/secret_focus.h"
+#include "auto/ibus/caps_lock.h"
 #include "auto/ibus/engine_field.h"
 #include "auto/ibus/fix_key.h"
-#include "auto/ibus/fix_socket.h"
 #include "auto/ibus/from_c.h"
+#include "auto/ibus/key_erasing_field.h"
 #include "auto/ibus/layout_menu.h"
 #include "input_method/field_fix.h"
+#include "input_method/fix_command.h"
 #include "input_method/keycode_reader.h"
 #include "input_method/session.h"
 #include "input_method/typist.h"
@@ -13,13 +16,18 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
+using nimbra::auto_ibus::CapsLock;
 using nimbra::auto_ibus::EngineField;
 using nimbra::auto_ibus::from_c;
+using nimbra::auto_ibus::HeldKey;
+using nimbra::auto_ibus::KeyErasingField;
 using nimbra::auto_ibus::LayoutMenu;
 using nimbra::input_method::Answer;
+using nimbra::input_method::Field;
 using nimbra::input_method::FieldFix;
 using nimbra::input_method::FixOutcome;
 using nimbra::input_method::FixScope;
@@ -40,6 +48,11 @@ struct NimbraEngine {
     KeycodeReader* keys;
     // The field's purpose: its keys are left alone while it is a password or a PIN.
     guint purpose;
+    // The client's field, and the same erased with keys where the front end drops deletions.
+    EngineField* field;
+    KeyErasingField* erasing;
+    // The wait for the client to show the keys done, while text is held.
+    guint hold_timeout;
 };
 
 struct NimbraEngineClass {
@@ -48,6 +61,15 @@ struct NimbraEngineClass {
 
 // What the instances share; set once, before the factory makes the first.
 Session* shared_session = nullptr;
+// The accessibility bus's view of the focus; set with shared_session.
+const nimbra::accessibility::SecretFocus* accessible_focus = nullptr;
+// The keyboard's Caps Lock, which every instance's repairs switch off.
+CapsLock& caps_lock() {
+    static CapsLock lock;
+    return lock;
+}
+// libibus's own handlers, under the engine's.
+IBusEngineClass* ibus_engine_handlers = nullptr;
 // The instance whose field has the focus, which nimbra-fix's presses are for.
 NimbraEngine* focused_engine = nullptr;
 
@@ -59,6 +81,78 @@ constexpr guint command_modifiers = IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_MO
 
 NimbraEngine* nimbra_of(IBusEngine* engine) {
     return reinterpret_cast<NimbraEngine*>(engine);
+}
+
+// IBus's Wayland bridge (KDE's input method) hands X's keycodes, where IBus numbers them 8 less.
+bool from_wayland_bridge(const NimbraEngine* self) {
+    return self->keys->offset() == 0;
+}
+
+// Before 1.5.34 the bridge passes none of the engine's deletions on; the engine is built against
+// the IBus its desktop runs.
+bool drops_deletions(const NimbraEngine* self) {
+#if IBUS_CHECK_VERSION(1, 5, 34)
+    static_cast<void>(self);
+    return false;
+#else
+    return from_wayland_bridge(self);
+#endif
+}
+
+Field& field_of(NimbraEngine* self) {
+    if (drops_deletions(self) || self->erasing->holding()) {
+        return *self->erasing;
+    }
+    return *self->field;
+}
+
+// A client shows BackSpace keys done within milliseconds; one that tells no text after them gets
+// what waits once this is over.
+constexpr guint hold_limit_ms = 300;
+
+void forward_pressed(IBusEngine* engine, const HeldKey& key) {
+    ibus_engine_forward_key_event(engine, key.keyval, key.keycode, key.state);
+    ibus_engine_forward_key_event(engine, key.keyval, key.keycode, key.state | IBUS_RELEASE_MASK);
+}
+
+void stop_waiting(NimbraEngine* self) {
+    if (self->hold_timeout != 0) {
+        g_source_remove(self->hold_timeout);
+        self->hold_timeout = 0;
+    }
+}
+
+// The held text to the client, then the keys held after it.
+void release_held(NimbraEngine* self) {
+    stop_waiting(self);
+    if (self->erasing->holding()) {
+        for (const HeldKey& key : self->erasing->release()) {
+            forward_pressed(&self->parent, key);
+        }
+    }
+}
+
+gboolean hold_timed_out(gpointer data) {
+    NimbraEngine* self = static_cast<NimbraEngine*>(data);
+    from_c("the wait for the client's text", [&] {
+        self->hold_timeout = 0;
+        release_held(self);
+    });
+    return G_SOURCE_REMOVE;
+}
+
+void wait_for_client(NimbraEngine* self) {
+    if (self->erasing->holding() && self->hold_timeout == 0) {
+        self->hold_timeout = g_timeout_add(hold_limit_ms, hold_timed_out, self);
+    }
+}
+
+// The keys a client gets as keys through the bridge (KWin turns no other keysym into a key): held
+// after the text, they keep their place; any other key sends the text first.
+bool is_held_after_text(guint keyval) {
+    return keyval == IBUS_KEY_Return || keyval == IBUS_KEY_KP_Enter ||
+           keyval == IBUS_KEY_BackSpace || keyval == IBUS_KEY_Left || keyval == IBUS_KEY_Right ||
+           keyval == IBUS_KEY_Up || keyval == IBUS_KEY_Down;
 }
 
 bool is_modifier_key(guint keyval) {
@@ -74,6 +168,14 @@ bool is_group_switch(guint keyval) {
 
 bool is_secret(guint purpose) {
     return purpose == IBUS_INPUT_PURPOSE_PASSWORD || purpose == IBUS_INPUT_PURPOSE_PIN;
+}
+
+// Whether the field is one the engine reads nothing of: a password or a PIN by its purpose, or,
+// where the client tells none, by the accessibility bus (GNOME Shell tells none for a GTK 3
+// entry that only hides its text).
+bool is_secret_field(const NimbraEngine* self) {
+    return is_secret(self->purpose) ||
+           (self->purpose == IBUS_INPUT_PURPOSE_FREE_FORM && accessible_focus->password_focused());
 }
 
 // The group keys of the user's XKB options (grp:alt_shift_toggle and the like) switch the
@@ -145,13 +247,18 @@ void note_selecting(NimbraEngine* self, guint keyval, guint state) {
 // The fix in the instance's field; nothing when the field tells no surrounding text.
 std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
     std::optional<FixOutcome> outcome = nimbra::auto_ibus::fix_field(
-        &self->parent, *self->fix, scope, self->typist->counts_bytes());
+        &self->parent, *self->fix, scope, *self->typist, field_of(self),
+        drops_deletions(self) || self->erasing->holding() ? self->erasing : nullptr);
+    wait_for_client(self);
     if (!outcome || outcome->kind == FixOutcome::Kind::unsure) {
         return outcome;
     }
     self->typist->forget();
     if (outcome->layout) {
         shared_session->set_layout(*outcome->layout);
+    }
+    if (outcome->case_turned) {
+        caps_lock().off();
     }
     return outcome;
 }
@@ -161,12 +268,12 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     if ((state & IBUS_RELEASE_MASK) != 0) {
         return FALSE;
     }
-    shared_session->set_not_reading(is_secret(self->purpose));
+    const bool secret = is_secret_field(self);
+    shared_session->set_not_reading(secret);
     // The repair key: right after a repair as typed it puts the word back, else it repairs the
     // selection or the line before the cursor.
-    if (!is_secret(self->purpose) && is_repair_key(keyval, state)) {
-        EngineField field(engine, self->keys->offset());
-        if (self->typist->undo(field)) {
+    if (!secret && is_repair_key(keyval, state)) {
+        if (self->typist->undo(field_of(self))) {
             self->fix->forget();
             return TRUE;
         }
@@ -189,20 +296,24 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     if (is_modifier_key(keyval)) {
         return FALSE;
     }
-    if (is_secret(self->purpose) || (state & command_modifiers) != 0) {
+    if (secret || (state & command_modifiers) != 0) {
         self->typist->forget();
         return FALSE;
     }
     // The key the user pressed, whichever numbering its keycode comes in: typed on the engine's
     // layout, not the desktop's.
     const std::uint32_t x_keycode = self->keys->x_keycode(keycode, ibus_keyval_to_unicode(keyval));
-    EngineField field(engine, self->keys->offset());
+    Field& field = field_of(self);
     if (keyval == IBUS_KEY_BackSpace) {
         self->typist->backspace();
         return FALSE;
     }
     const KeyPress key{x_keycode, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
-    switch (self->typist->press(key, field)) {
+    const Answer answer = self->typist->press(key, field);
+    if (self->typist->take_caps_lock_off()) {
+        caps_lock().off();
+    }
+    switch (answer) {
     case Answer::handled:
         return TRUE;
     case Answer::pass_on:
@@ -225,9 +336,25 @@ void show_layout(IBusEngine* engine) {
 // The entries from IBus. Each runs its C++ behind one guard: a key whose handling failed goes to
 // the client as if there were no engine.
 
+// A key the engine leaves to the client while text waits for its keys: after the text.
+gboolean after_held(NimbraEngine* self, guint keyval, guint keycode, guint state) {
+    if (is_held_after_text(keyval)) {
+        self->erasing->hold_key({keyval, keycode, state});
+        return TRUE;
+    }
+    release_held(self);
+    return FALSE;
+}
+
 gboolean process_key_event(IBusEngine* engine, guint keyval, guint keycode, guint state) {
     return from_c("a key", FALSE, [&] {
-        const gboolean handled = handle_key(engine, keyval, keycode, state);
+        NimbraEngine* self = nimbra_of(engine);
+        gboolean handled = handle_key(engine, keyval, keycode, state);
+        const bool pressed = (state & IBUS_RELEASE_MASK) == 0;
+        if (!handled && pressed && !is_modifier_key(keyval) && self->erasing->holding()) {
+            handled = after_held(self, keyval, keycode, state);
+        }
+        wait_for_client(self);
         show_layout(engine);
         shared_session->changed(); // the indicator follows the layout and the field
         return handled;
@@ -259,7 +386,18 @@ void focus_in(IBusEngine* engine) {
 
 void focus_out(IBusEngine* engine) {
     from_c("the focus", [&] {
-        nimbra_of(engine)->typist->leave();
+        NimbraEngine* self = nimbra_of(engine);
+        release_held(self);
+        if (from_wayland_bridge(self)) {
+            // IBus's Wayland bridge makes a new input context each time the focus comes to a
+            // field, and the engine goes on in it: what the client told of its text until now
+            // is not the next one's, which the bridge passes on only once it has changed.
+            self->typist->forget();
+            ibus_engine_handlers->set_surrounding_text(engine, ibus_text_new_from_static_string(""),
+                                                       0, 0);
+        } else {
+            self->typist->leave();
+        }
         nimbra_of(engine)->fix->forget();
         if (focused_engine == nimbra_of(engine)) {
             focused_engine = nullptr;
@@ -297,15 +435,26 @@ void set_capabilities(IBusEngine* engine, guint capabilities) {
     });
 }
 
-// IBusEngine's own handler, which keeps the text for ibus_engine_get_surrounding_text.
-void (*keep_surrounding_text)(IBusEngine*, IBusText*, guint, guint) = nullptr;
+// The client told its text: the held text goes once it shows the keys before it done.
+void client_told(NimbraEngine* self) {
+    if (const std::optional<std::vector<HeldKey>> keys = self->erasing->told()) {
+        stop_waiting(self);
+        for (const HeldKey& key : *keys) {
+            forward_pressed(&self->parent, key);
+        }
+    }
+}
 
+// Each text the client tells, kept by libibus for the engine to read; noted for the fix (the
+// anchor it carries, or not, after the keys that may select), for the typing (how the client
+// counted the deletion before it) and for the text held after BackSpace keys.
 void set_surrounding_text(IBusEngine* engine, IBusText* text, guint cursor, guint anchor) {
-    keep_surrounding_text(engine, text, cursor, anchor);
+    ibus_engine_handlers->set_surrounding_text(engine, text, cursor, anchor);
     from_c("the client's text", [&] {
         NimbraEngine* self = nimbra_of(engine);
-        EngineField field(engine, self->keys->offset());
-        self->typist->told_text(field);
+        self->fix->told(cursor, anchor);
+        self->typist->told_text(field_of(self));
+        client_told(self);
     });
 }
 
@@ -330,6 +479,9 @@ static void nimbra_engine_init(NimbraEngine* self) {
     self->fix = nullptr;
     self->erased = false;
     self->keys = nullptr;
+    self->field = nullptr;
+    self->erasing = nullptr;
+    self->hold_timeout = 0;
     // GObject cannot fail an instance: without its parts it ends the program, as GLib does when
     // memory runs out.
     from_c("a new input context", [&] {
@@ -337,15 +489,22 @@ static void nimbra_engine_init(NimbraEngine* self) {
         self->menu = new LayoutMenu(shared_session->layouts());
         self->fix = new FieldFix(shared_session->layouts(), shared_session->repairer());
         self->keys = new KeycodeReader(shared_session->layouts());
+        self->field = new EngineField(&self->parent, *self->keys);
+        self->erasing = new KeyErasingField(*self->field);
     });
     if (self->typist == nullptr || self->menu == nullptr || self->fix == nullptr ||
-        self->keys == nullptr) {
+        self->keys == nullptr || self->field == nullptr || self->erasing == nullptr) {
         g_error("nimbra-auto-ibus: cannot make an engine for a new input context");
     }
 }
 
 static void nimbra_engine_destroy(IBusObject* object) {
     NimbraEngine* self = reinterpret_cast<NimbraEngine*>(object);
+    stop_waiting(self);
+    delete self->erasing;
+    self->erasing = nullptr;
+    delete self->field;
+    self->field = nullptr;
     delete self->typist;
     self->typist = nullptr;
     delete self->menu;
@@ -360,19 +519,10 @@ static void nimbra_engine_destroy(IBusObject* object) {
     IBUS_OBJECT_CLASS(nimbra_engine_parent_class)->destroy(object);
 }
 
-// Each text the client tells, kept by libibus for the engine to read, and noted for the fix: the
-// anchor it carries, or not, after the keys that may select.
-static void nimbra_engine_set_surrounding_text(IBusEngine* engine, IBusText* text, guint cursor,
-                                               guint anchor) {
-    IBUS_ENGINE_CLASS(nimbra_engine_parent_class)
-        ->set_surrounding_text(engine, text, cursor, anchor);
-    from_c("the client's text",
-           [&] { reinterpret_cast<NimbraEngine*>(engine)->fix->told(cursor, anchor); });
-}
-
 static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     IBUS_OBJECT_CLASS(engine_class)->destroy = nimbra_engine_destroy;
     IBusEngineClass* ibus_class = IBUS_ENGINE_CLASS(engine_class);
+    ibus_engine_handlers = IBUS_ENGINE_CLASS(nimbra_engine_parent_class);
     ibus_class->process_key_event = process_key_event;
     ibus_class->focus_in = focus_in;
     ibus_class->focus_out = focus_out;
@@ -380,10 +530,8 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
     ibus_class->enable = enable;
     ibus_class->disable = disable;
     ibus_class->set_capabilities = set_capabilities;
-    ibus_class->set_surrounding_text = nimbra_engine_set_surrounding_text;
-    ibus_class->set_content_type = set_content_type;
-    keep_surrounding_text = ibus_class->set_surrounding_text;
     ibus_class->set_surrounding_text = set_surrounding_text;
+    ibus_class->set_content_type = set_content_type;
     ibus_class->property_activate = property_activate;
 }
 
@@ -391,39 +539,24 @@ static void nimbra_engine_class_init(NimbraEngineClass* engine_class) {
 
 namespace nimbra::auto_ibus {
 
-GType engine_type(input_method::Session& session) {
+GType engine_type(input_method::Session& session, const accessibility::SecretFocus& focus) {
     shared_session = &session;
+    accessible_focus = &focus;
     return nimbra_engine_get_type();
 }
 
 std::string fix_in_focused_field(std::string_view command) {
-    const std::optional<FixScope> scope = command == "fix line"   ? std::optional(FixScope::line)
-                                          : command == "fix word" ? std::optional(FixScope::word)
-                                                                  : std::nullopt;
-    if (!scope) {
-        return "error: the commands are fix line and fix word";
-    }
-    if (focused_engine == nullptr || is_secret(focused_engine->purpose)) {
-        return std::string(fix_reply::no_field);
-    }
-    const std::optional<FixOutcome> outcome = fix_in(focused_engine, *scope);
-    if (!outcome) {
-        return std::string(fix_reply::no_field);
-    }
-    show_layout(&focused_engine->parent);
-    switch (outcome->kind) {
-    case FixOutcome::Kind::repaired:
-        return std::string(fix_reply::repaired);
-    case FixOutcome::Kind::undone:
-        return std::string(fix_reply::undone);
-    case FixOutcome::Kind::unchanged:
-        return std::string(fix_reply::unchanged);
-    case FixOutcome::Kind::empty:
-        return std::string(fix_reply::empty);
-    case FixOutcome::Kind::unsure:
-        return std::string(fix_reply::unsure);
-    }
-    return std::string(fix_reply::no_field);
+    return input_method::answer_fix_command(
+        command, [](FixScope scope) -> std::optional<FixOutcome> {
+            if (focused_engine == nullptr || is_secret_field(focused_engine)) {
+                return std::nullopt;
+            }
+            std::optional<FixOutcome> outcome = fix_in(focused_engine, scope);
+            if (outcome) {
+                show_layout(&focused_engine->parent);
+            }
+            return outcome;
+        });
 }
 
 } // namespace nimbra::auto_ibus

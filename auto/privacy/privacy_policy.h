@@ -8,9 +8,9 @@
 // nothing (an xterm, a program without accessibility), that window is read again; back in the
 // first one, the password field still counts until the bus tells of another focus.
 
+#include "accessibility/secret_focus.h"
 #include "auto/policy.h"
 #include "auto/privacy/exclusion_list.h"
-#include "auto/privacy/secret_focus.h"
 #include "auto/privacy/terminal_prompt.h"
 
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace nimbra::autotype {
 
 class PrivacyPolicy : public Policy {
 public:
-    PrivacyPolicy(ExclusionList excluded, const SecretFocus& focus)
+    PrivacyPolicy(ExclusionList excluded, const accessibility::SecretFocus& focus)
         : excluded_(std::move(excluded)), focus_(focus) {}
 
     // Asked before each key is read: `wm_class` is the focused window's class (as
@@ -35,7 +35,7 @@ public:
 
 private:
     ExclusionList excluded_;
-    const SecretFocus& focus_;
+    const accessibility::SecretFocus& focus_;
     TerminalPrompt terminal_;
     std::uint64_t seen_changes_ = 0;
     std::uint32_t focus_window_ = 0; // where the bus's last focus was seen

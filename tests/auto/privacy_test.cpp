@@ -105,7 +105,7 @@ TEST(ExclusionListTest, UsersFileFollowsTheXdgRuleOrIsRefused) {
     }
 }
 
-class FakeFocus : public SecretFocus {
+class FakeFocus : public nimbra::accessibility::SecretFocus {
 public:
     bool password_focused() const override { return password; }
     std::uint64_t changes() const override { return change_count; }

@@ -7,18 +7,23 @@
 # whose keyboard fcitx5 then shows; a correct line stays byte for byte; a shortcut goes to the
 # program; a password entry gets its keys untouched; BackSpace after a repair erases its ending
 # key and the repair stays; Shift+Pause right after a repair puts the word back, and pressed with
-# nothing just repaired, repairs the line before the cursor.
-# Usage: auto_fcitx5.sh ADDON_DIR   (the folder of the built nimbra-auto-fcitx5.so, with addon/)
+# nothing just repaired, repairs the line before the cursor; nimbra-fix's shortcut is handed to the
+# addon over its socket; nimbra-auto's control socket tells the addon's layout and pauses it.
+# Usage: auto_fcitx5.sh ADDON_DIR NIMBRA_FIX   (the folder of the built nimbra-auto-fcitx5.so, with
+# addon/; the nimbra-fix to hand its press over)
 # Exit status 77 (skipped) when Xvfb, xdotool, fcitx5, its GTK 3 module or python3's GTK 3
 # bindings are missing.
 set -uo pipefail
 
 addon_dir=$1
+fix_bin=$2
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=ibus_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/ibus_lib.sh"
-require_tools Xvfb xdotool setxkbmap fcitx5 fcitx5-remote dbus-run-session dbus-send
+# shellcheck source-path=SCRIPTDIR source=fcitx5_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fcitx5_lib.sh"
+require_tools Xvfb xdotool xclip setxkbmap fcitx5 fcitx5-remote dbus-run-session dbus-send
 if ! "$python" -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null; then
     echo "SKIP: python3-gi with gir1.2-gtk-3.0 is not installed"
     exit 77
@@ -27,7 +32,6 @@ if ! compgen -G '/usr/lib/*/gtk-3.0/3.0.0/immodules/im-fcitx5.so' >/dev/null; th
     echo "SKIP: fcitx5-frontend-gtk3 (fcitx5's GTK 3 input module) is not installed"
     exit 77
 fi
-system_addons=$(dirname "$(compgen -G '/usr/lib/*/fcitx5/libdbusfrontend.so' | head -n 1)")
 enter_private_session "$@"
 begin_test "auto fcitx5 e2e"
 
@@ -50,50 +54,16 @@ setxkbmap -layout us || fail_now "setxkbmap cannot set the layout"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory
 export GTK_IM_MODULE=fcitx NO_AT_BRIDGE=1 GTK_A11Y=none
 export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
 
-# The user's group as fcitx5's configuration tool writes it: the keyboards us and ua.
-mkdir -p "$XDG_CONFIG_HOME/fcitx5" "$XDG_DATA_HOME/fcitx5/addon"
-cat >"$XDG_CONFIG_HOME/fcitx5/profile" <<'PROFILE'
-[Groups/0]
-Name=Default
-Default Layout=us
-DefaultIM=keyboard-ua
-
-[Groups/0/Items/0]
-Name=keyboard-us
-Layout=
-
-[Groups/0/Items/1]
-Name=keyboard-ua
-Layout=
-
-[GroupOrder]
-0=Default
-PROFILE
-cp "$addon_dir/addon/nimbra-auto.conf" "$XDG_DATA_HOME/fcitx5/addon/"
-
-# Only what the test needs: the D-Bus front end GTK's module talks to, X11, the keyboards, and the
-# addon; no panel, tray or notification.
-FCITX_ADDON_DIRS=$addon_dir:$system_addons \
-    fcitx5 --disable=all --enable=dbus,dbusfrontend,xcb,keyboard,nimbra-auto \
-    >"$work/fcitx5.log" 2>&1 &
-fcitx_pid=$!
-
-# Asked without starting it: fcitx5-remote would have D-Bus start the system's fcitx5.
-fcitx_answers() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q true
-}
-wait_until 100 fcitx_answers || fail_now "fcitx5 did not start"
-
-input_method_is() { # name: fcitx5's input method of the focused field
-    [ "$(fcitx5-remote -n 2>/dev/null)" = "$1" ]
-}
+# Only what the test needs: the D-Bus front end GTK's module talks to, X11 and the keyboards,
+# beside the addon; no panel, tray or notification.
+start_fcitx5 "$addon_dir" dbus,dbusfrontend,xcb,keyboard,nimbra-auto
 
 # The entry's keys go through fcitx5 once a key typed on ua comes out Ukrainian: until GTK's
 # module has reached fcitx5, its keys are typed without it.
+# shellcheck disable=SC2317 # called through wait_until
 fcitx_types() {
     fcitx5-remote -s keyboard-ua
     xdotool key f
@@ -154,6 +124,18 @@ fcitx5-remote -s keyboard-us
 type_keys 'ghbdsn '
 expect_field "a password entry gets its keys untouched" "ghbdsn "
 
+# The indicator's view of the addon, on nimbra-auto's control socket: the layout it types on, and
+# a pause that leaves the typing on its layout with nothing repaired.
+start_fcitx_field entry
+type_keys 'ghbdsn '
+wait_until 50 field_holds "привіт " || fail_now "no repair: $(cat "$work/field")"
+check "the control socket tells the layout the addon types on" "running layout=ua" \
+    "$(control state)"
+check "it pauses the addon" "paused" "$(control pause)"
+type_keys 'hello '
+expect_field "paused, keys are typed on its layout and nothing is repaired" "привіт руддщ "
+check "and resumes it" "running" "$(control resume)"
+
 start_fcitx_field entry
 type_keys 'ghbdsn '
 wait_until 50 field_holds "привіт " || fail_now "no repair: $(cat "$work/field")"
@@ -179,5 +161,19 @@ xdotool key shift+Pause
 expect_field "Shift+Pause repairs the line before the cursor" "ok Привіт"
 xdotool key shift+Pause
 expect_field "pressed again, it puts the line back" "ok Ghbdsn"
+
+# nimbra-fix's shortcut, handed to the addon over its socket: the same fix in the field's own
+# text, the clipboard untouched
+check "the addon made its socket for nimbra-fix" "yes" \
+    "$(test -S "$XDG_RUNTIME_DIR/nimbra/ibus.socket" && echo yes || echo no)"
+printf 'kept' | xclip -selection clipboard
+"$fix_bin" 2>"$work/errors"
+check "nimbra-fix through the addon: exit status" "0" "$?"
+expect_field "nimbra-fix through the addon: the line repaired" "ok Привіт"
+"$fix_bin" 2>>"$work/errors"
+expect_field "nimbra-fix through the addon, again: put back" "ok Ghbdsn"
+check "nimbra-fix through the addon: nothing said" "" "$(cat "$work/errors")"
+check "nimbra-fix through the addon: the clipboard untouched" "kept" \
+    "$(xclip -selection clipboard -o 2>/dev/null)"
 
 finish

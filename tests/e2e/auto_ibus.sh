@@ -175,6 +175,39 @@ expect_field "a word kept after its undo is left alone" "ghbdsn ghbdsn "
 check "the word kept is learned" "ghbdsn" "$(cat "$XDG_DATA_HOME/nimbra/exceptions" 2>/dev/null)"
 xdotool key BackSpace
 expect_field "BackSpace after a word not repaired erases" "ghbdsn ghbdsn"
+# Caps Lock on by mistake: the case turned with the layout, and Caps Lock switched off through
+# XKB, as the engine serves an X display; capitals typed on purpose leave it on.
+caps_lock() { xset q | sed -n 's/.*Caps Lock: *\([a-z]*\).*/\1/p'; }
+# shellcheck disable=SC2317 # called through wait_until
+caps_lock_is() { [ "$(caps_lock)" = "$1" ]; }
+set_caps_lock() { # on|off: XkbLockModifiers(display, XkbUseCoreKbd, LockMask, LockMask or 0)
+    "$python" -c 'import ctypes, sys; x = ctypes.CDLL("libX11.so.6"); d = x.XOpenDisplay(None)
+x.XkbLockModifiers(d, 0x100, 2, 2 if sys.argv[1] == "on" else 0); x.XCloseDisplay(d)' "$1"
+    wait_until 20 caps_lock_is "$1" || fail_now "Caps Lock did not go $1"
+}
+if command -v xset >/dev/null; then
+    start_field entry
+    set_caps_lock on
+    type_keys 'ghbdsn '
+    expect_field "capitals meant, Caps Lock on: repaired in capitals" "ПРИВІТ "
+    check "capitals meant: Caps Lock stays on" on "$(caps_lock)"
+    set_caps_lock off
+    start_field entry
+    set_caps_lock on
+    type_keys 'Ghbdsn '
+    expect_field "Caps Lock on by mistake: the case turned with the layout" "Привіт "
+    wait_until 20 caps_lock_is off
+    check "Caps Lock on by mistake: switched off after the repair" off "$(caps_lock)"
+    start_field entry
+    set_caps_lock on
+    type_keys 'Ghbdsn'
+    xdotool key shift+Pause
+    expect_field "Caps Lock on by mistake: the repair key turns the line's case" "Привіт"
+    wait_until 20 caps_lock_is off
+    check "Caps Lock on by mistake: switched off after the repair key's repair" off "$(caps_lock)"
+else
+    echo "(no Caps Lock cases: xset is missing)"
+fi
 # --- the other clients: a repair, and its undo (which learns the word: each client has its own)
 check_client() { # name kind keys repaired
     start_field "$2"

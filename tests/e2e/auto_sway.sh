@@ -5,8 +5,9 @@
 # protocol with a plain us keymap (virtual_keys), so the engine reads real keycodes. In a GTK 4
 # entry and a Qt field: repair as you type, the repair key right after putting the word back,
 # the repair key on the line and again, nimbra-fix's shortcut handed to the engine, a selection
-# (Qt, which tells it; GTK 4, which does not, by nimbra-fix); a password entry untouched; the
-# indicator following the layout.
+# (Qt, which tells it; GTK 4, which does not, by nimbra-fix); a word typed with Caps Lock on by
+# mistake; a password entry untouched, and one that only the accessibility bus tells is a
+# password text; the indicator following the layout.
 # Usage: auto_sway.sh COMPONENT_DIR QT_FIELD VIRTUAL_KEYS NIMBRA_FIX
 # Exit status 77 (skipped) when sway, IBus, GTK 4's bindings or its IBus module are missing, or
 # sway does not start.
@@ -53,13 +54,17 @@ explain_failure() {
 }
 
 start_sway
+# The services the session bus starts (the accessibility bus) put their sockets in the session's
+# run-time folder, not in the cache folder they would take without one, which may be another
+# user's.
+dbus-update-activation-environment XDG_RUNTIME_DIR HOME
 export XDG_DATA_HOME=$work/data GSETTINGS_BACKEND=memory
 export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus NO_AT_BRIDGE=1 GTK_A11Y=none
 start_ibus "$component_dir"
 
 # One keyboard for the whole test, on a plain us keymap: Caps Lock gives ISO_First_Group, Shift+Caps
-# Lock the last, the keys that set the engine's layout.
-start_typist "$keys_bin" us grp:shift_caps_switch -
+# Lock the last, the keys that set the engine's layout; both Shift keys together lock Caps Lock.
+start_typist "$keys_bin" us grp:shift_caps_switch,shift:both_capslock -
 sleep 0.2
 
 # The field's input context is the engine's once a key typed on ua comes out Ukrainian.
@@ -140,9 +145,28 @@ check "gtk4: nimbra-fix on a selection the engine is not told of: exit status" "
 expect_field "gtk4: nimbra-fix repairs the selection in place" "ok привіт"
 screenshot "auto-gtk4-selection"
 
+# Caps Lock on by mistake (both Shift keys together lock it here): the case turned with the
+# layout. The engine cannot switch it off on Wayland (docs/wayland.md): both Shifts again do.
+start_engine_field gtk4
+keys key:shift+Shift_R "type:Ghbdsn "
+expect_field "gtk4: Caps Lock on by mistake: the case turned with the layout" "Привіт "
+keys key:shift+Shift_R
+
 start_engine_field password
 keys "type:ghbdsn " key:shift+Pause
 sleep 0.3
 expect_field "a password entry: its keys untouched" "ghbdsn "
+
+# The engine told no purpose, the accessibility bus a password text (as GNOME Shell has a GTK 3
+# entry that hides its text): the bus goes first. The entry is a plain one until the engine has it.
+start_engine_field atk-password
+kill -USR1 "$field_pid"
+sleep "$time_scale" # the bus tells the engine of the focus anew
+keys "type:ghbdsn "
+sleep 0.3
+expect_field "a password text on the accessibility bus alone: its keys untouched" "ghbdsn "
+keys key:shift+Pause
+sleep 0.3
+expect_field "a password text on the accessibility bus alone: the repair key left to it" "ghbdsn "
 
 finish

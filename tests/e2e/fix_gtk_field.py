@@ -5,11 +5,16 @@ line. It starts with the text of the second file, the cursor at its end. A "gtk4
 GTK 4's own password entry, which tells the input method its purpose as GNOME's programs do.
 
 A "wrap" view breaks long lines at the window's edge, as chat and mail programs do. A "password"
-entry hides its text, which tells input methods its purpose is a password.
+entry hides its text, which tells input methods its purpose is a password. An "atk-password" entry shows its text and tells an input
+method no purpose; sent SIGUSR1, it becomes a password text on the accessibility bus: what GNOME
+Shell's input method makes of a GTK 3 entry that hides its text, where only that bus tells it is
+a password.
 
-Usage: fix_gtk_field.py entry|password|view|wrap|gtk4-entry|gtk4-password|gtk4-view TEXT_FILE START_TEXT_FILE
+Usage: fix_gtk_field.py entry|password|atk-password|view|wrap|gtk4-entry|gtk4-password|gtk4-view
+       TEXT_FILE START_TEXT_FILE
 """
 import os
+import signal
 import sys
 
 import gi
@@ -57,6 +62,24 @@ def run_gtk4(kind, path, start_text):
     loop.run()
 
 
+def become_password(field):
+    """The entry a password text on the accessibility bus from now on, focused anew so that
+    the bus tells of it (set before, its window would give it its role back)."""
+    gi.require_version("Atk", "1.0")
+    from gi.repository import Atk  # noqa: E402
+
+    field.get_accessible().set_role(Atk.Role.PASSWORD_TEXT)
+    field.get_toplevel().set_focus(None)
+
+    def focus_again():
+        field.grab_focus_without_selecting()
+        field.set_position(-1)
+        return False
+
+    GLib.idle_add(focus_again)
+    return True
+
+
 def main():
     kind, path, start_path = sys.argv[1:4]
     with open(start_path, encoding="utf-8", newline="") as start:
@@ -67,9 +90,10 @@ def main():
     window = Gtk.Window(title="nimbra-fix GTK test field")
     window.set_default_size(600, 300)
     window.connect("destroy", Gtk.main_quit)
-    if kind in ("entry", "password"):
+    if kind in ("entry", "password", "atk-password"):
         field = Gtk.Entry()
         field.set_visibility(kind != "password")
+
         field.set_text(start_text)
         field.connect("changed", lambda entry: save(path, entry.get_text()))
         save(path, field.get_text())
@@ -97,6 +121,8 @@ def main():
             return False
     window.add(field)
     window.show_all()
+    if kind == "atk-password":
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, become_password, field)
     GLib.idle_add(cursor_to_end)
     Gtk.main()
 

@@ -7,7 +7,9 @@ engine after each key).
   ibus_client.py type OFFSET TEXT
       types TEXT as the keys of the X server's keymap would (xmodmap -pke), each keycode handed
       as IBus numbers it (X's less 8) plus OFFSET (8: X's own, as IBus's Wayland bridge on KDE
-      hands them), the engine set to its first layout first; prints the field's text.
+      hands them, and then, before IBus 1.5.34, the deletions dropped as the bridge drops them:
+      only forwarded BackSpace keys erase), the engine set to its first layout first; prints the
+      field's text.
   ibus_client.py flood CHARACTERS ROUNDS
       offers a surrounding text of up to CHARACTERS characters, a new one each round, with a few
       keys typed after it, then types CHARACTERS / 20 keys without a word's end, as a hostile
@@ -50,13 +52,24 @@ class Field:
         self.context.set_capabilities(IBus.Capabilite.FOCUS | IBus.Capabilite.SURROUNDING_TEXT)
         self.context.connect("commit-text", self.commit)
         self.context.connect("delete-surrounding-text", self.delete)
+        self.context.connect("forward-key-event", self.forwarded)
+        # X's numbering is IBus's Wayland bridge's, which before 1.5.34 drops every deletion.
+        self.drops_deletions = False
         self.context.focus_in()
         self.settle()
 
     def commit(self, _context, text):
         self.text += text.get_text()
 
+    def forwarded(self, _context, keyval, _keycode, state):
+        """A key the engine sends back, as the program gets it: BackSpace erases."""
+        if keyval == IBus.KEY_BackSpace and not state & IBus.ModifierType.RELEASE_MASK:
+            self.text = self.text[:-1]
+            self.tell_text()
+
     def delete(self, _context, offset, count):
+        if self.drops_deletions:
+            return
         if offset < 0:
             self.text = self.text[: len(self.text) + offset] + self.text[len(self.text) + offset + count:]
 
@@ -89,12 +102,15 @@ def main():
     field = Field(bus)
     if sys.argv[1] == "type":
         offset = int(sys.argv[2])
+        version = (IBus.MAJOR_VERSION, IBus.MINOR_VERSION, IBus.MICRO_VERSION)
+        field.drops_deletions = offset == 8 and version < (1, 5, 34)
         keys = x_keys()
         field.tell_text()
         field.key(IBus.KEY_ISO_First_Group, 0, False)
         for character in sys.argv[3]:
             keycode, shift, keyval = keys[character]
             field.key(keyval, keycode - 8 + offset, shift)
+        field.settle()
         print(field.text, end="")
     else:
         size, rounds = int(sys.argv[2]), int(sys.argv[3])

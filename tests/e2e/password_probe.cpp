@@ -1,7 +1,7 @@
 // Prints what nimbra-auto's password check sees of the focus over the accessibility bus: first
 // "listening" (or "no bus"), then "password" or "other" on each change, for auto_safety.sh.
 
-#include "auto/privacy/password_focus.h"
+#include "accessibility/password_focus.h"
 
 #include <cstdio>
 #include <glib.h>
@@ -9,7 +9,7 @@
 namespace {
 
 struct Probe {
-    nimbra::autotype::PasswordFocus focus;
+    nimbra::accessibility::PasswordFocus focus;
     int said = -1;
 };
 

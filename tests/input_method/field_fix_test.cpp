@@ -77,6 +77,7 @@ TEST_F(FieldFixTest, RepairsTheTextBeforeTheCursorOnItsLineOrTheSelection) {
         const char* before;
         FixScope scope;
         const char* after;
+        bool case_turned = false; // typed with Caps Lock on by mistake: it is to go off
     };
     const Case cases[] = {
         {"the line", "Ghbdsn? cdsn!|", FixScope::line, "Привіт, світ!|"},
@@ -89,12 +90,17 @@ TEST_F(FieldFixTest, RepairsTheTextBeforeTheCursorOnItsLineOrTheSelection) {
         {"a selection goes before the word", "^Ghbdsn cdsn|", FixScope::word, "Привіт світ|"},
         {"a line right already: its last word retyped", "Привіт, світ|", FixScope::line,
          "Привіт, cdsn|"},
+        {"Caps Lock on by mistake", "gHBDSN? CDSN!|", FixScope::line, "Привіт, світ!|", true},
+        {"Caps Lock on by mistake, selected", "^hELLO WORLD|", FixScope::line, "Hello world|",
+         true},
+        {"capitals meant", "GHBDSN|", FixScope::line, "ПРИВІТ|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fix_->forget();
         EXPECT_EQ(press(c.before, c.scope), c.after);
         EXPECT_EQ(outcome_.kind, Kind::repaired);
+        EXPECT_EQ(outcome_.case_turned, c.case_turned);
     }
 }
 

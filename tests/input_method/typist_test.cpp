@@ -43,13 +43,10 @@ public:
             erase(count);
             return;
         }
-        // As GTK 3 under GNOME Shell 43: the characters whose UTF-8 makes up the count.
+        // As GTK 3 under GNOME Shell 43: the characters whose UTF-8 the count reaches into.
         std::size_t characters = 0;
-        for (std::size_t bytes = 0; characters < text_.size(); ++characters) {
+        for (std::size_t bytes = 0; characters < text_.size() && bytes < count; ++characters) {
             bytes += nimbra::utf8::encoded_length(text_[text_.size() - 1 - characters]);
-            if (bytes > count) {
-                break;
-            }
         }
         erase(characters);
     }
@@ -95,11 +92,12 @@ protected:
     // Presses the keys that give `text` on `layout`, each read on the engine's layout of the
     // moment (which a repair switches); what the engine leaves to the client, the client does (a
     // key ending the line adds nothing to a one-line field).
-    void press(std::u32string_view text, std::size_t layout) {
+    // With `caps_lock`, the same keys pressed with Caps Lock on: Shift+G gives «g».
+    void press(std::u32string_view text, std::size_t layout, bool caps_lock = false) {
         const auto keys = nimbra::typing::keys_for(*typed_layouts_, layout, text);
         ASSERT_TRUE(keys) << "no keys for the text";
         for (const nimbra::typing::Key& key : *keys) {
-            last_answer_ = typist_->press({key.keycode, key.level == 1, false}, field_);
+            last_answer_ = typist_->press({key.keycode, key.level == 1, caps_lock}, field_);
         }
     }
     // A new line in an empty field, typed on us.
@@ -214,6 +212,23 @@ TEST_P(TypistTest, TheRepairKeyUndoesAndTheWordIsLearnedOnceTypedOn) {
     backspace();
     press(U" ", us);
     EXPECT_EQ(exceptions_file(), "ghbdsn\n");
+}
+
+// Only a repair that turned the case asks for Caps Lock off, once; capitals typed on purpose and
+// a repair of the layout alone leave it as it is.
+TEST_P(TypistTest, ARepairThatTurnedTheCaseAsksForCapsLockOff) {
+    press(U"Ghbdsn ", us, true); // «gHBDSN»
+    EXPECT_EQ(field_.text_, U"Привіт ");
+    EXPECT_TRUE(typist_->take_caps_lock_off());
+    EXPECT_FALSE(typist_->take_caps_lock_off()) << "once for each repair";
+    start_afresh();
+    press(U"ghbdsn ", us, true); // «GHBDSN»: capitals meant
+    EXPECT_EQ(field_.text_, U"ПРИВІТ ");
+    EXPECT_FALSE(typist_->take_caps_lock_off());
+    start_afresh();
+    press(U"ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"привіт ");
+    EXPECT_FALSE(typist_->take_caps_lock_off());
 }
 
 TEST_P(TypistTest, UndoLearnsTheLastWordTheRepairChanged) {
@@ -350,23 +365,33 @@ TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWho
 TEST_P(SurroundingTextTypistTest, AClientCountingItsDeletionsInBytesGetsEachRepairWhole) {
     // The first repair of Cyrillic letters comes out short there, and is made whole once the
     // client tells its text, or at the next key if it tells it late.
-    for (const bool tells_at_once : {true, false}) {
+    struct Case {
+        std::u32string_view typed, shown_short, whole;
+        bool tells_at_once;
+    };
+    const Case cases[] = {
+        {U"цшдд ", U"цшwill ", U"will ", true},
+        // the count ends inside a letter, which goes too
+        {U"цщкдв ", U"цщworld ", U"world ", false},
+    };
+    for (const Case& c : cases) {
         start_afresh();
         typist_->leave(); // a field of its own
         field_.counts_bytes = true;
         session_->set_layout(ua);
-        press(U"цшдд ", ua);
-        ASSERT_EQ(field_.text_, U"цшwill ") << "the deletion is counted as the client counts it";
-        if (tells_at_once) {
+        press(c.typed, ua);
+        ASSERT_EQ(field_.text_, c.shown_short) << "the deletion is counted as the client counts it";
+        if (c.tells_at_once) {
             typist_->told_text(field_);
-            EXPECT_EQ(field_.text_, U"will ");
+            EXPECT_EQ(field_.text_, c.whole);
         }
         press(U"ghbdsn ", us);
-        EXPECT_EQ(field_.text_, U"will привіт ") << "told at once: " << tells_at_once;
+        EXPECT_EQ(field_.text_, std::u32string(c.whole) + U"привіт ")
+            << nimbra::utf8::encode(c.typed);
         EXPECT_TRUE(typist_->counts_bytes());
         // Known now: Cyrillic erased whole at once, the undo's too.
-        press(U"цщкдв ", ua);
-        EXPECT_EQ(field_.text_, U"will привіт world ");
+        press(U"руддщ ", ua);
+        EXPECT_EQ(field_.text_, std::u32string(c.whole) + U"привіт hello ");
         start_afresh();
         press(U"ok ghbdsn ", us);
         EXPECT_TRUE(undo());

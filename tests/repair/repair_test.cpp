@@ -163,6 +163,20 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
         {"a quote key is a letter", "Gjrf 'nb[ afqkjd", "Пока этих файлов"},
         {"a dotted abbreviation", "Rjvfylf ЗЫ gjrfpsdftn ghjwtccs (n/ t/? dct)",
          "Команда PS показывает процессы (т. е., все)"},
+        // Single letters between full stops or slashes are any dictionary's abbreviations.
+        {"a dotted abbreviation typed right", "выполняют специальные команды (т.е., всё, что",
+         "выполняют специальные команды (т.е., всё, что"},
+        // A single capital inside a sentence is a name, no capitalised word of one letter; one
+        // after a full stop starts a sentence.
+        {"a single capital inside a sentence", "tckb ghjwtcc A xbnftn /proc/pid/io ghjwtccf B d",
+         "если процесс A читает /proc/pid/io процесса B в"},
+        {"a single capital after a full stop", "Dtxth/ B vs ghbikb", "Вечер. И мы пришли"},
+        {"a single capital after an acronym", "<b,kbjntrf GNU C cjlth;bn",
+         "Библиотека GNU C содержит"},
+        // A Latin word nearer to kept words of the other layout than to any of its own is a
+        // name in their text, though it reads as a word retyped with a slip.
+        {"a name after words typed right", ".tcl bc[jlysq rjl на языке tcl",
+         ".tcl исходный код на языке tcl"},
         {"a name typed on the other layout", "Ecnfyjdbnt ПТГ ghjuhfvve/",
          "Установите GNU программу."},
         // Acronyms and forms the dictionaries leave open.
@@ -201,6 +215,13 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
     // those tell the pair, so that no word comes out half retyped ("nameі").
     EXPECT_EQ(three.repair("еру туч ешьу рщіетфьу сщьздушещт ші фееуьзеув фаеук еру"),
               "the nex time hostname compleiton is attempted after the");
+    // Three Latin letters with a key dropped from a word stay among English words, however
+    // they read on another layout ("fle" is "аду" in Russian).
+    EXPECT_EQ(three.repair("If anny of the fle names"), "If anny of the fle names");
+    // Read by each pair, a line with slips goes to the one that finds more of its words one
+    // slip from a word, when as many are words.
+    EXPECT_EQ(three.repair("прлцесса, где tid — ID нити ядраа."),
+              "прлцесса, где tid — ID нити ядраа.");
 }
 
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
@@ -252,11 +273,27 @@ TEST_F(Repair, WordsWithASlip) {
         {"short, garbled English", "Цурт ш щзут еру ашду", "Wehn i open the file"},
         {"short, garbled, a key dropped", "Ntgth roj afqk yt pyfqltyj",
          "Тепер кщо файл не знайдено"},
+        // Keys that are signs the other way leave fewer letters there, which tell less.
+        {"short, correct, its first key a sign the other way", "Це може юути корисно",
+         "Це може юути корисно"},
+        {"short, garbled, a key a letter the other way only", "Wt vj;t .enb rjhbcyj lkz",
+         "Це може юути корисно для"},
+        {"short, garbled, its last key a letter the other way only", "ghjwtcb lkz ces[ ghjuhfv",
+         "процеси для суіх програм"},
+        // At a line's end the words before settle it, one slip from a word themselves.
+        {"a key doubled at a line's end", "вам слід спочатку ознаймитися ізз",
+         "вам слід спочатку ознаймитися ізз"},
         // Three letters a slip of a word of one dictionary and a word of the other ("rhe" is
         // "кру", "nto" is "тещ"): the words on both sides tell.
         {"a word of the other dictionary retyped, correct", "Open rhe file and read it",
          "Open rhe file and read it"},
         {"between correct words", "Now I do nto know", "Now I do nto know"},
+        {"a key doubled, between correct words", "Можна використовувати ізз суфіксом",
+         "Можна використовувати ізз суфіксом"},
+        // At the line's start or end the dictionary's words on the one side are all there is.
+        {"at the start of a correct line", "Ths is a test", "Ths is a test"},
+        {"at the end after a name", "Db,bhf' yf,sh? oj s ASCII, fkt",
+         "Вибирає набір, що і ASCII, але"},
         {"a word of the other dictionary as typed, garbled", "Щзут кру ашду фтв куфв ше",
          "Open rhe file and read it"},
         {"garbled, among garbled", "Црут фук нщг рщьу", "When aer you home"},
@@ -265,6 +302,13 @@ TEST_F(Repair, WordsWithASlip) {
         // stays.
         {"a pair swapped between garbled words", "Ghjuhfvf fy lbcre", "Програма ан диску"},
         {"a pair swapped at the end", "afqk fy", "файл fy"},
+        {"a pair that is an English word", "Lkz cevscyjcns gjkt Id= vf' nt cfvt pyfxtyyz/",
+         "Для сумісності поле Id= має те саме значення."},
+        // A name retyped only as one slip from a word stays among words typed right.
+        {"a long name among words typed right", "наявності послідовностей unicode там, де",
+         "наявності послідовностей unicode там, де"},
+        {"a name with a full stop before words typed right",
+         "useradd-pre.d. Після додавання запису", "useradd-pre.d. Після додавання запису"},
         {"a name between garbled words", "Fhsd qx afqk", "Арів qx файл"},
         {"a pair a key dropped between garbled words", "Wt afqk lk ghjuhfvb",
          "Це файл дл програми"},
@@ -294,6 +338,15 @@ TEST_F(Repair, WordsWithASlip) {
         {"four letters after an English word", "Hello zrqb", "Hello zrqb"},
         // No word starts with a comma key either way: ",etl" is "буед".
         {"garbled, a comma key in front", "ghjwtc ,etl pfgeotyj", "процес буед запущено"},
+        // Nor does a word end with an opening bracket, a closing one nothing opened or a sign
+        // twice: "міжж" is no "vs;;", "діїї" no "ls]]".
+        {"correct, its last keys retyped are signs that end no word",
+         "процесом і тим смим PID міжж сенасами, строку діїї",
+         "процесом і тим смим PID міжж сенасами, строку діїї"},
+        // A full stop and letters are a file's extension, unless retyped they are a word or one
+        // slip from one.
+        {"an extension among garbled words", "vjleksd .socet pf ljgjvjuj. fdnjvfnbxyj]",
+         "модулів .socet за допомогою автоматичної"},
         // Signs that end a sentence or a clause leave a word's letters to be asked as typed.
         {"correct English before a full stop", "resembles that of a tere.",
          "resembles that of a tere."},

@@ -1,19 +1,14 @@
-#include "auto/ibus/fix_socket.h"
-
-#include "auto/ibus/from_c.h"
-#include "report/report.h"
+#include "control/fix_socket.h"
 
 #include <cerrno>
 #include <chrono>
-#include <exception>
-#include <glib-unix.h>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::autotype {
 
 namespace {
 
@@ -58,28 +53,21 @@ FixSocket::FixSocket(std::string path, std::function<std::string(std::string_vie
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
         throw std::system_error(errno, std::generic_category(), "cannot replace " + path_);
     }
-    listening_ = autotype::UnixSocket::listen_at(path_);
-    watch_ = g_unix_fd_add(listening_.fd(), G_IO_IN, &FixSocket::readable, this);
+    listening_ = UnixSocket::listen_at(path_);
 }
 
 FixSocket::~FixSocket() {
-    g_source_remove(watch_);
     ::unlink(path_.c_str());
 }
 
-gboolean FixSocket::readable(gint /*fd*/, GIOCondition /*condition*/, gpointer self) noexcept {
-    from_c("the fix key's socket", [&] { static_cast<FixSocket*>(self)->serve(); });
-    return G_SOURCE_CONTINUE;
-}
-
 void FixSocket::serve() {
-    for (autotype::UnixSocket client = listening_.accept_next(); client.valid();
+    for (UnixSocket client = listening_.accept_next(); client.valid();
          client = listening_.accept_next()) {
         answer(client);
     }
 }
 
-void FixSocket::answer(const autotype::UnixSocket& client) {
+void FixSocket::answer(const UnixSocket& client) {
     if (client.peer_uid() != ::getuid()) {
         return;
     }
@@ -91,4 +79,4 @@ void FixSocket::answer(const autotype::UnixSocket& client) {
     ::send(client.fd(), line.data(), line.size(), MSG_NOSIGNAL);
 }
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::autotype

@@ -5,14 +5,14 @@
 // PIN. It listens to the focus events on the default GLib main context, where the daemon's loop
 // runs; without an accessibility bus it listens to nothing and never sees a password field.
 
-#include "auto/privacy/secret_focus.h"
+#include "accessibility/secret_focus.h"
 
 #include <atspi/atspi.h>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
-namespace nimbra::autotype {
+namespace nimbra::accessibility {
 
 class PasswordFocus : public SecretFocus {
 public:
@@ -42,4 +42,4 @@ private:
     std::uint64_t changes_ = 0;
 };
 
-} // namespace nimbra::autotype
+} // namespace nimbra::accessibility

@@ -1,4 +1,4 @@
-#include "auto/privacy/password_focus.h"
+#include "accessibility/password_focus.h"
 
 #include "runtime/session_bus.h"
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace nimbra::autotype {
+namespace nimbra::accessibility {
 
 namespace {
 
@@ -152,4 +152,4 @@ bool PasswordFocus::password_focused() const {
     return focused_ != nullptr && secret_;
 }
 
-} // namespace nimbra::autotype
+} // namespace nimbra::accessibility

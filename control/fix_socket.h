@@ -5,16 +5,16 @@
 // "unsure" (the field may hold a selection it has not told the engine: nimbra-fix then repairs
 // only a selection it finds itself) or "no field" (no field the engine serves tells its text:
 // nimbra-fix then does it itself). Only
-// this user's processes are answered. It is watched on GLib's main loop, where the engine runs.
+// this user's processes are answered. Whoever serves it (the IBus engine on GLib's main loop,
+// the fcitx5 addon on fcitx5's) watches fd() and calls serve() when it is readable.
 
 #include "control/unix_socket.h"
 
 #include <functional>
-#include <glib.h>
 #include <string>
 #include <string_view>
 
-namespace nimbra::auto_ibus {
+namespace nimbra::autotype {
 
 namespace fix_reply {
 inline constexpr std::string_view repaired = "repaired";
@@ -32,17 +32,20 @@ public:
     FixSocket(std::string path, std::function<std::string(std::string_view)> answer);
     FixSocket(const FixSocket&) = delete;
     FixSocket& operator=(const FixSocket&) = delete;
+    // Removes the socket.
     ~FixSocket();
 
-private:
-    static gboolean readable(gint fd, GIOCondition condition, gpointer self) noexcept;
+    // Readable whenever a connection waits.
+    int fd() const { return listening_.fd(); }
+    // Answers every connection waiting.
     void serve();
-    void answer(const autotype::UnixSocket& client);
+
+private:
+    void answer(const UnixSocket& client);
 
     std::string path_;
     std::function<std::string(std::string_view)> answer_;
-    autotype::UnixSocket listening_;
-    guint watch_ = 0;
+    UnixSocket listening_;
 };
 
-} // namespace nimbra::auto_ibus
+} // namespace nimbra::autotype

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace nimbra::autotype {
+namespace nimbra::accessibility {
 
 class SecretFocus {
 public:
@@ -14,4 +14,4 @@ public:
     virtual std::uint64_t changes() const = 0;
 };
 
-} // namespace nimbra::autotype
+} // namespace nimbra::accessibility
