@@ -78,6 +78,9 @@ Answer Typist::end_word(typing::Key key, Field& field) {
         }
         session_.set_layout(correction->layout);
         replace(correction->erase, correction->text, field);
+        // The client has the line's end right after the replacement, before the engine hears
+        // what it made of it: a late erasure would reach into the line after.
+        replaced_.reset();
         // After forwarded keys, the line's end too: it must not overtake them.
         return erase_with_keys() ? Answer::forward : Answer::pass_on;
     }
@@ -105,7 +108,8 @@ Answer Typist::end_word(typing::Key key, Field& field) {
 
 void Typist::backspace() {
     own_resets_ = 0;
-    undo_.reset(); // it erases the ending key, and the repair stays
+    replaced_.reset(); // the client erases before it hears of a late erasure
+    undo_.reset();     // it erases the ending key, and the repair stays
     lesson_.reset();
     line_.backspace();
 }

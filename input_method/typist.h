@@ -64,9 +64,10 @@ public:
     // of a repair bring about (GTK resets after each), which change nothing the line knows.
     void reset();
     // The client told its text anew. Right after a replacement through the surrounding text, a
-    // client that erased only the characters of as many bytes as it was sent counts them in
-    // bytes: the rest is erased, and its deletions are counted so from then on, until the focus
-    // leaves. Keys check it too, should the client tell its text late.
+    // client that erased only the last characters whose UTF-8 the count sent reaches into counts
+    // in bytes: the rest is erased, and its deletions are counted so from then on, until the focus
+    // leaves. Keys check it too, should the client tell its text late. Not where the client has
+    // a key of the user's first (a BackSpace, the line's end that made the repair).
     void told_text(Field& field);
     // Replaces the last `erase` characters before the cursor with `text` through the client's
     // surrounding text, counted as the client counts (see told_text): the repair key's fix too.

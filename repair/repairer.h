@@ -87,7 +87,7 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> caps_stretches(std::string_view line) const;
     // The line's words, judged and settled by one pair's judgement.
     void gather(std::size_t engine, std::string_view line, std::vector<Word>& words) const;
-    std::size_t foreign_letters(std::size_t engine, std::string_view line, bool first_only) const;
+    std::size_t foreign_letters(std::size_t engine, std::string_view line) const;
     // How many of the words are words of a dictionary as they come out, and how many one slip
     // from one.
     static std::size_t known_words(const std::vector<Word>& words);

@@ -763,7 +763,12 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         // the other way ("rhe" is "кру", and "the" slipped): the dictionary tells, unless the
         // words on both sides say otherwise. A Latin word of three letters known as typed is a
         // name or a command as often ("tar" is "ефк", one slip from a word), and stays so.
-        if (length <= 3 && !other.empty() && (judgement.known_retyped || typed == Side::second)) {
+        // Likewise three Latin letters before a full stop that retyped is a letter ("dsh." is
+        // "вірю", and "dash" slipped).
+        const bool full_stop = typed == Side::first && as_typed.size() == 3 && length == 4 &&
+                               word.substr(signs_before + 3) == U".";
+        if ((length <= 3 || full_stop) && !other.empty() &&
+            (judgement.known_retyped || typed == Side::second)) {
             const Slip slip = judgement.known_retyped ? near_known(typed, as_typed, 3)
                                                       : near_known(meant, other, 3);
             // A key doubled counts too ("ізз" is "spp", and "із" doubled), and typed on the

@@ -397,6 +397,17 @@ TEST_P(SurroundingTextTypistTest, AClientCountingItsDeletionsInBytesGetsEachRepa
         EXPECT_TRUE(undo());
         EXPECT_EQ(field_.text_, U"ok ghbdsn ");
     }
+    // Where the key that ended the word goes on to the client (the line's end), the client has
+    // it before the engine hears what the deletion did: nothing is erased late, after it.
+    start_afresh();
+    typist_->leave();
+    field_.counts_bytes = true;
+    session_->set_layout(ua);
+    press(U"цшдд", ua);
+    EXPECT_EQ(typist_->press({return_key, false, false}, field_), Answer::pass_on);
+    typist_->told_text(field_);
+    EXPECT_EQ(field_.text_, U"цшwill");
+    EXPECT_FALSE(typist_->counts_bytes());
     // The next field is judged afresh; one that counts characters is never taken for one that
     // counts bytes.
     typist_->leave();

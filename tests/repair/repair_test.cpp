@@ -292,6 +292,10 @@ TEST_F(Repair, WordsWithASlip) {
          "Можна використовувати ізз суфіксом"},
         // At the line's start or end the dictionary's words on the one side are all there is.
         {"at the start of a correct line", "Ths is a test", "Ths is a test"},
+        {"past words nothing settles", "(ir us tht ide a field fro) the expanded argument",
+         "(ir us tht ide a field fro) the expanded argument"},
+        {"before a full stop that is a letter retyped", "must not be used with a dsh.",
+         "must not be used with a dsh."},
         {"at the end after a name", "Db,bhf' yf,sh? oj s ASCII, fkt",
          "Вибирає набір, що і ASCII, але"},
         {"a word of the other dictionary as typed, garbled", "Щзут кру ашду фтв куфв ше",
