@@ -260,6 +260,11 @@ TEST_F(Repair, WordsWithASlip) {
         {"garbled, a key pressed beside", "ghkcnsh", "прлстір"},
         {"garbled, keys doubled", "Zrooj wt nfr", "Якщщо це так"},
         {"garbled, a key dropped", "Dsllrhbqnt afqkjd[ vtytl;th", "Віддкрийте файловх менеджер"},
+        {"garbled, a capital doubled", "AAfqkb llkz drk.xtyyz", "ФФайли ддля включення"},
+        // One slip from a word either way: the words around it tell.
+        {"garbled, one slip either way", "pfcnjcjde'nmcz kbitt lj depksd",
+         "застосовується лишее до вузлів"},
+        {"correct, one slip either way", "Hello kbitt world", "Hello kbitt world"},
         {"garbled after correct words", "Це файл kkbit nt,s", "Це файл ллише тебі"},
         {"correct, alone", "Некоректниий", "Некоректниий"},
         {"correct, a key doubled", "якщщо", "якщщо"},
