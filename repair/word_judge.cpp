@@ -875,8 +875,9 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         typed_slip = as_typed.size() < other.size() ? Slip::none : near_known(typed, as_typed, 3);
         retyped_slip = other.size() < as_typed.size() ? Slip::none : near_known(meant, other, 3);
         if (latin_name) {
-            short_slip =
-                as_typed.size() == 3 && typed_slip == Slip::none && retyped_slip != Slip::none;
+            // Or a key doubled from a word retyped, whatever it is as typed ("ppf" is "зза").
+            short_slip = as_typed.size() == 3 && retyped_slip != Slip::none &&
+                         (typed_slip == Slip::none || retyped_slip == Slip::doubled);
         } else {
             short_slip =
                 typed_slip != Slip::none || (retyped_slip != Slip::none && typed == Side::first);

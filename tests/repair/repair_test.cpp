@@ -324,6 +324,9 @@ TEST_F(Repair, WordsWithASlip) {
         {"a pair swapped past a single letter", "pyfqlt fy vfibys? f ty zr hjplsk",
          "знайде ан машині, а ен як розділ"},
         {"garbled, three letters a key doubled", "Pfgecr llj gjxfnre", "Запуск ддо початку"},
+        {"garbled, three letters a key doubled, a pair of English", "Pfgecr ppf afqkjv ghjuhfvb",
+         "Запуск зза файлом програми"},
+        {"correct, three letters a key doubled", "The ppf file is here", "The ppf file is here"},
         // Known retyped only once the comma key in front is left out: ",let", ",neb".
         {"correct, a key that is a sign retyped", "Програма бдуе встановлена, бтуи теж",
          "Програма бдуе встановлена, бтуи теж"},
