@@ -417,13 +417,16 @@ void Repairer::settle(std::vector<Word>& words) {
             continue;
         }
         // At the line's start or end the words on its one side are all there is.
-        // At the line's start or end the words on its one side are all there is, when the
-        // nearest of them is a dictionary's word (or one slip from one) in small letters ("Ths is a
-        // test"; not "ASCII, fkt" or "Launchpad? fkt", a name before a word of the other layout).
+        // Where the words on its one side are all the settled words there are (at the line's
+        // start or end, or past words that nothing settles), they tell, when the nearest of them
+        // is a dictionary's word (or one slip from one) in small letters ("Ths is a test", "us
+        // tht ide a field"; not "ASCII, fkt" or "Launchpad? fkt", a name before a word of the
+        // other layout).
         const Word* side = left != nullptr ? left : right;
         const bool edge =
-            ((left == nullptr && i == first_lettered) ||
-             (right == nullptr && i == last_lettered)) &&
+            ((left == nullptr && (i == first_lettered || near_strong.across_left[i] == nullptr)) ||
+             (right == nullptr &&
+              (i == last_lettered || near_strong.across_right[i] == nullptr))) &&
             side != nullptr && !side->judgement.has_capital &&
             (*side->retype ? side->judgement.known_retyped || side->judgement.near_retyped
                            : side->judgement.known_as_typed || side->judgement.near_as_typed);

@@ -5,8 +5,9 @@
 # a Qt field: repair as you type, the repair key (Shift+Pause) on the line and pressed again and on
 # a selection, the layout chosen in the Shell's input-source menu after the engine switched it
 # itself; in a GTK 3 entry, whose deletions the Shell's path counts in bytes, repairs of Cyrillic
-# text whole; a password entry, and a GTK 3 entry that only hides its text, left as typed. Screenshots through the Shell's Screenshot API in $NIMBRA_GNOME_SHOTS
-# (else the scratch folder); the Shell's own output in $NIMBRA_GNOME_LOG (else the scratch folder).
+# text whole; a password entry, and a GTK 3 entry that only hides its text, left as typed.
+# Screenshots through the Shell's Screenshot API in $NIMBRA_GNOME_SHOTS (else the scratch folder);
+# the Shell's own output in $NIMBRA_GNOME_LOG (else the scratch folder).
 # Not in the test command (the Shell alone takes most of a core for a minute); run by hand, as
 # root or a user, after scripts/ensure-deps.sh desktops test and a dev build:
 #   tests/desktops/gnome.sh [BUILD_DIR]          (build/dev by default)

@@ -96,7 +96,7 @@ check_kind qt
 # its selection before the next key, so the engine's key repairs it, but nimbra-fix's shortcut
 # comes with no key: the engine leaves a selection told before the last key that selected, and
 # nimbra-fix repairs it from the primary selection. Qt tells at each key; a GTK 4 entry tells
-# neither the engine nor the primary selection, and nimbra-fix says so, changing nothing.
+# neither the engine nor the primary selection: nimbra-fix copies it.
 start_field view
 type_keys 'ok ghbdsn'
 xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
@@ -125,12 +125,22 @@ xdotool key shift+Pause
 expect_field "qt: a selection made and ended, then the fix key: the line" "привіт"
 
 if [ -n "$gtk4" ]; then
+    # the engine is told no selection, nor is the primary selection: nimbra-fix copies it with
+    # Ctrl+C; with a selection made and ended, it finds none and says so
     start_field gtk4-entry
     type_keys 'ok ghbdsn'
     xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
     sleep 0.2
     press_fix
-    check "GTK 4 entry: nimbra-fix on a selection no one is told of: exit status" "1" "$fix_status"
+    check "GTK 4 entry: nimbra-fix on a selection the engine is not told of: exit status" "0" \
+        "$fix_status"
+    expect_field "GTK 4 entry: nimbra-fix repairs the selection it copies" "ok привіт"
+    start_field gtk4-entry
+    type_keys 'ok ghbdsn'
+    xdotool key shift+Left shift+Right
+    sleep 0.2
+    press_fix
+    check "GTK 4 entry: nimbra-fix with no selection to find: exit status" "1" "$fix_status"
     check "GTK 4 entry: nimbra-fix says why" "nimbra-fix: the field may hold a selection" \
         "$(grep -o "^nimbra-fix: the field may hold a selection" "$work/errors")"
     sleep 0.3
