@@ -302,7 +302,13 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     }
     // The key the user pressed, whichever numbering its keycode comes in: typed on the engine's
     // layout, not the desktop's.
+    const std::uint32_t numbered_as = self->keys->offset();
     const std::uint32_t x_keycode = self->keys->x_keycode(keycode, ibus_keyval_to_unicode(keyval));
+    if (self->keys->offset() != numbered_as) {
+        // Another front end numbers the keys: another client (a program under XWayland, then one
+        // through the bridge), not the one whose text the engine was told last.
+        self->typist->forget();
+    }
     Field& field = field_of(self);
     if (keyval == IBUS_KEY_BackSpace) {
         self->typist->backspace();
