@@ -270,6 +270,8 @@ TEST_F(Repair, WordsWithASlip) {
         {"correct, a key doubled", "якщщо", "якщщо"},
         {"correct line", "Це некоректниий файл", "Це некоректниий файл"},
         {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
+        {"correct, the second of two same letters pressed beside", "The cookie is nevee sent",
+         "The cookie is nevee sent"},
         // A word of three or four letters with a slip is one slip from words of both
         // dictionaries: the words around it tell.
         {"short, correct among correct", "Якщо так, кщо параметр вимкнено",
