@@ -421,9 +421,10 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     }
     const std::u32string inside =
         pair_.retype(typed, word.substr(front, word.size() - front - back));
-    // A single letter in quotes is named as typed ('D'), whatever letter it is retyped.
+    // A letter or two in quotes are named as typed ('D', "ls"), whatever they are retyped: a
+    // pair of letters is a word of every dictionary.
     const std::u32string_view letters = core(LayoutPair::other(typed), inside);
-    if (letters.size() < 2 || !known(LayoutPair::other(typed), letters)) {
+    if (letters.size() < 3 || !known(LayoutPair::other(typed), letters)) {
         return false;
     }
     judgement.kept_front = static_cast<std::uint32_t>(front);
