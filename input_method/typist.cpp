@@ -14,6 +14,8 @@ namespace {
 // No chat line is longer; a client that sends keys without end gets no line without end, each
 // word end repairing all of it.
 constexpr std::size_t longest_line = 10000;
+// How many characters typed after a replacement may wait with it for the client's text.
+constexpr std::size_t longest_wait = 64;
 
 // Whether a word can start after the character: a space, or a sign of ASCII ("(", "\"").
 bool is_word_break(char32_t c) {
@@ -26,8 +28,9 @@ bool is_word_break(char32_t c) {
 
 Answer Typist::press(const KeyPress& press, Field& field) {
     own_resets_ = 0;
+    // The client may tell its text only with its next change: until then, what is typed on
+    // goes with the replacement.
     told_text(field);
-    replaced_.reset();
     if (returning_) {
         returning_ = false;
         const std::optional<std::u32string> before = field.text_before_cursor(line_.size());
@@ -51,10 +54,11 @@ Answer Typist::press(const KeyPress& press, Field& field) {
     if (!line_.type(key)) {
         // An arrow, Home, Delete, a function key: the cursor may be elsewhere now.
         forget();
+        replaced_.reset();
         return Answer::pass_on;
     }
     learn();
-    field.commit(std::u32string(1, line_.text().back()));
+    commit(std::u32string(1, line_.text().back()), field);
     return Answer::handled;
 }
 
@@ -74,10 +78,14 @@ Answer Typist::end_word(typing::Key key, Field& field) {
     if (typing::ends_line(layouts, key.keycode, key.level)) {
         line_.clear();
         if (!correction) {
+            replaced_.reset(); // the client has the key first
             return Answer::pass_on;
         }
         session_.set_layout(correction->layout);
         replace(correction->erase, correction->text, field);
+        // The client has the line's end right after the replacement, before the engine hears
+        // what it made of it: a late erasure would reach into the line after.
+        replaced_.reset();
         // After forwarded keys, the line's end too: it must not overtake them.
         return erase_with_keys() ? Answer::forward : Answer::pass_on;
     }
@@ -93,7 +101,7 @@ Answer Typist::end_word(typing::Key key, Field& field) {
     line_.type(key);
     const char32_t ending = line_.text().back();
     if (!correction) {
-        field.commit(std::u32string(1, ending));
+        commit(std::u32string(1, ending), field);
         return Answer::handled;
     }
     Undo undo{begin, correction->text + ending,
@@ -105,7 +113,8 @@ Answer Typist::end_word(typing::Key key, Field& field) {
 
 void Typist::backspace() {
     own_resets_ = 0;
-    undo_.reset(); // it erases the ending key, and the repair stays
+    replaced_.reset(); // the client erases before it hears of a late erasure
+    undo_.reset();     // it erases the ending key, and the repair stays
     lesson_.reset();
     line_.backspace();
 }
@@ -198,6 +207,10 @@ void Typist::replace(std::size_t erase, const std::u32string& text, Field& field
         own_resets_ += erase;
         return;
     }
+    replace_in_text(erase, text, field);
+}
+
+void Typist::replace_in_text(std::size_t erase, std::u32string_view text, Field& field) {
     replaced_.reset();
     std::size_t count = erase;
     // The character before those erased too, to tell what is left of them afterwards.
@@ -210,11 +223,21 @@ void Typist::replace(std::size_t erase, const std::u32string& text, Field& field
             count = bytes;
         } else if (bytes != erase) {
             // Only letters beyond ASCII tell the client's count.
-            replaced_ =
-                Replaced{before->substr(0, before->size() - erase), std::u32string(erased), text};
+            replaced_ = Replaced{before->substr(0, before->size() - erase), std::u32string(erased),
+                                 std::u32string(text)};
         }
     }
     field.delete_before(count);
+    field.commit(text);
+}
+
+void Typist::commit(std::u32string_view text, Field& field) {
+    if (replaced_) {
+        replaced_->committed += text;
+        if (replaced_->committed.size() > longest_wait) {
+            replaced_.reset(); // the client tells no text, or not of this
+        }
+    }
     field.commit(text);
 }
 
@@ -224,32 +247,31 @@ void Typist::told_text(Field& field) {
     }
     const Replaced& done = *replaced_;
     const std::optional<std::u32string> now =
-        field.text_before_cursor(done.before.size() + done.erased.size() + done.text.size());
+        field.text_before_cursor(done.before.size() + done.erased.size() + done.committed.size());
     if (!now) {
         return;
     }
-    // Counted in bytes, the deletion erased the last characters whose UTF-8 is as long as the
-    // count sent: the characters before them are left. (One place at most: each character erased
-    // adds to the bytes.)
+    // Counted in bytes, the deletion erased the last characters whose UTF-8 the count sent
+    // reaches into: the characters before them are left.
     const std::size_t sent = done.erased.size();
     std::size_t bytes = 0;
     std::size_t left = done.erased.size();
     while (left > 0 && bytes < sent) {
         bytes += utf8::encoded_length(done.erased[--left]);
     }
-    if (bytes == sent && left > 0) {
-        const std::u32string rest = done.erased.substr(0, left) + done.text;
+    if (left > 0) {
+        const std::u32string rest = done.erased.substr(0, left) + done.committed;
         if (now->ends_with(done.before + rest)) {
             counts_bytes_ = true;
-            const std::u32string text = done.text;
+            const std::u32string committed = done.committed;
             replaced_.reset();
             field.delete_before(utf8::encode(rest).size());
-            field.commit(text);
+            field.commit(committed);
             return;
         }
     }
     const bool whole =
-        done.before.empty() ? *now == done.text : now->ends_with(done.before + done.text);
+        done.before.empty() ? *now == done.committed : now->ends_with(done.before + done.committed);
     if (whole) {
         replaced_.reset();
     }

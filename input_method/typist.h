@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace nimbra::input_method {
@@ -63,10 +64,14 @@ public:
     // of a repair bring about (GTK resets after each), which change nothing the line knows.
     void reset();
     // The client told its text anew. Right after a replacement through the surrounding text, a
-    // client that erased only the characters of as many bytes as it was sent counts them in
-    // bytes: the rest is erased, and its deletions are counted so from then on, until the focus
-    // leaves. Keys check it too, should the client tell its text late.
+    // client that erased only the last characters whose UTF-8 the count sent reaches into counts
+    // in bytes: the rest is erased, and its deletions are counted so from then on, until the focus
+    // leaves. Keys check it too, should the client tell its text late. Not where the client has
+    // a key of the user's first (a BackSpace, the line's end that made the repair).
     void told_text(Field& field);
+    // Replaces the last `erase` characters before the cursor with `text` through the client's
+    // surrounding text, counted as the client counts (see told_text): the repair key's fix too.
+    void replace_in_text(std::size_t erase, std::u32string_view text, Field& field);
     // Whether the focused client is known to count its deletions in bytes (see told_text).
     bool counts_bytes() const noexcept { return counts_bytes_; }
 
@@ -83,10 +88,13 @@ private:
     struct Replaced {
         std::u32string before; // the character before the ones erased, if there is one
         std::u32string erased;
-        std::u32string text; // what was committed after them
+        // What was committed after them: the replacement, and what was typed on since.
+        std::u32string committed;
     };
 
     void learn();
+    // Commits typed text, which goes with a replacement not yet seen made.
+    void commit(std::u32string_view text, Field& field);
     // Answers a word-ending key: the word repaired first when the repair is sure.
     Answer end_word(typing::Key key, Field& field);
     // Whether the words from `begin` on are on screen before the cursor as the line has them.

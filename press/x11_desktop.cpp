@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 #include <xcb/xfixes.h>
 
 namespace nimbra::press {
@@ -44,6 +45,11 @@ constexpr auto linger_time = 30ms;
 constexpr auto select_time = 500ms;
 // A window that stops changing its selection for this long is done selecting.
 constexpr auto settle_time = 100ms;
+// How long the focused window gets to copy its selection after Ctrl+C; with nothing selected it
+// copies nothing, and the wait is spent in full.
+constexpr auto copy_time = 300ms;
+// How long a window that holds the clipboard gets to copy anew before it is read.
+constexpr auto held_copy_time = 50ms;
 // The most bytes read from a selection.
 // How long the clipboard's child waits, once it no longer owns the clipboard, for a window that
 // is taking a transfer in pieces to ask for the next one.
@@ -76,8 +82,8 @@ std::string seconds(std::chrono::milliseconds time) {
 class X11 final : public Desktop {
 public:
     X11()
-        : display_(nullptr), reader_(display_, answer_time, read_limit), owner_(display_),
-          keys_(display_) {
+        : display_(nullptr), reader_(display_, answer_time, read_limit),
+          copy_reader_(display_, copy_time, read_limit), owner_(display_), keys_(display_) {
         display_.set_limit(Clock::now() + run_time);
         display_.set_bystander([this](const xcb_generic_event_t& event) { owner_.handle(event); });
         display_.intern({"PRIMARY", "CLIPBOARD", utf8_target, "text/plain;charset=utf-8", "TEXT",
@@ -96,7 +102,25 @@ public:
         }
     }
 
-    std::string selection() override { return read_selection(); }
+    X11(const X11&) = delete;
+    X11& operator=(const X11&) = delete;
+    // A press that ends without a paste after its selection was copied gives the clipboard back.
+    ~X11() override {
+        if (borrowed_) {
+            try {
+                restore(kept_);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    std::string selection() override {
+        Transfer transfer = reader_.read(display_.atom("PRIMARY"), display_.atom(utf8_target));
+        selection_copied_ = offered_empty(transfer);
+        std::string text = shown_text(std::move(transfer));
+        selection_copied_ = selection_copied_ && !text.empty();
+        return text;
+    }
 
     bool selection_in_focus() override {
         const xcb_window_t owner = selection_owner(display_.atom("PRIMARY"));
@@ -135,11 +159,13 @@ public:
             throw;
         }
         display_.set_limit(limit);
+        kept_ = kept;
         return kept;
     }
 
     bool selection_shown(const std::string& text) override {
-        if (!selection_older_than_input()) {
+        // What the window copied is what it has selected now.
+        if (selection_copied_ || !selection_older_than_input()) {
             return true;
         }
         const std::vector<xcb_keycode_t> left = keys_.keycodes({keysym::shift, keysym::left});
@@ -311,9 +337,14 @@ public:
     }
 
     void restore(const Kept& kept) override {
+        const bool borrowed = std::exchange(borrowed_, false);
         const xcb_timestamp_t time = display_.server_time();
         owner_.release(display_.atom("PRIMARY"), time);
         if (kept.offers.empty()) {
+            // A window's copy made for the press leaves it as empty as it was.
+            if (borrowed && !owner_.owns(display_.atom("CLIPBOARD"))) {
+                owner_.own(display_.atom("CLIPBOARD"), {}, time);
+            }
             owner_.release(display_.atom("CLIPBOARD"), time);
             return;
         }
@@ -561,6 +592,15 @@ private:
             if (transfer.status == Transfer::Status::silent && Clock::now() < deadline) {
                 continue;
             }
+            if (offered_empty(transfer) && hides_selection()) {
+                // The keys' selection is the window's alone: it is ended, the cursor back.
+                keys_.release_held_modifiers();
+                keys_.send_and_settle(keys_.keycodes({keysym::right}));
+                throw DesktopError(
+                    "the field hands no program the text its keys select (GTK 4 does so on X11), "
+                    "so the text before the cursor cannot be read; nothing was changed: select "
+                    "the text and press again");
+            }
             text = text_of(std::move(transfer));
             if (wanted(*text) || Clock::now() >= deadline) {
                 break;
@@ -575,6 +615,69 @@ private:
         while (Event event = display_.next_event(until)) {
             owner_.handle(*event);
         }
+    }
+
+    static bool offered_empty(const Transfer& transfer) {
+        return transfer.status == Transfer::Status::done && transfer.data.empty();
+    }
+
+    // The text of a read of the primary selection; where the focused window handed over an empty
+    // text (GTK 4 does so on X11 for a selection made with the keyboard, and refuses the read with
+    // nothing selected), what it copies with Ctrl+C. A terminal takes Ctrl+C as an interrupt: it
+    // is never sent one. (Keys that select and a copy after each one are not to be relied on in
+    // GTK 4: now and then it copies what was selected before the keys.)
+    std::string shown_text(Transfer transfer) {
+        if (!offered_empty(transfer)) {
+            return text_of(std::move(transfer));
+        }
+        return hides_selection() ? copied(focused_client()) : std::string();
+    }
+
+    // Whether the focused window owns the primary selection, having handed over no text for it,
+    // and is no terminal.
+    bool hides_selection() {
+        const std::uint32_t client = focused_client();
+        return client != 0 &&
+               (selection_owner(display_.atom("PRIMARY")) & display_.client_mask()) == client &&
+               !in_terminal();
+    }
+
+    // What the window of `client` copies on Ctrl+C: the clipboard's text once the window has
+    // taken it, "" when it takes none within copy_time. A window that holds the clipboard already
+    // keeps it without a sign of the copy: its text is read once it has had a moment (a caller
+    // that knows what it waits for reads again). The clipboard is given back at the end.
+    std::string copied(std::uint32_t client) {
+        const xcb_atom_t clipboard = display_.atom("CLIPBOARD");
+        auto copy_made = [&](const xcb_generic_event_t& event) {
+            const auto& notify =
+                reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+            return (event.response_type & 0x7f) == xfixes_event_ && notify.selection == clipboard &&
+                   (notify.owner & display_.client_mask()) == client;
+        };
+        xcb_connection_t* c = display_.connection();
+        struct Watch {
+            xcb_connection_t* c;
+            xcb_window_t window;
+            xcb_atom_t clipboard;
+            ~Watch() { xcb_xfixes_select_selection_input(c, window, clipboard, 0); }
+        } watch{c, display_.window(), clipboard};
+        xcb_xfixes_select_selection_input(c, display_.window(), clipboard,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        const bool held = (selection_owner(clipboard) & display_.client_mask()) == client;
+        borrowed_ = true;
+        keys_.release_held_modifiers();
+        keys_.send(keys_.keycodes(*keysyms("ctrl+c")));
+        if (held) {
+            serve_for(held_copy_time);
+        } else if (!display_.wait_for(Clock::now() + copy_time, copy_made)) {
+            return {};
+        }
+        // A window that takes the clipboard and then never answers for it copied nothing.
+        Transfer transfer = copy_reader_.read(clipboard, display_.atom(utf8_target));
+        if (transfer.status == Transfer::Status::silent) {
+            return {};
+        }
+        return text_of(std::move(transfer));
     }
 
     // The primary selection's text; empty when there is none or it holds no text.
@@ -740,8 +843,12 @@ private:
 
     std::vector<std::uint32_t> paste_readers_; // the clients (but the window's) that read the paste
     std::vector<Item> restored_;               // what the clipboard was given back
+    Kept kept_;                                // what the clipboard held when the press began
+    bool borrowed_ = false;                    // a window copied into the clipboard for the press
+    bool selection_copied_ = false;            // selection() gave what the window copied
     Display display_;
     SelectionReader reader_;
+    SelectionReader copy_reader_; // for what a window copied, which it may never hand over
     SelectionOwner owner_;
     KeySender keys_;
     std::uint8_t xfixes_event_ = 0;

@@ -114,7 +114,7 @@ struct Repairer::Scratch {
 
     std::vector<Remembered> remembered;
     std::vector<std::vector<Word>> line_words;
-    std::vector<std::pair<std::size_t, float>> readings; // of the line by each engine
+    std::vector<Reading> readings; // of the line by each engine
 
     explicit Scratch(std::size_t engines) : remembered(engines), line_words(engines) {}
 
@@ -417,13 +417,16 @@ void Repairer::settle(std::vector<Word>& words) {
             continue;
         }
         // At the line's start or end the words on its one side are all there is.
-        // At the line's start or end the words on its one side are all there is, when the
-        // nearest of them is a dictionary's word (or one slip from one) in small letters ("Ths is a
-        // test"; not "ASCII, fkt" or "Launchpad? fkt", a name before a word of the other layout).
+        // Where the words on its one side are all the settled words there are (at the line's
+        // start or end, or past words that nothing settles), they tell, when the nearest of them
+        // is a dictionary's word (or one slip from one) in small letters ("Ths is a test", "us
+        // tht ide a field"; not "ASCII, fkt" or "Launchpad? fkt", a name before a word of the
+        // other layout).
         const Word* side = left != nullptr ? left : right;
         const bool edge =
-            ((left == nullptr && i == first_lettered) ||
-             (right == nullptr && i == last_lettered)) &&
+            ((left == nullptr && (i == first_lettered || near_strong.across_left[i] == nullptr)) ||
+             (right == nullptr &&
+              (i == last_lettered || near_strong.across_right[i] == nullptr))) &&
             side != nullptr && !side->judgement.has_capital &&
             (*side->retype ? side->judgement.known_retyped || side->judgement.near_retyped
                            : side->judgement.known_as_typed || side->judgement.near_as_typed);
@@ -829,6 +832,13 @@ std::size_t Repairer::known_words(const std::vector<Word>& words) {
     }));
 }
 
+std::size_t Repairer::near_words(const std::vector<Word>& words) {
+    return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [](const Word& word) {
+        return word.retype &&
+               (*word.retype ? word.judgement.near_retyped : word.judgement.near_as_typed);
+    }));
+}
+
 // With more than one pair, the line is read by each, and the one under which most of its words
 // come out as words of a dictionary tells; on a tie, the one under which the words typed on the
 // Latin layout and retyped have the more plausible letters, on average (Ukrainian and Russian
@@ -994,32 +1004,21 @@ void Repairer::repair_line(std::string_view line, std::string& out) const {
 }
 
 // How many characters of the line are letters of one of the pairs but of neither layout of
-// the engine's pair ("і" for us and ru); with `first_only`, whether there is one. A pair that reads
-// them so leaves them as they are, inside words it retypes ("nameі").
-std::size_t Repairer::foreign_letters(std::size_t engine, std::string_view line,
-                                      bool first_only) const {
+// the engine's pair ("і" for us and ru). A pair that reads them so leaves them as they are,
+// inside words it retypes ("nameі").
+std::size_t Repairer::foreign_letters(std::size_t engine, std::string_view line) const {
     const std::u32string& foreign = state_->foreign[engine];
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < line.size();) {
-        if (static_cast<unsigned char>(line[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        if (foreign.find(fold(next_character(line, at))) != std::u32string::npos) {
-            ++count;
-            if (first_only) {
-                break;
-            }
-        }
-    }
-    return count;
+    const std::u32string text = utf8::decode(line);
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [&](char32_t c) {
+        return c >= 0x80 && foreign.find(fold(c)) != std::u32string::npos;
+    }));
 }
 
 void Repairer::repair_letters(std::string_view line, std::string& out) const {
     const auto& engines = state_->engines;
     std::size_t best = 0;
-    std::pair<std::size_t, float> best_reading{0, 0};
-    std::vector<std::pair<std::size_t, float>>& readings = scratch_->readings;
+    Reading best_reading{0, 0, 0};
+    std::vector<Reading>& readings = scratch_->readings;
     readings.clear();
     for (std::size_t i = 0; i < engines.size(); ++i) {
         gather(i, line, scratch_->line_words[i]);
@@ -1027,9 +1026,9 @@ void Repairer::repair_letters(std::string_view line, std::string& out) const {
             break; // every word is a word of a dictionary as typed: a line typed right
         }
         if (engines.size() > 1) {
-            const std::pair<std::size_t, float> reading{
-                known_words(scratch_->line_words[i]),
-                retyped_plausibility(scratch_->line_words[i])};
+            const Reading reading{known_words(scratch_->line_words[i]),
+                                  near_words(scratch_->line_words[i]),
+                                  retyped_plausibility(scratch_->line_words[i])};
             readings.push_back(reading);
             if (i == 0 || reading > best_reading) {
                 best = i;
@@ -1039,13 +1038,17 @@ void Repairer::repair_letters(std::string_view line, std::string& out) const {
     }
     // A pair that cannot read some of the line's letters leaves them as they are, inside words
     // it retypes ("nameі"): the pair that reads the most of them tells then. Counted only when
-    // the best reading has such letters, which is seldom.
-    if (readings.size() > 1 && foreign_letters(best, line, true) > 0) {
-        std::tuple<std::size_t, std::size_t, float> most{0, 0, 0};
+    // the best reading has such letters, which is seldom (its words know whether they have any
+    // character it cannot read).
+    const std::vector<Word>& best_words = scratch_->line_words[best];
+    if (readings.size() > 1 &&
+        std::any_of(best_words.begin(), best_words.end(),
+                    [](const Word& word) { return word.judgement.unread; }) &&
+        foreign_letters(best, line) > 0) {
+        std::tuple<std::size_t, Reading> most{0, {0, 0, 0}};
         for (std::size_t i = 0; i < readings.size(); ++i) {
-            const std::tuple<std::size_t, std::size_t, float> reading{
-                line.size() - foreign_letters(i, line, false), readings[i].first,
-                readings[i].second};
+            const std::tuple<std::size_t, Reading> reading{line.size() - foreign_letters(i, line),
+                                                           readings[i]};
             if (i == 0 || reading > most) {
                 best = i;
                 most = reading;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace nimbra::repair {
@@ -86,9 +87,14 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> caps_stretches(std::string_view line) const;
     // The line's words, judged and settled by one pair's judgement.
     void gather(std::size_t engine, std::string_view line, std::vector<Word>& words) const;
-    std::size_t foreign_letters(std::size_t engine, std::string_view line, bool first_only) const;
-    // How many of the words are words of a dictionary as they come out.
+    std::size_t foreign_letters(std::size_t engine, std::string_view line) const;
+    // How many of the words are words of a dictionary as they come out, and how many one slip
+    // from one.
     static std::size_t known_words(const std::vector<Word>& words);
+    static std::size_t near_words(const std::vector<Word>& words);
+    // How a pair reads a line: the words of a dictionary, those one slip from one, and the
+    // plausibility of the retyped letters; the more of each, in that order, the better.
+    using Reading = std::tuple<std::size_t, std::size_t, float>;
     // Whether every word with letters is kept, and a word of a dictionary as typed.
     static bool all_known(const std::vector<Word>& words);
     // How plausible the letters of the words retyped from the Latin layout are, on average.

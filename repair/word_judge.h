@@ -42,6 +42,9 @@ struct Judgement {
     bool has_capital = false;
     // Retyped only as one slip from a word, its letters reading as a name.
     bool slipped_name = false;
+    // It has characters past ASCII that are no letters of the pair: signs, or letters of
+    // another layout ("і" for us and ru).
+    bool unread = false;
     bool keys_only = false; // no letter as typed, only keys that are letters on the other layout
     // Signs whose keys are capital letters on the other layout ("U<" is "ГБ"): no Latin name.
     bool capital_keys = false;
@@ -82,6 +85,8 @@ public:
     bool written_so(std::u32string_view word) const;
 
 private:
+    // The word, a face at its end judged apart.
+    Judgement judge_face_aside(std::u32string_view word) const;
     // `word` as a whole, a face at its end included.
     Judgement judge_whole(std::u32string_view word) const;
     // The word without what is no letter of `side` at either end.

@@ -56,8 +56,8 @@ std::size_t bytes_of(std::u32string_view characters) {
     return utf8::encode(characters).size();
 }
 
-void apply(IBusEngine* engine, const Surrounding& field, FieldEdit edit, bool counts_bytes,
-           KeyErasingField* erasing) {
+void apply(IBusEngine* engine, const Surrounding& field, FieldEdit edit,
+           input_method::Typist& typist, input_method::Field& client, KeyErasingField* erasing) {
     if (erasing != nullptr) {
         // A commit replaces the selection; before the cursor, keys erase, one a character.
         if (field.cursor == field.anchor) {
@@ -66,7 +66,12 @@ void apply(IBusEngine* engine, const Surrounding& field, FieldEdit edit, bool co
         erasing->commit(edit.text);
         return;
     }
-    if (counts_bytes) {
+    if (field.cursor == field.anchor && edit.after == 0) {
+        // As a repair as typed is made, and checked the same way.
+        typist.replace_in_text(edit.before, edit.text, client);
+        return;
+    }
+    if (typist.counts_bytes()) {
         const std::u32string_view text(field.text);
         const std::size_t before = std::min(edit.before, field.cursor);
         edit.before = bytes_of(text.substr(field.cursor - before, before));
@@ -82,14 +87,15 @@ void apply(IBusEngine* engine, const Surrounding& field, FieldEdit edit, bool co
 } // namespace
 
 std::optional<FixOutcome> fix_field(IBusEngine* engine, FieldFix& fix, FixScope scope,
-                                    bool counts_bytes, KeyErasingField* erasing) {
+                                    input_method::Typist& typist, input_method::Field& client,
+                                    KeyErasingField* erasing) {
     const std::optional<Surrounding> field = surrounding_of(engine, erasing);
     if (!field) {
         return std::nullopt;
     }
     FixOutcome outcome = fix.press(*field, scope);
     if (outcome.kind == FixOutcome::Kind::repaired || outcome.kind == FixOutcome::Kind::undone) {
-        apply(engine, *field, outcome.edit, counts_bytes, erasing);
+        apply(engine, *field, outcome.edit, typist, client, erasing);
     }
     return outcome;
 }

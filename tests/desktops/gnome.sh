@@ -4,9 +4,10 @@
 # through Mutter's remote desktop on the Shell's own keymap (gnome_keys.py). In a GTK 4 entry and
 # a Qt field: repair as you type, the repair key (Shift+Pause) on the line and pressed again and on
 # a selection, the layout chosen in the Shell's input-source menu after the engine switched it
-# itself; a password
-# entry left as typed. Screenshots through the Shell's Screenshot API in $NIMBRA_GNOME_SHOTS
-# (else the scratch folder); the Shell's own output in $NIMBRA_GNOME_LOG (else the scratch folder).
+# itself; in a GTK 3 entry, whose deletions the Shell's path counts in bytes, repairs of Cyrillic
+# text whole; a password entry, and a GTK 3 entry that only hides its text, left as typed.
+# Screenshots through the Shell's Screenshot API in $NIMBRA_GNOME_SHOTS (else the scratch folder);
+# the Shell's own output in $NIMBRA_GNOME_LOG (else the scratch folder).
 # Not in the test command (the Shell alone takes most of a core for a minute); run by hand, as
 # root or a user, after scripts/ensure-deps.sh desktops test and a dev build:
 #   tests/desktops/gnome.sh [BUILD_DIR]          (build/dev by default)
@@ -166,12 +167,35 @@ for kind in gtk4 qt; do
     screenshot "gnome-$kind-menu-after"
 done
 
-# GTK 4's password entry, as GNOME's programs have it, and a GTK 3 entry with its text hidden
+# A GTK 3 entry reaches the Shell through GTK 3's own Wayland input module, which counts the
+# engine's deletions in bytes: Cyrillic letters must still go whole, in the field's first repair
+# and after it, with the repair key's undo and fix too.
+start_engine_field gtk3
+choose_in_menu ua || fail "gtk3: the menu has no item ua"
+keys "type:will "
+expect_field "gtk3: the first word typed on ua repaired into English whole" "will "
+keys "type:ghbdsn world "
+expect_field "gtk3: Cyrillic erased whole after it" "will привіт world "
+keys key:shift+Pause
+expect_field "gtk3: the repair key right after puts the word back" "will привіт цщкдв "
+start_engine_field gtk3
+choose_in_menu ua || fail "gtk3: the menu has no item ua"
+keys "type:hello" key:shift+Pause
+expect_field "gtk3: the repair key's fix of a word typed on ua, the field's first" "hello"
+keys key:shift+Pause
+expect_field "gtk3: pressed again, the word as typed" "руддщ"
+screenshot "gnome-gtk3-fix"
+
+# GTK 4's password entry, as GNOME's programs have it, and a GTK 3 entry with its text hidden,
+# which the Shell tells the engine no purpose for: the accessibility bus tells it is a password.
 for kind in gtk4-password password; do
     start_field "$kind" ""
-    keys "type:ghbdsn " key:shift+Pause
+    keys "type:ghbdsn "
     sleep 0.3
     expect_field "$kind: its keys untouched" "ghbdsn "
+    keys key:shift+Pause
+    sleep 0.3
+    expect_field "$kind: the repair key left to it" "ghbdsn "
 done
 
 finish

@@ -3,8 +3,9 @@
 # as KWin's input method through IBus's Wayland bridge (ibus-wayland), so GTK 4 and Qt programs
 # reach the engine through KWin's text input, with no GTK_IM_MODULE or QT_IM_MODULE. Physical
 # keys come through KWin's fake-input protocol (fake_keys, built here), which KWin grants by a
-# desktop entry. In a GTK 4 entry and a Qt field: repair as you type on us, English left alone on
-# ua, the repair key on the line and again, and on a selection; a password entry left as typed.
+# desktop entry. In a GTK 4 entry and a Qt field: repair as you type on us (BackSpace and the
+# repair key right behind the first repair in a field), English left alone on ua, the repair key
+# on the line and again, and on a selection; a password entry left as typed.
 # Screenshots through KWin's ScreenShot2 into NIMBRA_KWIN_SCREENSHOTS (default: the scratch
 # folder, gone at the end).
 # Run by hand, not by ctest: KWin and its packages are heavy (scripts/ensure-deps.sh test desktops).
@@ -175,6 +176,16 @@ for kind in gtk4 qt; do
     keys "type:ghbdsn cdsn "
     expect_field "$kind: garbled words repaired as they end" "привіт світ "
     screenshot "kwin-$kind-typed"
+
+    # Keys right behind a repair, while the keys that erase the word may still be on their way:
+    # BackSpace erases the ending key and the repair stays; the repair key puts the word back.
+    start_engine_field "$kind"
+    keys "type:ghbdsn " key:BackSpace
+    expect_field "$kind: BackSpace right after the first repair erases its ending key" "привіт"
+    start_engine_field "$kind"
+    keys "type:ok ghbdsn " key:shift+Pause
+    expect_field "$kind: the repair key right after the first repair puts the word back" \
+        "ok ghbdsn "
 
     start_engine_field "$kind"
     keys key:shift+Caps_Lock "type:hello world "

@@ -28,6 +28,13 @@ fi
 enter_private_session "$@"
 begin_test "auto IBus fix key e2e"
 
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
+    [ -n "${service_pid:-}" ] && kill "$service_pid" 2>/dev/null
+    [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+    stop_ibus
+}
+
 start_ibus_session
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -36,10 +43,22 @@ start_ibus "$component_dir"
 wait_until 50 test -S "$XDG_RUNTIME_DIR/nimbra/ibus.socket" ||
     fail_now "the engine made no socket for nimbra-fix"
 printf 'kept' | xclip -selection clipboard
+# The desktop's notification service stands in on the session bus the engine reaches.
+: >"$work/notifications"
+"$python" "$(dirname "${BASH_SOURCE[0]}")/notify_service.py" "$work/notifications" \
+    >"$work/service.out" 2>"$work/service.log" &
+service_pid=$!
+wait_until 30 grep -q '^ready$' "$work/service.out" ||
+    fail_now "the notification service did not start: $(cat "$work/service.log")"
 
 press_fix() { # nimbra-fix as a desktop's shortcut runs it
     "$fix_bin" 2>"$work/errors"
     fix_status=$?
+}
+
+# shellcheck disable=SC2317 # called through wait_until
+notified() {
+    [ -s "$work/notifications" ]
 }
 
 check_kind() { # kind
@@ -73,6 +92,14 @@ check_kind() { # kind
     else
         sleep 0.3
         expect_field "$kind: the fix key leaves a selection it is not told of" "ok ghbdsn"
+        # and says why, once in the field however often it is pressed
+        xdotool key shift+Pause
+        wait_until 30 notified
+        sleep 0.3
+        check "$kind: the fix key says why it did nothing, once" \
+            "1 nimbra-auto: the field may hold a selection it has not told the input method" \
+            "$(grep -c '' "$work/notifications") $(tail -n 1 "$work/notifications" | cut -d';' -f1)"
+        : >"$work/notifications"
     fi
     if [ "$kind" = entry ]; then
         press_fix
@@ -96,7 +123,7 @@ check_kind qt
 # its selection before the next key, so the engine's key repairs it, but nimbra-fix's shortcut
 # comes with no key: the engine leaves a selection told before the last key that selected, and
 # nimbra-fix repairs it from the primary selection. Qt tells at each key; a GTK 4 entry tells
-# neither the engine nor the primary selection, and nimbra-fix says so, changing nothing.
+# neither the engine nor the primary selection: nimbra-fix copies it.
 start_field view
 type_keys 'ok ghbdsn'
 xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
@@ -125,12 +152,22 @@ xdotool key shift+Pause
 expect_field "qt: a selection made and ended, then the fix key: the line" "привіт"
 
 if [ -n "$gtk4" ]; then
+    # the engine is told no selection, nor is the primary selection: nimbra-fix copies it with
+    # Ctrl+C; with a selection made and ended, it finds none and says so
     start_field gtk4-entry
     type_keys 'ok ghbdsn'
     xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
     sleep 0.2
     press_fix
-    check "GTK 4 entry: nimbra-fix on a selection no one is told of: exit status" "1" "$fix_status"
+    check "GTK 4 entry: nimbra-fix on a selection the engine is not told of: exit status" "0" \
+        "$fix_status"
+    expect_field "GTK 4 entry: nimbra-fix repairs the selection it copies" "ok привіт"
+    start_field gtk4-entry
+    type_keys 'ok ghbdsn'
+    xdotool key shift+Left shift+Right
+    sleep 0.2
+    press_fix
+    check "GTK 4 entry: nimbra-fix with no selection to find: exit status" "1" "$fix_status"
     check "GTK 4 entry: nimbra-fix says why" "nimbra-fix: the field may hold a selection" \
         "$(grep -o "^nimbra-fix: the field may hold a selection" "$work/errors")"
     sleep 0.3

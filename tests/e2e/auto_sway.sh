@@ -5,8 +5,9 @@
 # protocol with a plain us keymap (virtual_keys), so the engine reads real keycodes. In a GTK 4
 # entry and a Qt field: repair as you type, the repair key right after putting the word back,
 # the repair key on the line and again, nimbra-fix's shortcut handed to the engine, a selection
-# (Qt, which tells it; GTK 4, which does not, by nimbra-fix); a password entry untouched, and one
-# that only the accessibility bus tells is a password text; the indicator following the layout.
+# (Qt, which tells it; GTK 4, which does not, by nimbra-fix); a word typed with Caps Lock on by
+# mistake; a password entry untouched, and one that only the accessibility bus tells is a
+# password text; the indicator following the layout.
 # Usage: auto_sway.sh COMPONENT_DIR QT_FIELD VIRTUAL_KEYS NIMBRA_FIX
 # Exit status 77 (skipped) when sway, IBus, GTK 4's bindings or its IBus module are missing, or
 # sway does not start.
@@ -62,8 +63,8 @@ export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus NO_AT_BRIDGE=1 GTK_A11Y=none
 start_ibus "$component_dir"
 
 # One keyboard for the whole test, on a plain us keymap: Caps Lock gives ISO_First_Group, Shift+Caps
-# Lock the last, the keys that set the engine's layout.
-start_typist "$keys_bin" us grp:shift_caps_switch -
+# Lock the last, the keys that set the engine's layout; both Shift keys together lock Caps Lock.
+start_typist "$keys_bin" us grp:shift_caps_switch,shift:both_capslock -
 sleep 0.2
 
 # The field's input context is the engine's once a key typed on ua comes out Ukrainian.
@@ -143,6 +144,13 @@ expect_field "gtk4: the repair key leaves a selection it is not told of" "ok ghb
 check "gtk4: nimbra-fix on a selection the engine is not told of: exit status" "0" "$?"
 expect_field "gtk4: nimbra-fix repairs the selection in place" "ok привіт"
 screenshot "auto-gtk4-selection"
+
+# Caps Lock on by mistake (both Shift keys together lock it here): the case turned with the
+# layout. The engine cannot switch it off on Wayland (docs/wayland.md): both Shifts again do.
+start_engine_field gtk4
+keys key:shift+Shift_R "type:Ghbdsn "
+expect_field "gtk4: Caps Lock on by mistake: the case turned with the layout" "Привіт "
+keys key:shift+Shift_R
 
 start_engine_field password
 keys "type:ghbdsn " key:shift+Pause

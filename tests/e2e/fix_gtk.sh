@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # nimbra-fix in GTK 3 fields of another process in a real X server: a one-line entry and a text
-# view (tests/e2e/fix_gtk_field.py). Each gets one line (and the view several lines with emoji)
+# view (tests/e2e/fix_gtk_field.py), and a GTK 4 entry's selection made with the keys. Each gets one line (and the view several lines with emoji)
 # repaired, a repair undone by pressing again with nothing selected, --line and --word, the line
 # before the cursor repaired when nothing is selected (never the clipboard's text), and a paste
 # of the clipboard's text at the cursor with --clipboard; the clipboard must end as it was.
@@ -41,7 +41,7 @@ start_field() { # kind start-file: a fresh field of the kind, focused, holding t
         wait "$field_pid" 2>/dev/null
     fi
     rm -f "$work/field"
-    "$python" "$field_py" "$1" "$work/field" "$2" 2>"$work/field.log" &
+    GSK_RENDERER=cairo "$python" "$field_py" "$1" "$work/field" "$2" 2>"$work/field.log" &
     field_pid=$!
     await_window "$field_pid" 600 "the GTK field" "$work/field.log"
     xdotool windowfocus --sync "$window"
@@ -125,6 +125,36 @@ CASES
     check_case "$kind, --clipboard"
     printf 'keep me 😀\n' >"$work/kept"
 done
+
+# --- a GTK 4 entry hands no program the text its keys select (it owns the primary selection and
+# gives an empty text for it): a selection is what it copies with Ctrl+C, and the line before
+# the cursor, which only keys could select, is refused with the field as it was
+if "$python" -c 'import gi; gi.require_version("Gtk", "4.0")' 2>/dev/null; then
+    printf 'ok ghbdsn' >"$work/start"
+    start_field gtk4-entry "$work/start"
+    set_clipboard <"$work/kept"
+    xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
+    run_fix
+    expect 'ok привіт'
+    check_case "gtk4-entry, a selection made with the keys"
+
+    start_field gtk4-entry "$work/start"
+    run_fix
+    check "gtk4-entry, nothing selected: exit status" "1" "$status"
+    check "gtk4-entry, nothing selected: said" "nimbra-fix: the field hands no program the text" \
+        "${errors:0:47}"
+    sleep 0.3
+    check_file "gtk4-entry, nothing selected: field as it was" "$work/start" "$work/field"
+    xclip -o -selection clipboard >"$work/clipboard" 2>/dev/null
+    check_file "gtk4-entry, nothing selected: clipboard" "$work/kept" "$work/clipboard"
+    # the line its keys selected is let go: a key typed next goes after it, not over it
+    xdotool type x
+    expect 'ok ghbdsnx'
+    wait_for_field "$work/expected"
+    check_file "gtk4-entry, nothing selected: nothing left selected" "$work/expected" "$work/field"
+else
+    echo "SKIP  GTK 4 entry: gir1.2-gtk-4.0 is not installed"
+fi
 
 # --- clipboard managers: one that takes every clipboard at once, and one that leaves a clipboard
 # marked as a secret alone

@@ -51,7 +51,8 @@ stop_field() {
 }
 
 # A fresh field of the kind holding TEXT, the cursor at its end, focused: gtk4 (a GTK 4 entry),
-# gtk4-password (GTK 4's password entry), password (a GTK 3 entry with its text hidden),
+# gtk4-password (GTK 4's password entry), gtk3 (a GTK 3 entry), password (a GTK 3 entry with its
+# text hidden),
 # atk-password (a GTK 3 entry a password text on the accessibility bus once sent SIGUSR1) or qt
 # (the Qt text field, $qt_field), each native on Wayland.
 start_field() { # kind text
@@ -65,6 +66,7 @@ start_field() { # kind text
             gtk4-entry) ;;
         gtk4-password) program=(GDK_BACKEND=wayland GSK_RENDERER=cairo /usr/bin/python3
             "$field_py" gtk4-password) ;;
+        gtk3) program=(GDK_BACKEND=wayland /usr/bin/python3 "$field_py" entry) ;;
         password) program=(GDK_BACKEND=wayland /usr/bin/python3 "$field_py" password) ;;
         # on the accessibility bus, which a script may keep the other fields off
         atk-password) program=(env -u NO_AT_BRIDGE -u GTK_A11Y GDK_BACKEND=wayland /usr/bin/python3

@@ -34,7 +34,8 @@ class ScreenField : public Field {
 public:
     std::optional<std::u32string> text_before_cursor(std::size_t at_most) override {
         most_asked = std::max(most_asked, at_most);
-        return text_.substr(text_.size() - std::min(at_most, text_.size()));
+        const std::u32string& text = told_ ? *told_ : text_;
+        return text.substr(text.size() - std::min(at_most, text.size()));
     }
     void commit(std::u32string_view text) override { text_ += text; }
     void delete_before(std::size_t count) override {
@@ -43,13 +44,10 @@ public:
             erase(count);
             return;
         }
-        // As GTK 3 under GNOME Shell 43: the characters whose UTF-8 makes up the count.
+        // As GTK 3 under GNOME Shell 43: the characters whose UTF-8 the count reaches into.
         std::size_t characters = 0;
-        for (std::size_t bytes = 0; characters < text_.size(); ++characters) {
+        for (std::size_t bytes = 0; characters < text_.size() && bytes < count; ++characters) {
             bytes += nimbra::utf8::encoded_length(text_[text_.size() - 1 - characters]);
-            if (bytes > count) {
-                break;
-            }
         }
         erase(characters);
     }
@@ -60,6 +58,9 @@ public:
     }
     // A key the engine left to the client, as the client handles it.
     void erase_one() { erase(1); }
+    // The client tells its text as it is now, and no change after it until tell().
+    void hold() { told_ = text_; }
+    void tell() { told_.reset(); }
 
     std::u32string text_;
     bool counts_bytes = false;
@@ -69,6 +70,7 @@ public:
 
 private:
     void erase(std::size_t count) { text_.erase(text_.size() - std::min(count, text_.size())); }
+    std::optional<std::u32string> told_;
 };
 
 enum class Erasing { surrounding_text, keys };
@@ -368,28 +370,65 @@ TEST_P(SurroundingTextTypistTest, AWordTypedOnAfterTheFocusCameBackIsRepairedWho
 TEST_P(SurroundingTextTypistTest, AClientCountingItsDeletionsInBytesGetsEachRepairWhole) {
     // The first repair of Cyrillic letters comes out short there, and is made whole once the
     // client tells its text, or at the next key if it tells it late.
-    for (const bool tells_at_once : {true, false}) {
+    struct Case {
+        std::u32string_view typed, shown_short, whole;
+        bool tells_at_once;
+    };
+    const Case cases[] = {
+        {U"цшдд ", U"цшwill ", U"will ", true},
+        // the count ends inside a letter, which goes too
+        {U"цщкдв ", U"цщworld ", U"world ", false},
+    };
+    for (const Case& c : cases) {
         start_afresh();
         typist_->leave(); // a field of its own
         field_.counts_bytes = true;
         session_->set_layout(ua);
-        press(U"цшдд ", ua);
-        ASSERT_EQ(field_.text_, U"цшwill ") << "the deletion is counted as the client counts it";
-        if (tells_at_once) {
+        press(c.typed, ua);
+        ASSERT_EQ(field_.text_, c.shown_short) << "the deletion is counted as the client counts it";
+        if (c.tells_at_once) {
             typist_->told_text(field_);
-            EXPECT_EQ(field_.text_, U"will ");
+            EXPECT_EQ(field_.text_, c.whole);
         }
         press(U"ghbdsn ", us);
-        EXPECT_EQ(field_.text_, U"will привіт ") << "told at once: " << tells_at_once;
+        EXPECT_EQ(field_.text_, std::u32string(c.whole) + U"привіт ")
+            << nimbra::utf8::encode(c.typed);
         EXPECT_TRUE(typist_->counts_bytes());
         // Known now: Cyrillic erased whole at once, the undo's too.
-        press(U"цщкдв ", ua);
-        EXPECT_EQ(field_.text_, U"will привіт world ");
+        press(U"руддщ ", ua);
+        EXPECT_EQ(field_.text_, std::u32string(c.whole) + U"привіт hello ");
         start_afresh();
         press(U"ok ghbdsn ", us);
         EXPECT_TRUE(undo());
         EXPECT_EQ(field_.text_, U"ok ghbdsn ");
     }
+    // A client that tells its text only some keys later: what was typed since is erased with the
+    // rest, and typed again.
+    start_afresh();
+    typist_->leave();
+    field_.counts_bytes = true;
+    session_->set_layout(ua);
+    press(U"цщкдв", ua);
+    field_.hold();
+    press(U" ", ua);
+    press(U"ok", us);
+    EXPECT_EQ(field_.text_, U"цщworld ok");
+    field_.tell();
+    typist_->told_text(field_);
+    EXPECT_EQ(field_.text_, U"world ok");
+    press(U" ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"world ok привіт ");
+    // Where the key that ended the word goes on to the client (the line's end), the client has
+    // it before the engine hears what the deletion did: nothing is erased late, after it.
+    start_afresh();
+    typist_->leave();
+    field_.counts_bytes = true;
+    session_->set_layout(ua);
+    press(U"цшдд", ua);
+    EXPECT_EQ(typist_->press({return_key, false, false}, field_), Answer::pass_on);
+    typist_->told_text(field_);
+    EXPECT_EQ(field_.text_, U"цшwill");
+    EXPECT_FALSE(typist_->counts_bytes());
     // The next field is judged afresh; one that counts characters is never taken for one that
     // counts bytes.
     typist_->leave();

@@ -218,6 +218,10 @@ TEST(RepairRussian, OnItsOwnAndAmongThreeLayouts) {
     // Three Latin letters with a key dropped from a word stay among English words, however
     // they read on another layout ("fle" is "аду" in Russian).
     EXPECT_EQ(three.repair("If anny of the fle names"), "If anny of the fle names");
+    // Read by each pair, a line with slips goes to the one that finds more of its words one
+    // slip from a word, when as many are words.
+    EXPECT_EQ(three.repair("прлцесса, где tid — ID нити ядраа."),
+              "прлцесса, где tid — ID нити ядраа.");
 }
 
 // Whatever the text, the result is well-formed, keeps every space and line break where it was,
@@ -256,11 +260,18 @@ TEST_F(Repair, WordsWithASlip) {
         {"garbled, a key pressed beside", "ghkcnsh", "прлстір"},
         {"garbled, keys doubled", "Zrooj wt nfr", "Якщщо це так"},
         {"garbled, a key dropped", "Dsllrhbqnt afqkjd[ vtytl;th", "Віддкрийте файловх менеджер"},
+        {"garbled, a capital doubled", "AAfqkb llkz drk.xtyyz", "ФФайли ддля включення"},
+        // One slip from a word either way: the words around it tell.
+        {"garbled, one slip either way", "pfcnjcjde'nmcz kbitt lj depksd",
+         "застосовується лишее до вузлів"},
+        {"correct, one slip either way", "Hello kbitt world", "Hello kbitt world"},
         {"garbled after correct words", "Це файл kkbit nt,s", "Це файл ллише тебі"},
         {"correct, alone", "Некоректниий", "Некоректниий"},
         {"correct, a key doubled", "якщщо", "якщщо"},
         {"correct line", "Це некоректниий файл", "Це некоректниий файл"},
         {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
+        {"correct, the second of two same letters pressed beside", "The cookie is nevee sent",
+         "The cookie is nevee sent"},
         // A word of three or four letters with a slip is one slip from words of both
         // dictionaries: the words around it tell.
         {"short, correct among correct", "Якщо так, кщо параметр вимкнено",
@@ -288,6 +299,10 @@ TEST_F(Repair, WordsWithASlip) {
          "Можна використовувати ізз суфіксом"},
         // At the line's start or end the dictionary's words on the one side are all there is.
         {"at the start of a correct line", "Ths is a test", "Ths is a test"},
+        {"past words nothing settles", "(ir us tht ide a field fro) the expanded argument",
+         "(ir us tht ide a field fro) the expanded argument"},
+        {"before a full stop that is a letter retyped", "must not be used with a dsh.",
+         "must not be used with a dsh."},
         {"at the end after a name", "Db,bhf' yf,sh? oj s ASCII, fkt",
          "Вибирає набір, що і ASCII, але"},
         {"a word of the other dictionary as typed, garbled", "Щзут кру ашду фтв куфв ше",
@@ -311,6 +326,9 @@ TEST_F(Repair, WordsWithASlip) {
         {"a pair swapped past a single letter", "pyfqlt fy vfibys? f ty zr hjplsk",
          "знайде ан машині, а ен як розділ"},
         {"garbled, three letters a key doubled", "Pfgecr llj gjxfnre", "Запуск ддо початку"},
+        {"garbled, three letters a key doubled, a pair of English", "Pfgecr ppf afqkjv ghjuhfvb",
+         "Запуск зза файлом програми"},
+        {"correct, three letters a key doubled", "The ppf file is here", "The ppf file is here"},
         // Known retyped only once the comma key in front is left out: ",let", ",neb".
         {"correct, a key that is a sign retyped", "Програма бдуе встановлена, бтуи теж",
          "Програма бдуе встановлена, бтуи теж"},
