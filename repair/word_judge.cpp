@@ -421,7 +421,9 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     }
     const std::u32string inside =
         pair_.retype(typed, word.substr(front, word.size() - front - back));
-    if (!known(LayoutPair::other(typed), core(LayoutPair::other(typed), inside))) {
+    // A single letter in quotes is named as typed ('D'), whatever letter it is retyped.
+    const std::u32string_view letters = core(LayoutPair::other(typed), inside);
+    if (letters.size() < 2 || !known(LayoutPair::other(typed), letters)) {
         return false;
     }
     judgement.kept_front = static_cast<std::uint32_t>(front);
