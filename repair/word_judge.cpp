@@ -200,21 +200,22 @@ Slip WordJudge::near_known(Side side, std::u32string_view core, std::size_t min_
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && folded[i] == folded[i - 1]) {
-            continue; // the same word as without the letter before
-        }
-        // A key typed extra leaves three letters of four, which are a word of any dictionary;
-        // a key doubled ("длля") does not.
-        const bool doubled = i + 1 < n && folded[i + 1] == folded[i];
-        candidate = folded;
-        candidate.erase(i, 1);
-        if ((n > min_slipped_letters || doubled) && holds()) {
-            return doubled ? Slip::doubled : Slip::pressed;
-        }
-        // A key doubled in three letters leaves a pair a dictionary may hold ("ддо" is "до"
-        // with a key doubled); a pair left by a key typed extra could be anything.
-        if (doubled && candidate.size() == 2 && known(side, candidate, false)) {
-            return Slip::doubled;
+        // Left out, the second of two same letters gives the same word as the first, but
+        // pressed beside it gives another ("nevee" is "never").
+        if (i == 0 || folded[i] != folded[i - 1]) {
+            // A key typed extra leaves three letters of four, which are a word of any
+            // dictionary; a key doubled ("длля") does not.
+            const bool doubled = i + 1 < n && folded[i + 1] == folded[i];
+            candidate = folded;
+            candidate.erase(i, 1);
+            if ((n > min_slipped_letters || doubled) && holds()) {
+                return doubled ? Slip::doubled : Slip::pressed;
+            }
+            // A key doubled in three letters leaves a pair a dictionary may hold ("ддо" is
+            // "до" with a key doubled); a pair left by a key typed extra could be anything.
+            if (doubled && candidate.size() == 2 && known(side, candidate, false)) {
+                return Slip::doubled;
+            }
         }
         for (const char32_t c : pair_.beside(side, folded[i])) {
             candidate = folded;
@@ -311,9 +312,11 @@ bool WordJudge::never_retyped(Side typed, std::u32string_view word) const {
         if (c == U'_' || is_digit(c) || (capital && lower_before)) {
             return true; // an identifier: snake_case, x86, PostgreSQL
         }
+        // Latin capitals before small letters: DBus, PCIe; but not one capital doubled, a key
+        // held a moment long ("AAfqkb" is "ФФайли").
         if (typed == Side::first && letter && !is_capital(c) && capitals_before >= 2 &&
-            capitals_before == i) {
-            return true; // Latin capitals before small letters: DBus, PCIe
+            capitals_before == i && !(capitals_before == 2 && inner[0] == inner[1])) {
+            return true;
         }
         capitals_before += capital && capitals_before == i ? 1 : 0;
         if ((c == U'%' || c == U'$') && i + 1 < inner.size() &&
@@ -873,8 +876,9 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         typed_slip = as_typed.size() < other.size() ? Slip::none : near_known(typed, as_typed, 3);
         retyped_slip = other.size() < as_typed.size() ? Slip::none : near_known(meant, other, 3);
         if (latin_name) {
-            short_slip =
-                as_typed.size() == 3 && typed_slip == Slip::none && retyped_slip != Slip::none;
+            // Or a key doubled from a word retyped, whatever it is as typed ("ppf" is "зза").
+            short_slip = as_typed.size() == 3 && retyped_slip != Slip::none &&
+                         (typed_slip == Slip::none || retyped_slip == Slip::doubled);
         } else {
             short_slip =
                 typed_slip != Slip::none || (retyped_slip != Slip::none && typed == Side::first);
@@ -887,7 +891,10 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         judgement.retype = retyped_slip != Slip::none;
         return judgement;
     }
-    if (!both && !short_slip &&
+    // One slip from a word either way ("kbitt" is "лишее", and "bitt" with a key extra): the
+    // letters may look like a name's, the neighbours tell.
+    const bool near_both = judgement.near_as_typed && judgement.near_retyped;
+    if (!both && !short_slip && !near_both &&
         (gain > (name_like ? sure_name_retype : sure_retype) || gain < sure_keep || latin_name)) {
         judgement.kind = Judgement::Kind::strong;
         judgement.retype = gain > 0 && !latin_name;

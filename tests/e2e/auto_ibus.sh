@@ -243,6 +243,9 @@ if "$python" -c 'import gi; gi.require_version("IBus", "1.0")' 2>/dev/null &&
     check "keycodes as IBus numbers them" "просто книга " "$("$python" "$client_py" type 0 'ghjcnj rybuf ')"
     check "keycodes 8 higher, as IBus's Wayland bridge on KDE hands them" "просто книга " \
         "$("$python" "$client_py" type 8 'ghjcnj rybuf ')"
+    # the bridge's next field, which the engine goes on in: its line no part of the last field's
+    check "through the bridge, a field's first word after another field's line" \
+        "просто книга |просто " "$("$python" "$client_py" type 8 'ghjcnj rybuf ' 'ghjcnj ')"
 else
     echo "(no cases of keycodes in either numbering: gir1.2-ibus-1.0 or xmodmap is missing)"
 fi

@@ -147,6 +147,11 @@ if "$python" -c 'import gi; gi.require_version("Gtk", "4.0")' 2>/dev/null; then
     check_file "gtk4-entry, nothing selected: field as it was" "$work/start" "$work/field"
     xclip -o -selection clipboard >"$work/clipboard" 2>/dev/null
     check_file "gtk4-entry, nothing selected: clipboard" "$work/kept" "$work/clipboard"
+    # the line its keys selected is let go: a key typed next goes after it, not over it
+    xdotool type x
+    expect 'ok ghbdsnx'
+    wait_for_field "$work/expected"
+    check_file "gtk4-entry, nothing selected: nothing left selected" "$work/expected" "$work/field"
 else
     echo "SKIP  GTK 4 entry: gir1.2-gtk-4.0 is not installed"
 fi

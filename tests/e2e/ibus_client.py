@@ -4,12 +4,13 @@
 field does (committed text inserted, the surrounding text erased as asked, and told back to the
 engine after each key).
 
-  ibus_client.py type OFFSET TEXT
-      types TEXT as the keys of the X server's keymap would (xmodmap -pke), each keycode handed
-      as IBus numbers it (X's less 8) plus OFFSET (8: X's own, as IBus's Wayland bridge on KDE
-      hands them, and then, before IBus 1.5.34, the deletions dropped as the bridge drops them:
-      only forwarded BackSpace keys erase), the engine set to its first layout first; prints the
-      field's text.
+  ibus_client.py type OFFSET TEXT...
+      types each TEXT into a field of its own, one after another, as the keys of the X server's
+      keymap would (xmodmap -pke), each keycode handed as IBus numbers it (X's less 8) plus OFFSET
+      (8: X's own, as IBus's Wayland bridge on KDE hands them, and then as the bridge does, each
+      field's text told only once it changed and, before IBus 1.5.34, the deletions dropped: only
+      forwarded BackSpace keys erase), the engine set to its first layout first; prints the
+      fields' texts, joined by "|".
   ibus_client.py flood CHARACTERS ROUNDS
       offers a surrounding text of up to CHARACTERS characters, a new one each round, with a few
       keys typed after it, then types CHARACTERS / 20 keys without a word's end, as a hostile
@@ -53,8 +54,11 @@ class Field:
         self.context.connect("commit-text", self.commit)
         self.context.connect("delete-surrounding-text", self.delete)
         self.context.connect("forward-key-event", self.forwarded)
-        # X's numbering is IBus's Wayland bridge's, which before 1.5.34 drops every deletion.
+        # X's numbering is IBus's Wayland bridge's, which before 1.5.34 drops every deletion and
+        # tells the engine a field's text only once it has changed.
         self.drops_deletions = False
+        self.tells_changes_only = False
+        self.told_text = None
         self.context.focus_in()
         self.settle()
 
@@ -82,6 +86,10 @@ class Field:
             GLib.usleep(2000)
 
     def tell_text(self):
+        if self.told_text == self.text:
+            return
+        if self.tells_changes_only:
+            self.told_text = self.text
         self.context.set_surrounding_text(IBus.Text.new_from_string(self.text), len(self.text),
                                           len(self.text))
 
@@ -99,20 +107,30 @@ def main():
     bus = IBus.Bus()
     if not bus.is_connected():
         sys.exit("ibus_client.py: cannot reach ibus-daemon")
-    field = Field(bus)
     if sys.argv[1] == "type":
         offset = int(sys.argv[2])
         version = (IBus.MAJOR_VERSION, IBus.MINOR_VERSION, IBus.MICRO_VERSION)
-        field.drops_deletions = offset == 8 and version < (1, 5, 34)
         keys = x_keys()
-        field.tell_text()
-        field.key(IBus.KEY_ISO_First_Group, 0, False)
-        for character in sys.argv[3]:
-            keycode, shift, keyval = keys[character]
-            field.key(keyval, keycode - 8 + offset, shift)
-        field.settle()
-        print(field.text, end="")
+        texts = []
+        for text in sys.argv[3:]:
+            field = Field(bus)
+            field.drops_deletions = offset == 8 and version < (1, 5, 34)
+            # The bridge makes an input context for each field it comes to.
+            if offset == 8:
+                field.tells_changes_only = True
+                field.told_text = ""
+            field.tell_text()
+            field.key(IBus.KEY_ISO_First_Group, 0, False)
+            for character in text:
+                keycode, shift, keyval = keys[character]
+                field.key(keyval, keycode - 8 + offset, shift)
+            field.settle()
+            field.context.focus_out()
+            field.settle()
+            texts.append(field.text)
+        print("|".join(texts), end="")
     else:
+        field = Field(bus)
         size, rounds = int(sys.argv[2]), int(sys.argv[3])
         keys = x_keys()
         for round_ in range(rounds):

@@ -260,11 +260,18 @@ TEST_F(Repair, WordsWithASlip) {
         {"garbled, a key pressed beside", "ghkcnsh", "прлстір"},
         {"garbled, keys doubled", "Zrooj wt nfr", "Якщщо це так"},
         {"garbled, a key dropped", "Dsllrhbqnt afqkjd[ vtytl;th", "Віддкрийте файловх менеджер"},
+        {"garbled, a capital doubled", "AAfqkb llkz drk.xtyyz", "ФФайли ддля включення"},
+        // One slip from a word either way: the words around it tell.
+        {"garbled, one slip either way", "pfcnjcjde'nmcz kbitt lj depksd",
+         "застосовується лишее до вузлів"},
+        {"correct, one slip either way", "Hello kbitt world", "Hello kbitt world"},
         {"garbled after correct words", "Це файл kkbit nt,s", "Це файл ллише тебі"},
         {"correct, alone", "Некоректниий", "Некоректниий"},
         {"correct, a key doubled", "якщщо", "якщщо"},
         {"correct line", "Це некоректниий файл", "Це некоректниий файл"},
         {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
+        {"correct, the second of two same letters pressed beside", "The cookie is nevee sent",
+         "The cookie is nevee sent"},
         // A word of three or four letters with a slip is one slip from words of both
         // dictionaries: the words around it tell.
         {"short, correct among correct", "Якщо так, кщо параметр вимкнено",
@@ -319,6 +326,9 @@ TEST_F(Repair, WordsWithASlip) {
         {"a pair swapped past a single letter", "pyfqlt fy vfibys? f ty zr hjplsk",
          "знайде ан машині, а ен як розділ"},
         {"garbled, three letters a key doubled", "Pfgecr llj gjxfnre", "Запуск ддо початку"},
+        {"garbled, three letters a key doubled, a pair of English", "Pfgecr ppf afqkjv ghjuhfvb",
+         "Запуск зза файлом програми"},
+        {"correct, three letters a key doubled", "The ppf file is here", "The ppf file is here"},
         // Known retyped only once the comma key in front is left out: ",let", ",neb".
         {"correct, a key that is a sign retyped", "Програма бдуе встановлена, бтуи теж",
          "Програма бдуе встановлена, бтуи теж"},
