@@ -14,6 +14,8 @@ namespace {
 // No chat line is longer; a client that sends keys without end gets no line without end, each
 // word end repairing all of it.
 constexpr std::size_t longest_line = 10000;
+// How many characters typed after a replacement may wait with it for the client's text.
+constexpr std::size_t longest_wait = 64;
 
 // Whether a word can start after the character: a space, or a sign of ASCII ("(", "\"").
 bool is_word_break(char32_t c) {
@@ -26,8 +28,9 @@ bool is_word_break(char32_t c) {
 
 Answer Typist::press(const KeyPress& press, Field& field) {
     own_resets_ = 0;
+    // The client may tell its text only with its next change: until then, what is typed on
+    // goes with the replacement.
     told_text(field);
-    replaced_.reset();
     if (returning_) {
         returning_ = false;
         const std::optional<std::u32string> before = field.text_before_cursor(line_.size());
@@ -51,10 +54,11 @@ Answer Typist::press(const KeyPress& press, Field& field) {
     if (!line_.type(key)) {
         // An arrow, Home, Delete, a function key: the cursor may be elsewhere now.
         forget();
+        replaced_.reset();
         return Answer::pass_on;
     }
     learn();
-    field.commit(std::u32string(1, line_.text().back()));
+    commit(std::u32string(1, line_.text().back()), field);
     return Answer::handled;
 }
 
@@ -74,6 +78,7 @@ Answer Typist::end_word(typing::Key key, Field& field) {
     if (typing::ends_line(layouts, key.keycode, key.level)) {
         line_.clear();
         if (!correction) {
+            replaced_.reset(); // the client has the key first
             return Answer::pass_on;
         }
         session_.set_layout(correction->layout);
@@ -96,7 +101,7 @@ Answer Typist::end_word(typing::Key key, Field& field) {
     line_.type(key);
     const char32_t ending = line_.text().back();
     if (!correction) {
-        field.commit(std::u32string(1, ending));
+        commit(std::u32string(1, ending), field);
         return Answer::handled;
     }
     Undo undo{begin, correction->text + ending,
@@ -226,13 +231,23 @@ void Typist::replace_in_text(std::size_t erase, std::u32string_view text, Field&
     field.commit(text);
 }
 
+void Typist::commit(std::u32string_view text, Field& field) {
+    if (replaced_) {
+        replaced_->committed += text;
+        if (replaced_->committed.size() > longest_wait) {
+            replaced_.reset(); // the client tells no text, or not of this
+        }
+    }
+    field.commit(text);
+}
+
 void Typist::told_text(Field& field) {
     if (!replaced_) {
         return;
     }
     const Replaced& done = *replaced_;
     const std::optional<std::u32string> now =
-        field.text_before_cursor(done.before.size() + done.erased.size() + done.text.size());
+        field.text_before_cursor(done.before.size() + done.erased.size() + done.committed.size());
     if (!now) {
         return;
     }
@@ -245,18 +260,18 @@ void Typist::told_text(Field& field) {
         bytes += utf8::encoded_length(done.erased[--left]);
     }
     if (left > 0) {
-        const std::u32string rest = done.erased.substr(0, left) + done.text;
+        const std::u32string rest = done.erased.substr(0, left) + done.committed;
         if (now->ends_with(done.before + rest)) {
             counts_bytes_ = true;
-            const std::u32string text = done.text;
+            const std::u32string committed = done.committed;
             replaced_.reset();
             field.delete_before(utf8::encode(rest).size());
-            field.commit(text);
+            field.commit(committed);
             return;
         }
     }
     const bool whole =
-        done.before.empty() ? *now == done.text : now->ends_with(done.before + done.text);
+        done.before.empty() ? *now == done.committed : now->ends_with(done.before + done.committed);
     if (whole) {
         replaced_.reset();
     }

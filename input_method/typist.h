@@ -88,10 +88,13 @@ private:
     struct Replaced {
         std::u32string before; // the character before the ones erased, if there is one
         std::u32string erased;
-        std::u32string text; // what was committed after them
+        // What was committed after them: the replacement, and what was typed on since.
+        std::u32string committed;
     };
 
     void learn();
+    // Commits typed text, which goes with a replacement not yet seen made.
+    void commit(std::u32string_view text, Field& field);
     // Answers a word-ending key: the word repaired first when the repair is sure.
     Answer end_word(typing::Key key, Field& field);
     // Whether the words from `begin` on are on screen before the cursor as the line has them.

@@ -200,21 +200,22 @@ Slip WordJudge::near_known(Side side, std::u32string_view core, std::size_t min_
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && folded[i] == folded[i - 1]) {
-            continue; // the same word as without the letter before
-        }
-        // A key typed extra leaves three letters of four, which are a word of any dictionary;
-        // a key doubled ("длля") does not.
-        const bool doubled = i + 1 < n && folded[i + 1] == folded[i];
-        candidate = folded;
-        candidate.erase(i, 1);
-        if ((n > min_slipped_letters || doubled) && holds()) {
-            return doubled ? Slip::doubled : Slip::pressed;
-        }
-        // A key doubled in three letters leaves a pair a dictionary may hold ("ддо" is "до"
-        // with a key doubled); a pair left by a key typed extra could be anything.
-        if (doubled && candidate.size() == 2 && known(side, candidate, false)) {
-            return Slip::doubled;
+        // Left out, the second of two same letters gives the same word as the first, but
+        // pressed beside it gives another ("nevee" is "never").
+        if (i == 0 || folded[i] != folded[i - 1]) {
+            // A key typed extra leaves three letters of four, which are a word of any
+            // dictionary; a key doubled ("длля") does not.
+            const bool doubled = i + 1 < n && folded[i + 1] == folded[i];
+            candidate = folded;
+            candidate.erase(i, 1);
+            if ((n > min_slipped_letters || doubled) && holds()) {
+                return doubled ? Slip::doubled : Slip::pressed;
+            }
+            // A key doubled in three letters leaves a pair a dictionary may hold ("ддо" is
+            // "до" with a key doubled); a pair left by a key typed extra could be anything.
+            if (doubled && candidate.size() == 2 && known(side, candidate, false)) {
+                return Slip::doubled;
+            }
         }
         for (const char32_t c : pair_.beside(side, folded[i])) {
             candidate = folded;
@@ -420,7 +421,11 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     }
     const std::u32string inside =
         pair_.retype(typed, word.substr(front, word.size() - front - back));
-    if (!known(LayoutPair::other(typed), core(LayoutPair::other(typed), inside))) {
+    // A letter or two between quotes are named as typed ('D', "ls"), whatever they are
+    // retyped: a pair of letters is a word of every dictionary.
+    const std::u32string_view letters = core(LayoutPair::other(typed), inside);
+    const std::size_t fewest = front > 0 && back > 0 ? 3 : 1;
+    if (letters.size() < fewest || !known(LayoutPair::other(typed), letters)) {
         return false;
     }
     judgement.kept_front = static_cast<std::uint32_t>(front);

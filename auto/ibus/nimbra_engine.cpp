@@ -2,6 +2,7 @@
 
 #include "accessibility/secret_focus.h"
 #include "auto/ibus/caps_lock.h"
+#include "auto/ibus/caps_lock_reader.h"
 #include "auto/ibus/engine_field.h"
 #include "auto/ibus/fix_key.h"
 #include "auto/ibus/from_c.h"
@@ -12,6 +13,7 @@
 #include "input_method/keycode_reader.h"
 #include "input_method/session.h"
 #include "input_method/typist.h"
+#include "notify/desktop_notifier.h"
 #include "typing/auto_config.h"
 
 #include <optional>
@@ -21,6 +23,7 @@
 namespace {
 
 using nimbra::auto_ibus::CapsLock;
+using nimbra::auto_ibus::CapsLockReader;
 using nimbra::auto_ibus::EngineField;
 using nimbra::auto_ibus::from_c;
 using nimbra::auto_ibus::HeldKey;
@@ -43,6 +46,8 @@ struct NimbraEngine {
     FieldFix* fix;
     // The last key erased text, so the client's reset that follows it is not a click's.
     bool erased;
+    // The user was told once in this field why the repair key did nothing.
+    bool told_unsure;
     // Each client's front end numbers its keys its own way (an X11 program's IBus module, IBus's
     // Wayland bridge on KDE).
     KeycodeReader* keys;
@@ -67,6 +72,11 @@ const nimbra::accessibility::SecretFocus* accessible_focus = nullptr;
 CapsLock& caps_lock() {
     static CapsLock lock;
     return lock;
+}
+// Whether it is on, for every instance's keys: the keyboard has one.
+CapsLockReader& caps_lock_reader() {
+    static CapsLockReader reader;
+    return reader;
 }
 // libibus's own handlers, under the engine's.
 IBusEngineClass* ibus_engine_handlers = nullptr;
@@ -244,6 +254,24 @@ void note_selecting(NimbraEngine* self, guint keyval, guint state) {
     }
 }
 
+// Why the repair key did nothing, in a notification: a key has no line to say it in. Shown once
+// the key has been answered, so that the client's key does not wait for the notification service.
+void say_unsure() {
+    g_idle_add(
+        [](gpointer) -> gboolean {
+            from_c("a notification", [] {
+                nimbra::notify::DesktopNotifier("nimbra-auto")
+                    .notify("nimbra-auto",
+                            "the field may hold a selection it has not told the input method; "
+                            "nothing was changed: type a character and press the key again to "
+                            "repair the line, or repair the selection with nimbra-fix's "
+                            "shortcut");
+            });
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
 // The fix in the instance's field; nothing when the field tells no surrounding text.
 std::optional<FixOutcome> fix_in(NimbraEngine* self, FixScope scope) {
     std::optional<FixOutcome> outcome = nimbra::auto_ibus::fix_field(
@@ -279,7 +307,12 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         }
         // Where the field may hold a selection it has not told, the key is taken and nothing
         // typed: the line's repair would land beside the selection, or replace it.
-        return fix_in(self, FixScope::line) ? TRUE : FALSE;
+        const std::optional<FixOutcome> outcome = fix_in(self, FixScope::line);
+        if (outcome && outcome->kind == FixOutcome::Kind::unsure &&
+            !std::exchange(self->told_unsure, true)) {
+            say_unsure();
+        }
+        return outcome ? TRUE : FALSE;
     }
     if (!is_modifier_key(keyval)) {
         // Any other key: what the fix put in is typed on, or the cursor moved. (The repair key's
@@ -292,6 +325,9 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
     if (is_group_switch(keyval)) {
         switch_group(keyval);
         return TRUE;
+    }
+    if (keyval == IBUS_KEY_Caps_Lock) {
+        caps_lock_reader().caps_lock_pressed();
     }
     if (is_modifier_key(keyval)) {
         return FALSE;
@@ -314,7 +350,10 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         self->typist->backspace();
         return FALSE;
     }
-    const KeyPress key{x_keycode, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
+    const bool shift = (state & IBUS_SHIFT_MASK) != 0;
+    const KeyPress key{x_keycode, shift,
+                       caps_lock_reader().read(ibus_keyval_to_unicode(keyval), shift,
+                                               (state & IBUS_LOCK_MASK) != 0)};
     const Answer answer = self->typist->press(key, field);
     if (self->typist->take_caps_lock_off()) {
         caps_lock().off();
@@ -384,6 +423,7 @@ void focus_in(IBusEngine* engine) {
     from_c("the focus", [&] {
         focused_engine = nimbra_of(engine);
         nimbra_of(engine)->fix->focused();
+        nimbra_of(engine)->told_unsure = false;
         ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
         ibus_engine_register_properties(
             engine, nimbra_of(engine)->menu->registered_showing(shared_session->layout()));
@@ -484,6 +524,7 @@ static void nimbra_engine_init(NimbraEngine* self) {
     self->menu = nullptr;
     self->fix = nullptr;
     self->erased = false;
+    self->told_unsure = false;
     self->keys = nullptr;
     self->field = nullptr;
     self->erasing = nullptr;

@@ -28,6 +28,13 @@ fi
 enter_private_session "$@"
 begin_test "auto IBus fix key e2e"
 
+# shellcheck disable=SC2317 # called from lib.sh on exit
+stop_programs() {
+    [ -n "${service_pid:-}" ] && kill "$service_pid" 2>/dev/null
+    [ -n "${field_pid:-}" ] && kill "$field_pid" 2>/dev/null
+    stop_ibus
+}
+
 start_ibus_session
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -36,10 +43,22 @@ start_ibus "$component_dir"
 wait_until 50 test -S "$XDG_RUNTIME_DIR/nimbra/ibus.socket" ||
     fail_now "the engine made no socket for nimbra-fix"
 printf 'kept' | xclip -selection clipboard
+# The desktop's notification service stands in on the session bus the engine reaches.
+: >"$work/notifications"
+"$python" "$(dirname "${BASH_SOURCE[0]}")/notify_service.py" "$work/notifications" \
+    >"$work/service.out" 2>"$work/service.log" &
+service_pid=$!
+wait_until 30 grep -q '^ready$' "$work/service.out" ||
+    fail_now "the notification service did not start: $(cat "$work/service.log")"
 
 press_fix() { # nimbra-fix as a desktop's shortcut runs it
     "$fix_bin" 2>"$work/errors"
     fix_status=$?
+}
+
+# shellcheck disable=SC2317 # called through wait_until
+notified() {
+    [ -s "$work/notifications" ]
 }
 
 check_kind() { # kind
@@ -73,6 +92,14 @@ check_kind() { # kind
     else
         sleep 0.3
         expect_field "$kind: the fix key leaves a selection it is not told of" "ok ghbdsn"
+        # and says why, once in the field however often it is pressed
+        xdotool key shift+Pause
+        wait_until 30 notified
+        sleep 0.3
+        check "$kind: the fix key says why it did nothing, once" \
+            "1 nimbra-auto: the field may hold a selection it has not told the input method" \
+            "$(grep -c '' "$work/notifications") $(tail -n 1 "$work/notifications" | cut -d';' -f1)"
+        : >"$work/notifications"
     fi
     if [ "$kind" = entry ]; then
         press_fix

@@ -34,7 +34,8 @@ class ScreenField : public Field {
 public:
     std::optional<std::u32string> text_before_cursor(std::size_t at_most) override {
         most_asked = std::max(most_asked, at_most);
-        return text_.substr(text_.size() - std::min(at_most, text_.size()));
+        const std::u32string& text = told_ ? *told_ : text_;
+        return text.substr(text.size() - std::min(at_most, text.size()));
     }
     void commit(std::u32string_view text) override { text_ += text; }
     void delete_before(std::size_t count) override {
@@ -57,6 +58,9 @@ public:
     }
     // A key the engine left to the client, as the client handles it.
     void erase_one() { erase(1); }
+    // The client tells its text as it is now, and no change after it until tell().
+    void hold() { told_ = text_; }
+    void tell() { told_.reset(); }
 
     std::u32string text_;
     bool counts_bytes = false;
@@ -66,6 +70,7 @@ public:
 
 private:
     void erase(std::size_t count) { text_.erase(text_.size() - std::min(count, text_.size())); }
+    std::optional<std::u32string> told_;
 };
 
 enum class Erasing { surrounding_text, keys };
@@ -397,6 +402,22 @@ TEST_P(SurroundingTextTypistTest, AClientCountingItsDeletionsInBytesGetsEachRepa
         EXPECT_TRUE(undo());
         EXPECT_EQ(field_.text_, U"ok ghbdsn ");
     }
+    // A client that tells its text only some keys later: what was typed since is erased with the
+    // rest, and typed again.
+    start_afresh();
+    typist_->leave();
+    field_.counts_bytes = true;
+    session_->set_layout(ua);
+    press(U"цщкдв", ua);
+    field_.hold();
+    press(U" ", ua);
+    press(U"ok", us);
+    EXPECT_EQ(field_.text_, U"цщworld ok");
+    field_.tell();
+    typist_->told_text(field_);
+    EXPECT_EQ(field_.text_, U"world ok");
+    press(U" ghbdsn ", us);
+    EXPECT_EQ(field_.text_, U"world ok привіт ");
     // Where the key that ended the word goes on to the client (the line's end), the client has
     // it before the engine hears what the deletion did: nothing is erased late, after it.
     start_afresh();

@@ -111,6 +111,9 @@ TEST_F(Repair, HardCases) {
         {"a last letter before a bracket is no face", "rfhnhbl;)", "картридж)"},
         {"no letters", "12:30 ?! ... 😀 ; '", "12:30 ?! ... 😀 ; '"},
         {"empty", "", ""},
+        {"a letter or two in quotes are named as typed",
+         "The 'D' option is only useful on Linux kernel 2.5.19 and later; or 'ns'",
+         "The 'D' option is only useful on Linux kernel 2.5.19 and later; or 'ns'"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
@@ -270,6 +273,8 @@ TEST_F(Repair, WordsWithASlip) {
         {"correct, a key doubled", "якщщо", "якщщо"},
         {"correct line", "Це некоректниий файл", "Це некоректниий файл"},
         {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
+        {"correct, the second of two same letters pressed beside", "The cookie is nevee sent",
+         "The cookie is nevee sent"},
         // A word of three or four letters with a slip is one slip from words of both
         // dictionaries: the words around it tell.
         {"short, correct among correct", "Якщо так, кщо параметр вимкнено",
