@@ -176,4 +176,21 @@ check "nimbra-fix through the addon: nothing said" "" "$(cat "$work/errors")"
 check "nimbra-fix through the addon: the clipboard untouched" "kept" \
     "$(xclip -selection clipboard -o 2>/dev/null)"
 
+# A keyboard of another layout in the group (keyboard-de), with the addon's layouts chosen in
+# auto.conf: its keys are that keyboard's, the addon types none of them. (ghbdsn is learned by
+# now: another word.)
+kill "$fcitx_pid"
+wait "$fcitx_pid" 2>/dev/null
+mkdir -p "$XDG_CONFIG_HOME/nimbra"
+echo 'layouts=us,ua' >"$XDG_CONFIG_HOME/nimbra/auto.conf"
+start_fcitx5 "$addon_dir" dbus,dbusfrontend,xcb,keyboard,nimbra-auto keyboard-de
+start_fcitx_field entry
+fcitx5-remote -s keyboard-de
+wait_until 50 input_method_is keyboard-de || fail_now "fcitx5 did not switch to keyboard-de"
+type_keys 'zy '
+expect_field "keyboard-de's keys are its own" "yz "
+fcitx5-remote -s keyboard-us
+type_keys 'ghjcnj '
+expect_field "back on keyboard-us, the addon repairs again" "yz просто "
+
 finish
