@@ -321,6 +321,8 @@ TEST_F(Repair, WordsWithASlip) {
         // A name retyped only as one slip from a word stays among words typed right.
         {"a long name among words typed right", "наявності послідовностей unicode там, де",
          "наявності послідовностей unicode там, де"},
+        {"a file's name among garbled words", "fsck.fat cksl dbrkbrfnb sp ytyekmjdbv pyfxtyyzv",
+         "fsck.fat слід викликати із ненульовим значенням"},
         {"a name with a full stop before words typed right",
          "useradd-pre.d. Після додавання запису", "useradd-pre.d. Після додавання запису"},
         {"a name between garbled words", "Fhsd qx afqk", "Арів qx файл"},
