@@ -421,9 +421,11 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     }
     const std::u32string inside =
         pair_.retype(typed, word.substr(front, word.size() - front - back));
-    // A single letter in quotes is named as typed ('D'), whatever letter it is retyped.
+    // A letter or two between quotes are named as typed ('D', "ls"), whatever they are
+    // retyped: a pair of letters is a word of every dictionary.
     const std::u32string_view letters = core(LayoutPair::other(typed), inside);
-    if (letters.size() < 2 || !known(LayoutPair::other(typed), letters)) {
+    const std::size_t fewest = front > 0 && back > 0 ? 3 : 1;
+    if (letters.size() < fewest || !known(LayoutPair::other(typed), letters)) {
         return false;
     }
     judgement.kept_front = static_cast<std::uint32_t>(front);

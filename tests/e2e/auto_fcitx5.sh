@@ -193,4 +193,21 @@ xdotool key shift+Pause
 sleep 0.4
 expect_field "an entry's selection, which it does not tell, left by the key" "ok ghbdsn"
 
+# A keyboard of another layout in the group (keyboard-de), with the addon's layouts chosen in
+# auto.conf: its keys are that keyboard's, the addon types none of them. (ghbdsn is learned by
+# now: another word.)
+kill "$fcitx_pid"
+wait "$fcitx_pid" 2>/dev/null
+mkdir -p "$XDG_CONFIG_HOME/nimbra"
+echo 'layouts=us,ua' >"$XDG_CONFIG_HOME/nimbra/auto.conf"
+start_fcitx5 "$addon_dir" dbus,dbusfrontend,xcb,keyboard,nimbra-auto keyboard-de
+start_fcitx_field entry
+fcitx5-remote -s keyboard-de
+wait_until 50 input_method_is keyboard-de || fail_now "fcitx5 did not switch to keyboard-de"
+type_keys 'zy '
+expect_field "keyboard-de's keys are its own" "yz "
+fcitx5-remote -s keyboard-us
+type_keys 'ghjcnj '
+expect_field "back on keyboard-us, the addon repairs again" "yz просто "
+
 finish

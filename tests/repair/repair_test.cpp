@@ -111,9 +111,9 @@ TEST_F(Repair, HardCases) {
         {"a last letter before a bracket is no face", "rfhnhbl;)", "картридж)"},
         {"no letters", "12:30 ?! ... 😀 ; '", "12:30 ?! ... 😀 ; '"},
         {"empty", "", ""},
-        {"a single letter in quotes is named as typed",
-         "The 'D' option is only useful on Linux kernel 2.5.19 and later.",
-         "The 'D' option is only useful on Linux kernel 2.5.19 and later."},
+        {"a letter or two in quotes are named as typed",
+         "The 'D' option is only useful on Linux kernel 2.5.19 and later; or 'ns'",
+         "The 'D' option is only useful on Linux kernel 2.5.19 and later; or 'ns'"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
