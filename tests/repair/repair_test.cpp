@@ -311,6 +311,13 @@ TEST_F(Repair, WordsWithASlip) {
         {"a word of the other dictionary as typed, garbled", "Щзут кру ашду фтв куфв ше",
          "Open rhe file and read it"},
         {"garbled, among garbled", "Црут фук нщг рщьу", "When aer you home"},
+        // Where a side has no settled word of its layout, one of the other layout tells the
+        // script that side comes out in.
+        {"correct, after garbled words of the other layout",
+         "Црут щи сщтекщд ші nto in effect, asynchronous commands",
+         "When ob control is nto in effect, asynchronous commands"},
+        {"correct, after garbled words before a name", "Ігззщкеув сфзфишдшешуі aer as follows.",
+         "Supported capabilities aer as follows."},
         // Two Latin letters that are no word either way, but swapped and retyped are one
         // ("fy" is "ан", "на" slipped), go with the garbled words right around them; a name
         // stays.
