@@ -655,9 +655,13 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         }
         judgement.known_retyped = !odd;
     }
+    // A full stop and one or two letters are an extension whatever they read retyped (".c" is
+    // no "юс"); longer ones, unless retyped they are a word or one slip from one.
+    const bool short_extension = word.size() <= 3 && as_typed.size() + 1 == word.size();
     if (typed == Side::first && word.size() > 1 && word[0] == U'.' &&
-        pair_.is_letter(typed, word[1]) && !judgement.known_retyped &&
-        near_known(meant, other, 3) == Slip::none) {
+        pair_.is_letter(typed, word[1]) &&
+        (short_extension ||
+         (!judgement.known_retyped && near_known(meant, other, 3) == Slip::none))) {
         judgement.kind = Judgement::Kind::fixed; // a file's extension: ".uue", ".C"
         return judgement;
     }

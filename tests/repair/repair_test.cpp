@@ -373,6 +373,8 @@ TEST_F(Repair, WordsWithASlip) {
         // slip from one.
         {"an extension among garbled words", "vjleksd .socet pf ljgjvjuj. fdnjvfnbxyj]",
          "модулів .socet за допомогою автоматичної"},
+        {"a short extension", ".C db[slybq rjl C++, trdsdfktyn .c",
+         ".C вихідний код C++, еквівалент .c"},
         // Signs that end a sentence or a clause leave a word's letters to be asked as typed.
         {"correct English before a full stop", "resembles that of a tere.",
          "resembles that of a tere."},
