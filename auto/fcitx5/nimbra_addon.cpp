@@ -131,6 +131,14 @@ NimbraAddon::NimbraAddon(fcitx::Instance& instance)
             state->fix.focused();
         }
     });
+    // Each text the client tells, noted for the fix: the anchor it carries, or not, after the
+    // keys that may select.
+    watch(fcitx::EventType::InputContextSurroundingTextUpdated, [this](fcitx::Event& event) {
+        fcitx::InputContext& context = *context_of(event);
+        if (FieldState* state = state_of(context); state && context.surroundingText().isValid()) {
+            state->fix.told(context.surroundingText().cursor(), context.surroundingText().anchor());
+        }
+    });
     watch(fcitx::EventType::InputContextFocusOut, [this](fcitx::Event& event) {
         if (FieldState* state = state_of(*context_of(event))) {
             state->typist.leave();

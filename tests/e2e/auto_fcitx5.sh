@@ -9,7 +9,8 @@
 # program; a password entry gets its keys untouched; BackSpace after a repair erases its ending
 # key and the repair stays; Shift+Pause right after a repair puts the word back, and pressed with
 # nothing just repaired, repairs the line before the cursor; nimbra-fix's shortcut is handed to the
-# addon over its socket; nimbra-auto's control socket tells the addon's layout and pauses it.
+# addon over its socket; a selection the field tells is repaired by the key, one it does not tell
+# left; nimbra-auto's control socket tells the addon's layout and pauses it.
 # Usage: auto_fcitx5.sh ADDON_DIR NIMBRA_FIX QT_FIELD   (the folder of the built
 # nimbra-auto-fcitx5.so, with addon/; the nimbra-fix to hand its press over; the Qt text field
 # fix_field, for fcitx5's Qt 6 module, whose cases are skipped without it)
@@ -195,6 +196,22 @@ expect_field "nimbra-fix through the addon, again: put back" "ok Ghbdsn"
 check "nimbra-fix through the addon: nothing said" "" "$(cat "$work/errors")"
 check "nimbra-fix through the addon: the clipboard untouched" "kept" \
     "$(xclip -selection clipboard -o 2>/dev/null)"
+
+# a selection made with Shift+Left: a GTK 3 text view tells it to fcitx5, and the key repairs it
+# alone; an entry tells none, and the key leaves it, since its commit would replace it
+start_fcitx_field view
+type_keys 'ok ghbdsn'
+xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
+sleep 0.2
+xdotool key shift+Pause
+expect_field "a text view's selection repaired by the key" "ok привіт"
+start_fcitx_field entry
+type_keys 'ok ghbdsn'
+xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
+sleep 0.2
+xdotool key shift+Pause
+sleep 0.4
+expect_field "an entry's selection, which it does not tell, left by the key" "ok ghbdsn"
 
 # A keyboard of another layout in the group (keyboard-de), with the addon's layouts chosen in
 # auto.conf: its keys are that keyboard's, the addon types none of them. (ghbdsn is learned by
