@@ -797,9 +797,11 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         return judgement;
     }
     // Known both ways or neither: the letters tell.
-    // Signs inside it that are letters on the other layout ("r'i" is "кэш") make no name.
+    // Signs inside it that are letters on the other layout ("r'i" is "кэш") make no name; but a
+    // full stop does, as in a file's name ("fsck.fat").
     const bool letters_inside = std::any_of(as_typed.begin(), as_typed.end(), [&](char32_t c) {
-        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, pair_.retype(typed, c));
+        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, pair_.retype(typed, c)) &&
+               c != U'.';
     });
     const bool latin_name = typed == Side::first && !judgement.known_retyped && !letters_inside &&
                             gain < keep_margin && retyped_score < implausible;
