@@ -794,12 +794,14 @@ void Repairer::keep_single_capitals(const LayoutPair& pair, std::string_view lin
     for (std::size_t i = 0; i < words.size(); ++i) {
         Word& word = words[i];
         const char c = line[word.begin];
+        const bool single = word.end - word.begin == 1 && c >= 'A' && c <= 'Z' &&
+                            word.retype.value_or(false) && word.judgement.typed == Side::first &&
+                            before != nullptr;
         std::size_t next = i + 1;
-        while (next < words.size() && words[next].judgement.kind == Kind::no_letters) {
+        while (single && next < words.size() && words[next].judgement.kind == Kind::no_letters) {
             ++next;
         }
-        if (word.end - word.begin == 1 && c >= 'A' && c <= 'Z' && word.retype.value_or(false) &&
-            word.judgement.typed == Side::first && before != nullptr && !in_capitals(*before) &&
+        if (single && !in_capitals(*before) &&
             (next == words.size() || !in_capitals(words[next]))) {
             const std::u32string text =
                 utf8::decode(line.substr(before->begin, before->end - before->begin));
