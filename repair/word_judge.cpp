@@ -655,9 +655,13 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         }
         judgement.known_retyped = !odd;
     }
+    // A full stop and one or two letters are an extension whatever they read retyped (".c" is
+    // no "юс"); longer ones, unless retyped they are a word or one slip from one.
+    const bool short_extension = word.size() <= 3 && as_typed.size() + 1 == word.size();
     if (typed == Side::first && word.size() > 1 && word[0] == U'.' &&
-        pair_.is_letter(typed, word[1]) && !judgement.known_retyped &&
-        near_known(meant, other, 3) == Slip::none) {
+        pair_.is_letter(typed, word[1]) &&
+        (short_extension ||
+         (!judgement.known_retyped && near_known(meant, other, 3) == Slip::none))) {
         judgement.kind = Judgement::Kind::fixed; // a file's extension: ".uue", ".C"
         return judgement;
     }
@@ -797,9 +801,11 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         return judgement;
     }
     // Known both ways or neither: the letters tell.
-    // Signs inside it that are letters on the other layout ("r'i" is "кэш") make no name.
+    // Signs inside it that are letters on the other layout ("r'i" is "кэш") make no name; but a
+    // full stop does, as in a file's name ("fsck.fat").
     const bool letters_inside = std::any_of(as_typed.begin(), as_typed.end(), [&](char32_t c) {
-        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, pair_.retype(typed, c));
+        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, pair_.retype(typed, c)) &&
+               c != U'.';
     });
     const bool latin_name = typed == Side::first && !judgement.known_retyped && !letters_inside &&
                             gain < keep_margin && retyped_score < implausible;
