@@ -431,7 +431,23 @@ void Repairer::settle(std::vector<Word>& words) {
             (*side->retype ? side->judgement.known_retyped || side->judgement.near_retyped
                            : side->judgement.known_as_typed || side->judgement.near_as_typed);
         if (words[i].judgement.either_slip && (left == nullptr || right == nullptr) && !edge) {
-            // Its own reading stands unless both sides outweigh it.
+            // Its own reading stands unless both sides outweigh it; where a side has no settled
+            // word of its layout, one of the other layout tells the script that side comes out
+            // in: "ші nto in" ("is nto in") stays.
+            const auto script = [&](const Word* same, const Word* across) -> std::optional<bool> {
+                if (same != nullptr) {
+                    return *same->retype;
+                }
+                if (across != nullptr) {
+                    return !*across->retype;
+                }
+                return std::nullopt;
+            };
+            const std::optional<bool> from_left = script(left, near_strong.across_left[i]);
+            const std::optional<bool> from_right = script(right, near_strong.across_right[i]);
+            if (from_left && from_right && *from_left == *from_right) {
+                retype = *from_left;
+            }
         } else if (left != nullptr || right != nullptr) {
             bool from_left = left != nullptr ? *left->retype : *right->retype;
             bool from_right = right != nullptr ? *right->retype : from_left;
@@ -778,12 +794,14 @@ void Repairer::keep_single_capitals(const LayoutPair& pair, std::string_view lin
     for (std::size_t i = 0; i < words.size(); ++i) {
         Word& word = words[i];
         const char c = line[word.begin];
+        const bool single = word.end - word.begin == 1 && c >= 'A' && c <= 'Z' &&
+                            word.retype.value_or(false) && word.judgement.typed == Side::first &&
+                            before != nullptr;
         std::size_t next = i + 1;
-        while (next < words.size() && words[next].judgement.kind == Kind::no_letters) {
+        while (single && next < words.size() && words[next].judgement.kind == Kind::no_letters) {
             ++next;
         }
-        if (word.end - word.begin == 1 && c >= 'A' && c <= 'Z' && word.retype.value_or(false) &&
-            word.judgement.typed == Side::first && before != nullptr && !in_capitals(*before) &&
+        if (single && !in_capitals(*before) &&
             (next == words.size() || !in_capitals(words[next]))) {
             const std::u32string text =
                 utf8::decode(line.substr(before->begin, before->end - before->begin));

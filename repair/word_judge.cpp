@@ -421,7 +421,11 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     }
     const std::u32string inside =
         pair_.retype(typed, word.substr(front, word.size() - front - back));
-    if (!known(LayoutPair::other(typed), core(LayoutPair::other(typed), inside))) {
+    // A letter or two between quotes are named as typed ('D', "ls"), whatever they are
+    // retyped: a pair of letters is a word of every dictionary.
+    const std::u32string_view letters = core(LayoutPair::other(typed), inside);
+    const std::size_t fewest = front > 0 && back > 0 ? 3 : 1;
+    if (letters.size() < fewest || !known(LayoutPair::other(typed), letters)) {
         return false;
     }
     judgement.kept_front = static_cast<std::uint32_t>(front);
@@ -651,9 +655,13 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         }
         judgement.known_retyped = !odd;
     }
+    // A full stop and one or two letters are an extension whatever they read retyped (".c" is
+    // no "юс"); longer ones, unless retyped they are a word or one slip from one.
+    const bool short_extension = word.size() <= 3 && as_typed.size() + 1 == word.size();
     if (typed == Side::first && word.size() > 1 && word[0] == U'.' &&
-        pair_.is_letter(typed, word[1]) && !judgement.known_retyped &&
-        near_known(meant, other, 3) == Slip::none) {
+        pair_.is_letter(typed, word[1]) &&
+        (short_extension ||
+         (!judgement.known_retyped && near_known(meant, other, 3) == Slip::none))) {
         judgement.kind = Judgement::Kind::fixed; // a file's extension: ".uue", ".C"
         return judgement;
     }
@@ -793,9 +801,11 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         return judgement;
     }
     // Known both ways or neither: the letters tell.
-    // Signs inside it that are letters on the other layout ("r'i" is "кэш") make no name.
+    // Signs inside it that are letters on the other layout ("r'i" is "кэш") make no name; but a
+    // full stop does, as in a file's name ("fsck.fat").
     const bool letters_inside = std::any_of(as_typed.begin(), as_typed.end(), [&](char32_t c) {
-        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, pair_.retype(typed, c));
+        return !pair_.is_letter(typed, c) && pair_.is_letter(meant, pair_.retype(typed, c)) &&
+               c != U'.';
     });
     const bool latin_name = typed == Side::first && !judgement.known_retyped && !letters_inside &&
                             gain < keep_margin && retyped_score < implausible;

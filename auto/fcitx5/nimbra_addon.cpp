@@ -131,6 +131,14 @@ NimbraAddon::NimbraAddon(fcitx::Instance& instance)
             state->fix.focused();
         }
     });
+    // Each text the client tells, noted for the fix: the anchor it carries, or not, after the
+    // keys that may select.
+    watch(fcitx::EventType::InputContextSurroundingTextUpdated, [this](fcitx::Event& event) {
+        fcitx::InputContext& context = *context_of(event);
+        if (FieldState* state = state_of(context); state && context.surroundingText().isValid()) {
+            state->fix.told(context.surroundingText().cursor(), context.surroundingText().anchor());
+        }
+    });
     watch(fcitx::EventType::InputContextFocusOut, [this](fcitx::Event& event) {
         if (FieldState* state = state_of(*context_of(event))) {
             state->typist.leave();
@@ -252,7 +260,12 @@ void NimbraAddon::type_key(fcitx::KeyEvent& event) {
         state.input_method.clear();
         return;
     }
-    follow_input_method(context, state);
+    if (!follow_input_method(context, state)) {
+        // A keyboard of a layout the addon does not type (keyboard-de): its keys are its own.
+        state.typist.forget();
+        state.input_method.clear();
+        return;
+    }
     const bool secret = is_secret(context);
     shared.set_not_reading(secret);
     const fcitx::Key& key = event.key();
@@ -360,20 +373,19 @@ std::string NimbraAddon::fix_in_focused_field(std::string_view command) {
         });
 }
 
-void NimbraAddon::follow_input_method(fcitx::InputContext& context, FieldState& state) {
+bool NimbraAddon::follow_input_method(fcitx::InputContext& context, FieldState& state) {
     const std::string now = instance_.inputMethod(&context);
-    if (now == state.input_method) {
-        return;
-    }
-    state.input_method = now;
     const std::optional<std::string> layout = layout_of_input_method(now);
     const std::vector<std::string>& names = session().layouts().names;
-    if (layout) {
-        const auto found = std::find(names.begin(), names.end(), *layout);
-        if (found != names.end()) {
-            session().set_layout(static_cast<std::size_t>(found - names.begin()));
-        }
+    const auto found = layout ? std::find(names.begin(), names.end(), *layout) : names.end();
+    if (found == names.end()) {
+        return false;
     }
+    if (now != state.input_method) {
+        state.input_method = now;
+        session().set_layout(static_cast<std::size_t>(found - names.begin()));
+    }
+    return true;
 }
 
 void NimbraAddon::show_layout(fcitx::InputContext& context, FieldState& state) {

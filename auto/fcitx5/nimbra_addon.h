@@ -54,8 +54,9 @@ private:
     // The fix in the context's field through its surrounding text; none where it tells none.
     std::optional<input_method::FixOutcome> fix(fcitx::InputContext& context, FieldState& state,
                                                 input_method::FixScope scope);
-    // The typing follows a layout the user chose in fcitx5 (its keyboard input method).
-    void follow_input_method(fcitx::InputContext& context, FieldState& state);
+    // The typing follows a layout the user chose in fcitx5 (its keyboard input method); false
+    // for a keyboard of a layout the addon does not type.
+    bool follow_input_method(fcitx::InputContext& context, FieldState& state);
     // A repair moved the layout: fcitx5's keyboard input method of that layout is chosen, when
     // the group has one, so that its indicator and the other keys agree.
     void show_layout(fcitx::InputContext& context, FieldState& state);

@@ -2,6 +2,7 @@
 
 #include "accessibility/secret_focus.h"
 #include "auto/ibus/caps_lock.h"
+#include "auto/ibus/caps_lock_reader.h"
 #include "auto/ibus/engine_field.h"
 #include "auto/ibus/fix_key.h"
 #include "auto/ibus/from_c.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using nimbra::auto_ibus::CapsLock;
+using nimbra::auto_ibus::CapsLockReader;
 using nimbra::auto_ibus::EngineField;
 using nimbra::auto_ibus::from_c;
 using nimbra::auto_ibus::HeldKey;
@@ -70,6 +72,11 @@ const nimbra::accessibility::SecretFocus* accessible_focus = nullptr;
 CapsLock& caps_lock() {
     static CapsLock lock;
     return lock;
+}
+// Whether it is on, for every instance's keys: the keyboard has one.
+CapsLockReader& caps_lock_reader() {
+    static CapsLockReader reader;
+    return reader;
 }
 // libibus's own handlers, under the engine's.
 IBusEngineClass* ibus_engine_handlers = nullptr;
@@ -319,6 +326,9 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         switch_group(keyval);
         return TRUE;
     }
+    if (keyval == IBUS_KEY_Caps_Lock) {
+        caps_lock_reader().caps_lock_pressed();
+    }
     if (is_modifier_key(keyval)) {
         return FALSE;
     }
@@ -340,7 +350,10 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         self->typist->backspace();
         return FALSE;
     }
-    const KeyPress key{x_keycode, (state & IBUS_SHIFT_MASK) != 0, (state & IBUS_LOCK_MASK) != 0};
+    const bool shift = (state & IBUS_SHIFT_MASK) != 0;
+    const KeyPress key{x_keycode, shift,
+                       caps_lock_reader().read(ibus_keyval_to_unicode(keyval), shift,
+                                               (state & IBUS_LOCK_MASK) != 0)};
     const Answer answer = self->typist->press(key, field);
     if (self->typist->take_caps_lock_off()) {
         caps_lock().off();

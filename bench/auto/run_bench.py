@@ -23,6 +23,10 @@ On a Wayland desktop (--kwin-keys, run by tests/desktops/kwin.sh --bench inside 
 program nimbra-auto-ibus, the IBus engine already running as the desktop's input method, types
 into the GTK 3 field as a Wayland client; the keys go through KWin's fake input (fake_keys), the
 layout is set by the engine's group keys, and Xvfb serves only auto_typer's keymap look-ups.
+Where fcitx5 is the input method (the program nimbra-auto-fcitx5, run by
+tests/desktops/fcitx5_sway_bench.sh inside a headless sway): the same, the keys through sway's
+virtual keyboard (virtual_keys, given as --kwin-keys), each stretch's layout chosen as fcitx5's
+keyboard (fcitx5-remote -s keyboard-ua), the field reaching fcitx5 through its GTK 3 module.
 On GNOME (--desktop gnome, run by tests/desktops/gnome_bench.sh inside its GNOME Shell) the same
 program and field; the keys go through Mutter's remote desktop and the layout is chosen in the
 Shell's input-source menu, the GNOME user's way with the engine as the only input source.
@@ -186,6 +190,19 @@ class WaylandTyper:
         self.keymap.close()
 
 
+class FcitxTyper(WaylandTyper):
+    """The same typist where fcitx5 is the input method (nimbra-auto-fcitx5): the layout is the
+    keyboard chosen in fcitx5 (keyboard-us, keyboard-ua), as its user switches it, which the
+    addon follows."""
+
+    def lock(self, group):
+        subprocess.run(["fcitx5-remote", "-s", "keyboard-ua" if group == 1 else "keyboard-us"],
+                       check=True)
+        deadline = time.monotonic() + 2
+        while self.engine_layout() != group and time.monotonic() < deadline:
+            time.sleep(0.005)
+
+
 class Events:
     """The JSON lines a field writes, read as they come."""
 
@@ -278,10 +295,11 @@ class Session:
         xvfb, display = start_xvfb(open(self.work / "xvfb.log", "w"))
         self.processes.append(xvfb)
         self.env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        wayland = program == "nimbra-auto-ibus"
+        wayland = program in ("nimbra-auto-ibus", "nimbra-auto-fcitx5")
         if wayland:
-            self.typer = WaylandTyper(Typer(args.typer, 0, self.env), args.kwin_keys,
-                                      args.engine_control, args.delay, self.env)
+            kind = FcitxTyper if program == "nimbra-auto-fcitx5" else WaylandTyper
+            self.typer = kind(Typer(args.typer, 0, self.env), args.kwin_keys,
+                              args.engine_control, args.delay, self.env)
         else:
             self.typer = Typer(args.typer, args.delay, self.env)
         self.events = Events(self.work / "events.jsonl")
@@ -724,7 +742,8 @@ def parse_arguments():
     parser.add_argument("--jobs", type=int, default=1, help="runs at once, each on its own Xvfb")
     parser.add_argument("--typer", default=str(build / "bench/auto/auto_typer"))
     parser.add_argument("--nimbra-auto", default=str(build / "auto/nimbra-auto"))
-    parser.add_argument("--kwin-keys", help="fake_keys, for nimbra-auto-ibus on KWin")
+    parser.add_argument("--kwin-keys", help="fake_keys, for nimbra-auto-ibus on KWin (or "
+                        "virtual_keys, for nimbra-auto-fcitx5 on sway)")
     parser.add_argument("--engine-control", help="the engine's control socket (auto.socket)")
     parser.add_argument("--engine-pid", type=int, help="the engine's process, for its cost")
     parser.add_argument("--misses", help="a folder for each run's misses")

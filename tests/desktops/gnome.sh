@@ -185,6 +185,12 @@ expect_field "gtk3: the repair key's fix of a word typed on ua, the field's firs
 keys key:shift+Pause
 expect_field "gtk3: pressed again, the word as typed" "руддщ"
 screenshot "gnome-gtk3-fix"
+# GTK 3's Wayland input module tells the Shell no selection: the repair key leaves one alone.
+start_engine_field gtk3
+keys "type:ok ghbdsn" key:shift+Left key:shift+Left key:shift+Left key:shift+Left key:shift+Left \
+    key:shift+Left sleep:200 key:shift+Pause
+sleep 0.3
+expect_field "gtk3: the repair key leaves a selection it is not told of" "ok ghbdsn"
 
 # GTK 4's password entry, as GNOME's programs have it, and a GTK 3 entry with its text hidden,
 # which the Shell tells the engine no purpose for: the accessibility bus tells it is a password.

@@ -8,11 +8,11 @@
 # the last word is repaired before Return reaches the program; BackSpace after a repair erases the
 # ending key and the repair stays; Shift+Pause right after puts the word back, and once typed on
 # the word is left alone from then on; with no repair to undo Shift+Pause repairs the line as
-# nimbra-fix does, and pressed again undoes that, however soon; an answer typed at a prompt that
-# does not echo it (read -s) is left alone.
+# nimbra-fix does, and pressed again (however soon) or nimbra-fix's shortcut undoes that; an
+# answer typed at a prompt that does not echo it (read -s) is left alone.
 # NIMBRA's own window is left as typed. With Shift+Pause held by another program, nimbra-auto says
 # so in one line and repairs as before.
-# Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP NIMBRA KEY_GRABBER
+# Usage: auto.sh NIMBRA_AUTO KEY_TYPER FIX_FIELD XKB_GROUP NIMBRA KEY_GRABBER NIMBRA_FIX
 # Exit status 77 (skipped) when Xvfb, xdotool or setxkbmap is missing; the GTK and xterm parts are
 # skipped alone without their tools.
 set -uo pipefail
@@ -23,6 +23,7 @@ field_bin=$3
 xkb_group_bin=$4
 nimbra_bin=$5
 grabber_bin=$6
+fix_bin=$7
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 require_tools Xvfb xdotool setxkbmap
@@ -230,6 +231,14 @@ wait_until 100 field_is "${before}тест"
 check "Qt: Shift+Pause a third time repairs again" "${before}тест" "$(cat "$work/field")"
 # The daemon answers once the press is done: the keyboard is on its layout by then, and the
 # next line's group is not overridden.
+"$auto_bin" --status >/dev/null
+# nimbra-fix's shortcut and the repair key share the undo: either puts back the other's repair.
+"$fix_bin" 2>"$work/fix.log"
+check "Qt: nimbra-fix's shortcut puts back the repair key's repair" "${before}ntcn" \
+    "$(cat "$work/field")"
+xdotool key shift+Pause
+wait_until 100 field_is "${before}тест"
+check "Qt: the repair key puts back nimbra-fix's undo" "${before}тест" "$(cat "$work/field")"
 "$auto_bin" --status >/dev/null
 next_line
 "$typer_bin" "$delay" 'ghbdsn' >/dev/null

@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# nimbra-auto's fcitx5 addon in a GTK 3 entry of another program: fcitx5 on a private D-Bus
-# session and Xvfb, its group holding the keyboards us and ua, loads the addon from the build
-# tree (FCITX_ADDON_DIRS, the addon's file in the scratch folder's XDG_DATA_HOME); the entry
-# talks to it through fcitx5's GTK 3 input module, and the keys are typed as physical keys. Words
+# nimbra-auto's fcitx5 addon in GTK 3 entries and a Qt field of other programs: fcitx5 on a
+# private D-Bus session and Xvfb, its group holding the keyboards us and ua, loads the addon from
+# the build tree (FCITX_ADDON_DIRS, the addon's file in the scratch folder's XDG_DATA_HOME); the
+# fields talk to it through fcitx5's GTK 3 and Qt 6 input modules, and the keys are typed as
+# physical keys. Words
 # typed in the wrong layout are repaired as they end and typed on in the repaired words' layout,
 # whose keyboard fcitx5 then shows; a correct line stays byte for byte; a shortcut goes to the
 # program; a password entry gets its keys untouched; BackSpace after a repair erases its ending
 # key and the repair stays; Shift+Pause right after a repair puts the word back, and pressed with
 # nothing just repaired, repairs the line before the cursor; nimbra-fix's shortcut is handed to the
-# addon over its socket; nimbra-auto's control socket tells the addon's layout and pauses it.
-# Usage: auto_fcitx5.sh ADDON_DIR NIMBRA_FIX   (the folder of the built nimbra-auto-fcitx5.so, with
-# addon/; the nimbra-fix to hand its press over)
+# addon over its socket; a selection the field tells is repaired by the key, one it does not tell
+# left; nimbra-auto's control socket tells the addon's layout and pauses it.
+# Usage: auto_fcitx5.sh ADDON_DIR NIMBRA_FIX QT_FIELD   (the folder of the built
+# nimbra-auto-fcitx5.so, with addon/; the nimbra-fix to hand its press over; the Qt text field
+# fix_field, for fcitx5's Qt 6 module, whose cases are skipped without it)
 # Exit status 77 (skipped) when Xvfb, xdotool, fcitx5, its GTK 3 module or python3's GTK 3
 # bindings are missing.
 set -uo pipefail
 
 addon_dir=$1
 fix_bin=$2
+qt_field=$3
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=ibus_lib.sh
@@ -79,14 +83,19 @@ start_fcitx_field() { # kind: a fresh empty field of the kind, focused, typed in
     fi
     rm -f "$work/field"
     : >"$work/empty"
-    XDG_CACHE_HOME=$work/cache "$python" "$field_py" "$1" "$work/field" "$work/empty" \
-        2>"$work/field.log" &
+    if [ "$1" = qt ]; then
+        QT_IM_MODULE=fcitx XDG_CACHE_HOME=$work/cache "$qt_field" "$work/field" "$work/empty" \
+            >/dev/null 2>"$work/field.log" &
+    else
+        XDG_CACHE_HOME=$work/cache "$python" "$field_py" "$1" "$work/field" "$work/empty" \
+            2>"$work/field.log" &
+    fi
     field_pid=$!
-    await_window "$field_pid" 600 "the GTK field" "$work/field.log"
+    await_window "$field_pid" 600 "the $1 field" "$work/field.log"
     xdotool windowfocus --sync "$window"
-    wait_until 100 field_holds "" || fail_now "the GTK field did not start"
+    wait_until 100 field_holds "" || fail_now "the $1 field did not start"
     if [ "$1" != password ]; then
-        wait_until 150 fcitx_types || fail_now "the GTK field's keys never reached fcitx5"
+        wait_until 150 fcitx_types || fail_now "the $1 field's keys never reached fcitx5"
         xdotool key BackSpace
         wait_until 50 field_holds "" || fail_now "BackSpace did not reach the field"
     fi
@@ -118,6 +127,18 @@ type_keys 'ghbdsn'
 xdotool key ctrl+a
 type_keys 'cdsn '
 expect_field "Ctrl+A goes to the program, and the line starts again" "світ "
+
+# A Qt field through fcitx5's Qt 6 module (QT_IM_MODULE=fcitx)
+if compgen -G '/usr/lib/*/qt6/plugins/platforminputcontexts/libfcitx5platforminputcontextplugin.so' \
+    >/dev/null; then
+    start_fcitx_field qt
+    type_keys 'ok ghbdsn cdsn '
+    expect_field "Qt: garbled words repaired as they end" "ok привіт світ "
+    xdotool key shift+Pause
+    expect_field "Qt: Shift+Pause right after a repair puts the word back" "ok привіт cdsn "
+else
+    echo "(no Qt cases: fcitx5-frontend-qt6 is not installed)"
+fi
 
 start_fcitx_field password
 fcitx5-remote -s keyboard-us
@@ -175,5 +196,38 @@ expect_field "nimbra-fix through the addon, again: put back" "ok Ghbdsn"
 check "nimbra-fix through the addon: nothing said" "" "$(cat "$work/errors")"
 check "nimbra-fix through the addon: the clipboard untouched" "kept" \
     "$(xclip -selection clipboard -o 2>/dev/null)"
+
+# a selection made with Shift+Left: a GTK 3 text view tells it to fcitx5, and the key repairs it
+# alone; an entry tells none, and the key leaves it, since its commit would replace it
+start_fcitx_field view
+type_keys 'ok ghbdsn'
+xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
+sleep 0.2
+xdotool key shift+Pause
+expect_field "a text view's selection repaired by the key" "ok привіт"
+start_fcitx_field entry
+type_keys 'ok ghbdsn'
+xdotool key shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left
+sleep 0.2
+xdotool key shift+Pause
+sleep 0.4
+expect_field "an entry's selection, which it does not tell, left by the key" "ok ghbdsn"
+
+# A keyboard of another layout in the group (keyboard-de), with the addon's layouts chosen in
+# auto.conf: its keys are that keyboard's, the addon types none of them. (ghbdsn is learned by
+# now: another word.)
+kill "$fcitx_pid"
+wait "$fcitx_pid" 2>/dev/null
+mkdir -p "$XDG_CONFIG_HOME/nimbra"
+echo 'layouts=us,ua' >"$XDG_CONFIG_HOME/nimbra/auto.conf"
+start_fcitx5 "$addon_dir" dbus,dbusfrontend,xcb,keyboard,nimbra-auto keyboard-de
+start_fcitx_field entry
+fcitx5-remote -s keyboard-de
+wait_until 50 input_method_is keyboard-de || fail_now "fcitx5 did not switch to keyboard-de"
+type_keys 'zy '
+expect_field "keyboard-de's keys are its own" "yz "
+fcitx5-remote -s keyboard-us
+type_keys 'ghjcnj '
+expect_field "back on keyboard-us, the addon repairs again" "yz просто "
 
 finish

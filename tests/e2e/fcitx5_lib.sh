@@ -19,7 +19,7 @@ input_method_is() { # name: fcitx5's input method of the focused field
 # fcitx5 with only the addons named (its front ends among them) and the addon, its group as
 # fcitx5's configuration tool writes it; its settings in $XDG_CONFIG_HOME, the addon's file in
 # $XDG_DATA_HOME, both the scratch folder's; its pid in $fcitx_pid, for the script's stop_programs.
-start_fcitx5() { # addon-dir addons
+start_fcitx5() { # addon-dir addons [a third keyboard for the group]
     local system_addons
     system_addons=$(dirname "$(compgen -G '/usr/lib/*/fcitx5/libdbusfrontend.so' | head -n 1)")
     export XDG_CONFIG_HOME=${XDG_CONFIG_HOME:-$work/config}
@@ -41,6 +41,9 @@ Layout=
 [GroupOrder]
 0=Default
 PROFILE
+    if [ -n "${3:-}" ]; then
+        printf '\n[Groups/0/Items/2]\nName=%s\nLayout=\n' "$3" >>"$XDG_CONFIG_HOME/fcitx5/profile"
+    fi
     cp "$1/addon/nimbra-auto.conf" "$XDG_DATA_HOME/fcitx5/addon/"
     FCITX_ADDON_DIRS=$1:$system_addons fcitx5 --disable=all --enable="$2" \
         >"$work/fcitx5.log" 2>&1 &

@@ -111,6 +111,9 @@ TEST_F(Repair, HardCases) {
         {"a last letter before a bracket is no face", "rfhnhbl;)", "картридж)"},
         {"no letters", "12:30 ?! ... 😀 ; '", "12:30 ?! ... 😀 ; '"},
         {"empty", "", ""},
+        {"a letter or two in quotes are named as typed",
+         "The 'D' option is only useful on Linux kernel 2.5.19 and later; or 'ns'",
+         "The 'D' option is only useful on Linux kernel 2.5.19 and later; or 'ns'"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(repairer_->repair(c.text), c.repaired) << c.name;
@@ -308,6 +311,13 @@ TEST_F(Repair, WordsWithASlip) {
         {"a word of the other dictionary as typed, garbled", "Щзут кру ашду фтв куфв ше",
          "Open rhe file and read it"},
         {"garbled, among garbled", "Црут фук нщг рщьу", "When aer you home"},
+        // Where a side has no settled word of its layout, one of the other layout tells the
+        // script that side comes out in.
+        {"correct, after garbled words of the other layout",
+         "Црут щи сщтекщд ші nto in effect, asynchronous commands",
+         "When ob control is nto in effect, asynchronous commands"},
+        {"correct, after garbled words before a name", "Ігззщкеув сфзфишдшешуі aer as follows.",
+         "Supported capabilities aer as follows."},
         // Two Latin letters that are no word either way, but swapped and retyped are one
         // ("fy" is "ан", "на" slipped), go with the garbled words right around them; a name
         // stays.
@@ -318,6 +328,8 @@ TEST_F(Repair, WordsWithASlip) {
         // A name retyped only as one slip from a word stays among words typed right.
         {"a long name among words typed right", "наявності послідовностей unicode там, де",
          "наявності послідовностей unicode там, де"},
+        {"a file's name among garbled words", "fsck.fat cksl dbrkbrfnb sp ytyekmjdbv pyfxtyyzv",
+         "fsck.fat слід викликати із ненульовим значенням"},
         {"a name with a full stop before words typed right",
          "useradd-pre.d. Після додавання запису", "useradd-pre.d. Після додавання запису"},
         {"a name between garbled words", "Fhsd qx afqk", "Арів qx файл"},
@@ -361,6 +373,8 @@ TEST_F(Repair, WordsWithASlip) {
         // slip from one.
         {"an extension among garbled words", "vjleksd .socet pf ljgjvjuj. fdnjvfnbxyj]",
          "модулів .socet за допомогою автоматичної"},
+        {"a short extension", ".C db[slybq rjl C++, trdsdfktyn .c",
+         ".C вихідний код C++, еквівалент .c"},
         // Signs that end a sentence or a clause leave a word's letters to be asked as typed.
         {"correct English before a full stop", "resembles that of a tere.",
          "resembles that of a tere."},
