@@ -656,8 +656,11 @@ void Repairer::follow_stretches(const LayoutPair& pair, std::string_view line,
                             (!has_after || after_retyped_from(other));
         // At a line's end one neighbour tells less: the word must read as the other language too.
         const bool edge = !has_before || !has_after;
+        // A long word of its own dictionary typed with a slip ("нкоректний") is no name typed
+        // on the other layout: retyped, it would read as no word at all.
         if (inside && !was_retyped &&
-            (!word.judgement.known_as_typed || is_acronym(pair, typed, line, word)) &&
+            ((!word.judgement.known_as_typed && !word.judgement.slipped_long) ||
+             is_acronym(pair, typed, line, word)) &&
             (!edge || word.judgement.known_retyped || word.judgement.reads_retyped)) {
             // Not what is kept on purpose: paths, options and names typed on the Latin layout,
             // words of both scripts.

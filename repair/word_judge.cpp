@@ -814,8 +814,13 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
     // say clearly otherwise: a slip leaves most of them as they were, and a large dictionary has
     // some word one slip from many a name.
     // Both readings are long enough to be asked: a slip of three letters is anything.
+    // Retyped, a word that starts with a comma key is no word nor a slip of one ("ббуфер" is
+    // "буфер" with a key doubled, no ",,eath"): its letters as typed are asked alone.
+    const bool comma_retyped = comma_first(retyped, signs_before, retyped_start);
+    const std::size_t asked_letters =
+        comma_retyped ? as_typed.size() : std::min(as_typed.size(), other.size());
     if (!judgement.known_as_typed && !judgement.known_retyped &&
-        std::min(as_typed.size(), other.size()) >= min_slipped_letters) {
+        asked_letters >= min_slipped_letters) {
         // Keys that are letters only the other way ("[,thsuf'" is "хберігає") leave part of a
         // word as typed, which tells less; but not the signs that end a sentence or a clause
         // ("tere." is "tree" slipped, not "еукую").
@@ -825,7 +830,8 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
         const Slip as_typed_slip = as_typed.size() >= other.size() || sentence_signs
                                        ? near_known(typed, as_typed)
                                        : Slip::none;
-        const Slip retyped_slip = other.empty() ? Slip::none : near_known(meant, other);
+        const Slip retyped_slip =
+            other.empty() || comma_retyped ? Slip::none : near_known(meant, other);
         judgement.near_as_typed = as_typed_slip != Slip::none;
         judgement.near_retyped = retyped_slip != Slip::none;
         // A key dropped may have been any key: a word one such slip from a word of a large
@@ -837,6 +843,9 @@ Judgement WordJudge::judge_whole(std::u32string_view word) const {
              retyped_slip == Slip::doubled);
         const bool slipped_typed =
             judgement.near_as_typed && !judgement.near_retyped && gain < sure_retype;
+        judgement.slipped_long = slipped_typed && as_typed.size() >= slipped_long_letters &&
+                                 std::all_of(as_typed.begin(), as_typed.end(),
+                                             [&](char32_t c) { return pair_.is_letter(typed, c); });
         if (slipped_retyped || slipped_typed) {
             // A capitalised name ("Utils") is settled by its neighbours: a name beside a name
             // stays ("XZ Utils").

@@ -31,6 +31,9 @@ struct Judgement {
     // dictionary of the layout it was typed on, or of the other one once retyped.
     bool near_as_typed = false;
     bool near_retyped = false;
+    // Of seven letters or more, all letters of its layout, and one slip from a word of its
+    // own dictionary only: a word typed right but for the slip, whatever its neighbours are.
+    bool slipped_long = false;
     // A weak word that a slip may have made of either reading: only settled words on both sides
     // that agree outweigh its own reading.
     bool either_slip = false;

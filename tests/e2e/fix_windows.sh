@@ -36,12 +36,24 @@ qt_window=''
 # shellcheck disable=SC2317 # called through wait_until
 holds() { [ "$(cat "$1" 2>/dev/null)" == "$2" ]; }
 
-start_window() { # kind (qt or gtk) text x: the window at x, its text file $work/kind
-    local pid_var=${1}_pid
+# The X server frees a client's ids once it has seen the client go, which may be after the process
+# has ended: until the window is gone, a new client may be given other ids.
+window_gone() { # window
+    ! xwininfo -id "$1" >/dev/null 2>&1
+}
+
+stop_window() { # kind
+    local pid_var=${1}_pid window_var=${1}_window
     if [ -n "${!pid_var:-}" ]; then
         kill "${!pid_var}" 2>/dev/null
         wait "${!pid_var}" 2>/dev/null
+        wait_until 100 window_gone "${!window_var}" || fail_now "the $1 window did not go"
     fi
+}
+
+start_window() { # kind (qt or gtk) text x: the window at x, its text file $work/kind
+    local pid_var=${1}_pid
+    stop_window "$1"
     printf '%s' "$2" >"$work/$1.start"
     rm -f "$work/$1"
     if [ "$1" = qt ]; then
@@ -108,7 +120,7 @@ mode="set"
 
 # A window closed and a new one of another program given its id.
 rm -f "$XDG_RUNTIME_DIR"/nimbra-fix-undo-*
-kill "$gtk_pid" 2>/dev/null
+stop_window gtk
 start_window qt 'ntcn ghbdsn' 0
 press_in qt 'тест привіт' "the line repaired"
 old_window=$qt_window

@@ -272,6 +272,17 @@ TEST_F(Repair, WordsWithASlip) {
         {"correct, alone", "Некоректниий", "Некоректниий"},
         {"correct, a key doubled", "якщщо", "якщщо"},
         {"correct line", "Це некоректниий файл", "Це некоректниий файл"},
+        // A long word of its own layout with a slip, beside garbled words, is no name typed on
+        // the other layout: retyped it reads as no word.
+        {"correct, a long word with a slip between garbled words", "dbhfp нкоректний ht;bve",
+         "вираз нкоректний режиму"},
+        {"correct, a long word with a slip inside a garbled line", "ytrjhtrnybq операннд S^#",
+         "некоректний операннд І:№"},
+        // Retyped, a word whose first key is a comma is no word nor one slip from one.
+        {"correct, its first key doubled a comma the other way",
+         "yt dllfkjcz hjpvscnbnb ббуфер залежностей", "не вддалося розмістити ббуфер залежностей"},
+        {"correct, short, its first key doubled a comma the other way",
+         ",ekj pvsyty ббазу даних груп).", "було змінен ббазу даних груп)."},
         {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
         {"correct, the second of two same letters pressed beside", "The cookie is nevee sent",
          "The cookie is nevee sent"},
