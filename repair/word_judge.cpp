@@ -425,8 +425,20 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
     // retyped: a pair of letters is a word of every dictionary.
     const std::u32string_view letters = core(LayoutPair::other(typed), inside);
     const std::size_t fewest = front > 0 && back > 0 ? 3 : 1;
-    if (letters.size() < fewest || !known(LayoutPair::other(typed), letters)) {
+    if (letters.size() < fewest) {
         return false;
+    }
+    if (!known(LayoutPair::other(typed), letters)) {
+        // Or, between signs on both sides, one slip from a word ("[gfhfvthnb]" is
+        // "[парамерти]"), long enough to tell, when as typed it is no word nor one slip from
+        // one. A sign on one side may be a letter of the word ("pfgbc'" is "записє").
+        const std::u32string_view as_typed =
+            core(typed, word.substr(front, word.size() - front - back));
+        if (front == 0 || back == 0 || letters.size() < slipped_name_letters ||
+            near_known(LayoutPair::other(typed), letters) == Slip::none || known(typed, as_typed) ||
+            near_known(typed, as_typed) != Slip::none) {
+            return false;
+        }
     }
     judgement.kept_front = static_cast<std::uint32_t>(front);
     judgement.kept_back = static_cast<std::uint32_t>(back);

@@ -283,6 +283,14 @@ TEST_F(Repair, WordsWithASlip) {
          "yt dllfkjcz hjpvscnbnb ббуфер залежностей", "не вддалося розмістити ббуфер залежностей"},
         {"correct, short, its first key doubled a comma the other way",
          ",ekj pvsyty ббазу даних груп).", "було змінен ббазу даних груп)."},
+        // Between brackets or quotes that stay as typed, a garbled word with a slip is
+        // repaired as one without.
+        {"garbled, a slip between brackets", "eename [gfhfvthnb] dbhfp pvsyybr afqk",
+         "eename [парамерти] вираз змінник файл"},
+        {"garbled, a slip between quotes", "ghjcnsq cbvdjk „vsncbnm“ pyfr",
+         "простій символ „мітсить“ знак"},
+        {"correct, slips between brackets", "See [optoins] and (fiels) here",
+         "See [optoins] and (fiels) here"},
         {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
         {"correct, the second of two same letters pressed beside", "The cookie is nevee sent",
          "The cookie is nevee sent"},
