@@ -21,9 +21,11 @@ build=$(realpath "${1:-$source_dir/build/dev}")
 lines=${2:-60}
 delay=${3:-70}
 
-# shellcheck source=../../tests/e2e/lib.sh
+# $work, $python, $field_py, $window and the rest come from the e2e tests' helpers.
+# shellcheck disable=SC2154
+# shellcheck source-path=SCRIPTDIR source=../../tests/e2e/lib.sh
 source "$source_dir/tests/e2e/lib.sh"
-# shellcheck source=../../tests/e2e/ibus_lib.sh
+# shellcheck source-path=SCRIPTDIR source=../../tests/e2e/ibus_lib.sh
 source "$source_dir/tests/e2e/ibus_lib.sh"
 require_tools Xvfb xdotool setxkbmap xmodmap ibus-daemon ibus dbus-daemon
 begin_test "engine CPU"
