@@ -31,6 +31,29 @@ constexpr gint call_timeout_ms = 1000;
 // How often a program that did not answer is asked again, at the keys typed meanwhile.
 constexpr auto ask_again_after = std::chrono::seconds(1);
 
+// libatspi's own cache asks for every program's changes to its objects (children, properties,
+// states, objects made and gone) on the whole bus: on a desktop that is every tooltip, label
+// and panel update of the shell, each one woken for and read. The focus events are asked for
+// by the listener alone; the focused object is asked afresh (see is_secret), so the cache
+// serves nothing here.
+void stop_cache_events() {
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (bus == nullptr) {
+        return;
+    }
+    constexpr const char* rules[] = {
+        "type='signal',interface='org.a11y.atspi.Cache',member='AddAccessible'",
+        "type='signal',interface='org.a11y.atspi.Cache',member='RemoveAccessible'",
+        "type='signal',interface='org.a11y.atspi.Event.Object',member='ChildrenChanged'",
+        "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange'",
+        "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged'",
+    };
+    for (const char* rule : rules) {
+        // Without a reply asked for: a rule this libatspi did not add is not worth a wait.
+        dbus_bus_remove_match(bus, rule, nullptr);
+    }
+}
+
 bool attribute_is(GHashTable* attributes, const char* name,
                   std::initializer_list<std::string_view> values) {
     const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
@@ -64,6 +87,8 @@ std::optional<bool> secret_purpose(AtspiAccessible* field) {
 }
 
 std::optional<bool> is_secret(AtspiAccessible* object) {
+    // Its role as it is now: the cache hears no more of a GTK entry that hid its text since.
+    atspi_accessible_clear_cache(object);
     GError* error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(object, &error);
     if (error != nullptr) {
@@ -92,7 +117,9 @@ PasswordFocus::PasswordFocus() {
     if (!atspi_event_listener_register(listener_, focus_event, nullptr)) {
         g_object_unref(listener_);
         listener_ = nullptr;
+        return;
     }
+    stop_cache_events();
 }
 
 PasswordFocus::~PasswordFocus() {
