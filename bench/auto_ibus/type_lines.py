@@ -3,7 +3,9 @@
 and prints the engine's CPU time per 1,000 keys. Run by cpu_per_keys.sh, inside the session it
 makes.
 
-  type_lines.py CORPUS_DIR LINES DELAY_MS ENGINE_PID
+  type_lines.py CORPUS_DIR LINES DELAY_MS ENGINE_PID KEYMAP
+
+KEYMAP is `xmodmap -pke` of the us,ua keymap, saved before an input method may set another.
 
 Half the lines are English, half Ukrainian typed with the us layout on (garbled: the keys of the
 Ukrainian text, found on the X server's us,ua keymap, give Latin letters), so that the engine
@@ -22,11 +24,12 @@ def ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def keymap():
+def keymap(path):
     """{character: (keycode, shift)} for the first layout's keys and the second's."""
     us, ua = {}, {}
-    listing = subprocess.run(["xmodmap", "-pke"], capture_output=True, text=True, check=True)
-    for line in listing.stdout.splitlines():
+    with open(path, encoding="utf-8") as listing:
+        listed = listing.read()
+    for line in listed.splitlines():
         head, _, syms = line.partition("=")
         keycode = int(head.split()[1])
         names = syms.split()
@@ -70,7 +73,7 @@ def main():
     import gi
     gi.require_version("Gdk", "3.0")
     corpus, count, delay, pid = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-    us, ua = keymap()
+    us, ua = keymap(sys.argv[5])
     keys = []
     for line in lines_of(corpus, count):
         line_keys = [us.get(c) or ua.get(c) or ua.get(c.lower()) for c in line]
