@@ -440,6 +440,13 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
             return false;
         }
     }
+    // A lone quote after it may be a letter of the word instead ("ghfw..'" is "працюює", not
+    // "працюю'"): retyped whole, one slip from a word, it is that word.
+    if (front == 0 && back == 1 && word.back() == U'\'' &&
+        near_known(LayoutPair::other(typed),
+                   core(LayoutPair::other(typed), pair_.retype(typed, word))) != Slip::none) {
+        return false;
+    }
     judgement.kept_front = static_cast<std::uint32_t>(front);
     judgement.kept_back = static_cast<std::uint32_t>(back);
     return true;
