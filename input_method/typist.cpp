@@ -48,7 +48,7 @@ Answer Typist::press(const KeyPress& press, Field& field) {
                           static_cast<std::uint8_t>(layout)};
     if (typing::ends_word(layouts, key.keycode, key.level)) {
         learn();
-        return end_word(key, field);
+        return end_word(key, press, field);
     }
     undo_.reset();
     if (!line_.type(key)) {
@@ -58,11 +58,20 @@ Answer Typist::press(const KeyPress& press, Field& field) {
         return Answer::pass_on;
     }
     learn();
-    commit(std::u32string(1, line_.text().back()), field);
+    return type_on(line_.text().back(), press, field);
+}
+
+Answer Typist::type_on(char32_t typed, const KeyPress& press, Field& field) {
+    // While a replacement waits for the client's text, what follows it must be counted with it;
+    // a key the client handles at once would overtake the keys a repair forwarded.
+    if (typed == press.client_types && !replaced_ && !erase_with_keys()) {
+        return Answer::pass_on;
+    }
+    commit(std::u32string(1, typed), field);
     return Answer::handled;
 }
 
-Answer Typist::end_word(typing::Key key, Field& field) {
+Answer Typist::end_word(typing::Key key, const KeyPress& press, Field& field) {
     undo_.reset();
     const repair::KeyboardLayouts& layouts = session_.layouts();
     std::optional<typing::Correction> correction;
@@ -101,8 +110,7 @@ Answer Typist::end_word(typing::Key key, Field& field) {
     line_.type(key);
     const char32_t ending = line_.text().back();
     if (!correction) {
-        commit(std::u32string(1, ending), field);
-        return Answer::handled;
+        return type_on(ending, press, field);
     }
     Undo undo{begin, correction->text + ending,
               correction->as_typed + layouts.at(typed.group, typed.keycode, typed.level), typed};

@@ -25,6 +25,10 @@ struct KeyPress {
     std::uint32_t keycode = 0;
     bool shift = false;
     bool caps_lock = false;
+    // What the client types of the key itself when the engine leaves it alone (its own keymap's
+    // character), or 0 where that is not to be relied on. Where it is what the engine would
+    // type, the key is left to the client: a commit less over the bus at each key.
+    char32_t client_types = 0;
 };
 
 // What the client is to do with a key press.
@@ -96,7 +100,9 @@ private:
     // Commits typed text, which goes with a replacement not yet seen made.
     void commit(std::u32string_view text, Field& field);
     // Answers a word-ending key: the word repaired first when the repair is sure.
-    Answer end_word(typing::Key key, Field& field);
+    Answer end_word(typing::Key key, const KeyPress& press, Field& field);
+    // The character the key typed: left to the client where it types the same, else committed.
+    Answer type_on(char32_t typed, const KeyPress& press, Field& field);
     // Whether the words from `begin` on are on screen before the cursor as the line has them.
     bool on_screen(std::size_t begin, Field& field) const;
     // Replaces the last `erase` characters before the cursor with `text`.

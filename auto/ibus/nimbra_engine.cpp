@@ -351,9 +351,14 @@ gboolean handle_key(IBusEngine* engine, guint keyval, guint keycode, guint state
         return FALSE;
     }
     const bool shift = (state & IBUS_SHIFT_MASK) != 0;
-    const KeyPress key{x_keycode, shift,
-                       caps_lock_reader().read(ibus_keyval_to_unicode(keyval), shift,
-                                               (state & IBUS_LOCK_MASK) != 0)};
+    KeyPress key{x_keycode, shift,
+                 caps_lock_reader().read(ibus_keyval_to_unicode(keyval), shift,
+                                         (state & IBUS_LOCK_MASK) != 0)};
+    // A key left to the client types its keysym's character, except through IBus's Wayland bridge
+    // (KWin makes no key of most keysyms) or after the text held for BackSpace keys.
+    if (!from_wayland_bridge(self) && !self->erasing->holding()) {
+        key.client_types = ibus_keyval_to_unicode(keyval);
+    }
     const Answer answer = self->typist->press(key, field);
     if (self->typist->take_caps_lock_off()) {
         caps_lock().off();

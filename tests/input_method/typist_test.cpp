@@ -37,7 +37,10 @@ public:
         const std::u32string& text = told_ ? *told_ : text_;
         return text.substr(text.size() - std::min(at_most, text.size()));
     }
-    void commit(std::u32string_view text) override { text_ += text; }
+    void commit(std::u32string_view text) override {
+        ++commits;
+        text_ += text;
+    }
     void delete_before(std::size_t count) override {
         ++deletes;
         if (!counts_bytes) {
@@ -64,6 +67,7 @@ public:
 
     std::u32string text_;
     bool counts_bytes = false;
+    int commits = 0;
     int deletes = 0;
     int retypes = 0;
     std::size_t most_asked = 0; // the longest text before the cursor asked for
@@ -104,6 +108,22 @@ protected:
         for (const nimbra::typing::Key& key : *keys) {
             last_answer_ = typist_->press({key.keycode, key.level == 1, caps_lock}, field_);
         }
+    }
+    // The same, for a client whose own keymap is us: each key's us character is what the client
+    // types of a key the engine leaves to it. Returns how many keys it was left.
+    int press_on_us_client(std::u32string_view text, std::size_t layout) {
+        const auto keys = nimbra::typing::keys_for(*typed_layouts_, layout, text);
+        EXPECT_TRUE(keys) << "no keys for the text";
+        int left = 0;
+        for (const nimbra::typing::Key& key : keys.value_or(std::vector<nimbra::typing::Key>{})) {
+            const char32_t own = typed_layouts_->at(us, key.keycode, key.level);
+            last_answer_ = typist_->press({key.keycode, key.level == 1, false, own}, field_);
+            if (last_answer_ == Answer::pass_on && key.keycode != return_key) {
+                field_.text_ += own;
+                ++left;
+            }
+        }
+        return left;
     }
     // A new line in an empty field, typed on us.
     void start_afresh() {
@@ -274,6 +294,23 @@ TEST_P(TypistTest, TheKeyBesideLeftShiftTypesItsSignAndStaysInTheWord) {
         press(c.typed, c.layout);
         EXPECT_EQ(field_.text_, c.shown) << nimbra::utf8::encode(c.typed);
     }
+}
+
+TEST_P(TypistTest, KeysTheClientTypesAlikeAreLeftToItAndTheRestCommitted) {
+    // On us, the keys of words kept; a repair's replacement committed, then the keys typed on
+    // the repaired word's layout, which the client's keymap does not have.
+    const int left = press_on_us_client(U"ok ghbdsn cdsn ", us);
+    EXPECT_EQ(field_.text_, U"ok привіт світ ");
+    const bool with_keys = GetParam() == Erasing::keys;
+    // Through the surrounding text "ok ", "ghbdsn" and the last space go to the client; with
+    // BackSpace keys a key left to the client would overtake those the repair forwarded.
+    EXPECT_EQ(left, with_keys ? 0 : 10);
+    EXPECT_EQ(field_.commits, with_keys ? 14 : 5);
+
+    start_afresh();
+    session_->set_layout(ua);
+    EXPECT_EQ(press_on_us_client(U"добре ", ua), with_keys ? 0 : 1); // the space alone
+    EXPECT_EQ(field_.text_, U"добре ");
 }
 
 TEST_P(TypistTest, NoUndoOnceTheCursorMayHaveMoved) {
