@@ -440,6 +440,15 @@ bool WordJudge::known_inside(std::u32string_view word, Judgement& judgement) con
             return false;
         }
     }
+    // A lone quote after it is rather the letter its key gives retyped ("ghfw..'" is
+    // "працюює", not "працюю'") when the word so is one slip from a word, which a word of four
+    // letters or more and a letter past them always is (a key typed extra): no word retyped
+    // ends in a quote of its own, the user's quotes being other keys there.
+    if (front == 0 && back == 1 && word.back() == U'\'' &&
+        near_known(LayoutPair::other(typed),
+                   core(LayoutPair::other(typed), pair_.retype(typed, word))) != Slip::none) {
+        return false;
+    }
     judgement.kept_front = static_cast<std::uint32_t>(front);
     judgement.kept_back = static_cast<std::uint32_t>(back);
     return true;

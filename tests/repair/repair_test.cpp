@@ -291,6 +291,10 @@ TEST_F(Repair, WordsWithASlip) {
          "простій символ „мітсить“ знак"},
         {"correct, slips between brackets", "See [optoins] and (fiels) here",
          "See [optoins] and (fiels) here"},
+        // A quote key after it is the letter it gives retyped when the word is one slip from a
+        // word with it ("працюює", «працює» with a key doubled), a quote after a word without.
+        {"garbled, a slip, its last key a quote", "Wtq gfhfvtnh yt ghfw..' lkz wmjuj afqkf",
+         "Цей параметр не працюює для цього файла"},
         {"correct English", "Hello wrold how are you", "Hello wrold how are you"},
         {"correct, the second of two same letters pressed beside", "The cookie is nevee sent",
          "The cookie is nevee sent"},
