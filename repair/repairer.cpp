@@ -416,7 +416,6 @@ void Repairer::settle(std::vector<Word>& words) {
             decisions.push_back(false);
             continue;
         }
-        // At the line's start or end the words on its one side are all there is.
         // Where the words on its one side are all the settled words there are (at the line's
         // start or end, or past words that nothing settles), they tell, when the nearest of them
         // is a dictionary's word (or one slip from one) in small letters ("Ths is a test", "us
