@@ -13,6 +13,10 @@
 
 namespace nimbra::input_method {
 
+// How far before the selection or the cursor a fix asks the client's text: its line, or a
+// selection just put in for the undo, and never the whole of a text that may be megabytes long.
+inline constexpr std::size_t fix_context_characters = 10000;
+
 // What the client told of its text: some text around the cursor, the cursor and the selection's
 // other end (the same place when nothing is selected), in characters.
 struct Surrounding {

@@ -8,15 +8,12 @@ namespace nimbra::auto_fcitx5 {
 
 using input_method::FieldEdit;
 using input_method::FieldFix;
+using input_method::fix_context_characters;
 using input_method::FixOutcome;
 using input_method::FixScope;
 using input_method::Surrounding;
 
 namespace {
-
-// How far before the selection or the cursor the fix looks: its line, or a selection just put in
-// for the undo, and never the whole of a text that may be megabytes long.
-constexpr std::size_t context_characters = 10000;
 
 std::optional<Surrounding> surrounding_of(const fcitx::InputContext& context) {
     if (!tells_text(context)) {
@@ -26,7 +23,7 @@ std::optional<Surrounding> surrounding_of(const fcitx::InputContext& context) {
     const std::size_t cursor = surrounding.cursor();
     const std::size_t anchor = surrounding.anchor();
     const std::size_t low = std::min(cursor, anchor);
-    const std::size_t from = low > context_characters ? low - context_characters : 0;
+    const std::size_t from = low > fix_context_characters ? low - fix_context_characters : 0;
     return Surrounding{characters_of(surrounding.text(), from, std::max(cursor, anchor)),
                        cursor - from, anchor - from};
 }

@@ -16,9 +16,7 @@ using input_method::Surrounding;
 
 namespace {
 
-// How far before the selection or the cursor the fix looks: its line, or a selection just put in
-// for the undo, and never the whole of a text that may be megabytes long.
-constexpr guint context_characters = 10000;
+constexpr guint context_characters = input_method::fix_context_characters;
 
 std::optional<Surrounding> surrounding_of(IBusEngine* engine, KeyErasingField* erasing) {
     if ((engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) == 0) {
